@@ -1,0 +1,32 @@
+// Text helpers. The program's text is std::u16string: one 16-bit code unit per character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tocklet {
+
+// Decimal text of a number: an optional "-" and the digits, no leading zeros, no padding.
+std::u16string IntToText(int64_t value);
+
+// Parses an optional sign and decimal digits at the start of the text (leading blanks skipped);
+// anything after them is ignored. Text that does not start with a number gives 0; a value
+// beyond 32 bits keeps its low 32 bits.
+int32_t TextToInt(std::u16string_view text);
+
+// UTF-8 to 16-bit characters. Code points above U+FFFF become surrogate pairs; malformed bytes
+// become U+FFFD.
+std::u16string Utf8ToText(std::string_view utf8);
+
+// 16-bit characters to UTF-8. Unpaired surrogates become U+FFFD.
+std::string TextToUtf8(std::u16string_view text);
+
+// Latin-1 bytes to text, one character per byte (for strftime output and ASCII literals).
+std::u16string BytesToText(std::string_view bytes);
+
+// Removes the extension: the text from the last "." that follows the last "/" (with the dot).
+// A path without such a dot is returned whole.
+std::u16string StripExtension(std::u16string_view path);
+
+}  // namespace tocklet

@@ -1,0 +1,106 @@
+#include "platform/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace tocklet {
+namespace {
+
+TEST(StreamTest, IntegersAreLittleEndianByteByByte) {
+    MemoryStream s;
+    s.WriteU8(0xAB);
+    s.WriteU16(0x1234);
+    s.WriteI32(-2);
+    s.WriteU32(0x746E6F67);
+    const std::vector<uint8_t> expected = {0xAB, 0x34, 0x12, 0xFE, 0xFF, 0xFF,
+                                           0xFF, 0x67, 0x6F, 0x6E, 0x74};
+    EXPECT_EQ(s.data(), expected);
+    s.Seek(0);
+    EXPECT_EQ(s.ReadU8(), 0xAB);
+    EXPECT_EQ(s.ReadU16(), 0x1234);
+    EXPECT_EQ(s.ReadI32(), -2);
+    EXPECT_EQ(s.ReadU32(), 0x746E6F67u);
+}
+
+TEST(StreamTest, ShortReadThrowsTheStreamReadError) {
+    MemoryStream s({1, 2, 3});
+    try {
+        s.ReadU32();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Error reading from stream");
+    }
+    // The bytes that were there are consumed.
+    EXPECT_EQ(s.position(), 3u);
+}
+
+TEST(StreamTest, WriteBeyondTheLimitThrowsAndKeepsWhatFit) {
+    MemoryStream s({}, 6);
+    s.WriteI32(7);
+    try {
+        s.WriteI32(8);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Error writing to stream");
+    }
+    EXPECT_EQ(s.data().size(), 6u);
+    EXPECT_EQ(s.data()[4], 8);
+}
+
+TEST(StreamTest, ClosedStreamNeitherReadsNorWrites) {
+    MemoryStream s({1, 2, 3, 4});
+    s.Close();
+    EXPECT_THROW(s.ReadU8(), StreamReadError);
+    EXPECT_THROW(s.WriteU8(1), StreamWriteError);
+}
+
+TEST(StreamTest, FilesOpenForWritingReadingAndBoth) {
+    const auto path = (std::filesystem::temp_directory_path() / "tocklet_stream_test.bin").string();
+    {
+        auto w = OpenStream(path, StreamMode::Write);
+        ASSERT_NE(w, nullptr);
+        w->WriteI32(123456);
+        w->WriteU16(7);
+        w->Close();
+    }
+    {
+        auto rw = OpenStream(path, StreamMode::ReadWrite);
+        ASSERT_NE(rw, nullptr);
+        EXPECT_EQ(rw->ReadI32(), 123456);
+        rw->WriteU16(9);  // overwrites the 7
+        rw->Close();
+    }
+    auto r = OpenStream(path, StreamMode::Read);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->ReadI32(), 123456);
+    EXPECT_EQ(r->ReadU16(), 9);
+    EXPECT_THROW(r->ReadU8(), StreamReadError);
+    r->Close();
+    std::filesystem::remove(path);
+}
+
+TEST(StreamTest, UrlsThatCannotBeOpenedGiveNone) {
+    EXPECT_EQ(OpenStream("/no/such/dir/file.bin", StreamMode::Read), nullptr);
+    EXPECT_EQ(OpenStream("/no/such/dir/file.bin", StreamMode::Write), nullptr);
+    EXPECT_EQ(OpenStream("", StreamMode::Read), nullptr);
+    EXPECT_EQ(OpenStream("res:never/registered", StreamMode::Read), nullptr);
+}
+
+TEST(StreamTest, ResourcesOpenByNameForReadingOnly) {
+    static const uint8_t bytes[] = {5, 0, 0, 0, 9};
+    RegisterResource("test/five.bin", bytes);
+    auto s = OpenStream("res:test/five.bin", StreamMode::Read);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->ReadI32(), 5);
+    EXPECT_EQ(s->ReadU8(), 9);
+    EXPECT_THROW(s->ReadU8(), StreamReadError);
+    // Each opening starts at the beginning.
+    EXPECT_EQ(OpenStream("res:test/five.bin", StreamMode::Read)->ReadI32(), 5);
+    EXPECT_EQ(OpenStream("res:test/five.bin", StreamMode::Write), nullptr);
+}
+
+}  // namespace
+}  // namespace tocklet
