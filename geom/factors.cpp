@@ -67,11 +67,12 @@ int64_t PickFactor(int64_t n) {
     if (m == 0) return 0;
     // The largest divisor up to the square root gives the most nearly square pair; search
     // down from the integer square root so that square-ish numbers finish at once.
+    // Integer square root: the largest d with d * d <= m (divisions avoid overflow).
     auto d = static_cast<uint64_t>(std::sqrt(static_cast<double>(m)));
     while (d > 1 && d > m / d)
-        --d;  // d * d <= m, without overflow
-    while ((d + 1) <= m / (d + 1))
-        ++d;  // and (d + 1)^2 > m
+        --d;
+    while (d + 1 <= m / (d + 1))
+        ++d;
     while (m % d != 0)
         --d;
     // m / d is at most 2^63 - 1: it would be 2^63 only for m = 2^63 with d = 1, but 2^63 has
