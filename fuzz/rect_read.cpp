@@ -21,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r.size.x >= 0 && r.size.y >= 0 && right <= INT32_MAX && bottom <= INT32_MAX;
         if (fits && (r.ContainsPoint(r.pos) != 1 || r.Overlaps(r) != 1)) __builtin_trap();
     } catch (const tocklet::StreamReadError&) {
+        // Only an input shorter than the two count bytes ask for may fail.
+        auto stored = [&](size_t at) -> size_t {
+            return at >= size ? 1 : 1 + 4 * size_t{data[at] < 3 ? data[at] : 3u};
+        };
+        const size_t first = stored(0);
+        if (size >= first && size >= first + stored(first)) __builtin_trap();
     }
     return 0;
 }

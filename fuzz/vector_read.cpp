@@ -17,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)v.Magnitude();
         (void)v.ToString();
     } catch (const tocklet::StreamReadError&) {
+        // Only an input shorter than the count byte asks for may fail.
+        const size_t needed = size == 0 ? 1 : 1 + 4 * size_t{data[0] < 3 ? data[0] : 3u};
+        if (size >= needed) __builtin_trap();
     }
     return 0;
 }

@@ -16,16 +16,30 @@ Draw2DBackend* g_backend = nullptr;
 void SetDrawingColour(int r, int g, int b) {
     g_colour = {std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255)};
 }
-DrawColour DrawingColour() { return g_colour; }
+DrawColour DrawingColour() {
+    return g_colour;
+}
 
-void SetDrawingOrigin(float x, float y) { g_origin = {x, y}; }
-DrawPoint DrawingOrigin() { return g_origin; }
+void SetDrawingOrigin(float x, float y) {
+    g_origin = {x, y};
+}
+DrawPoint DrawingOrigin() {
+    return g_origin;
+}
 
-void SetDrawingScale(float sx, float sy) { g_scale = {sx, sy}; }
-DrawPoint DrawingScale() { return g_scale; }
+void SetDrawingScale(float sx, float sy) {
+    g_scale = {sx, sy};
+}
+DrawPoint DrawingScale() {
+    return g_scale;
+}
 
-void SetDraw2DBackend(Draw2DBackend* backend) { g_backend = backend; }
-Draw2DBackend* CurrentDraw2DBackend() { return g_backend; }
+void SetDraw2DBackend(Draw2DBackend* backend) {
+    g_backend = backend;
+}
+Draw2DBackend* CurrentDraw2DBackend() {
+    return g_backend;
+}
 
 void ClearFrame() {
     if (g_backend) g_backend->Clear();

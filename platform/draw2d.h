@@ -33,7 +33,7 @@ DrawPoint DrawingScale();
 // What a display supplies. Coordinates arrive as the caller gave them: the back end applies
 // the origin, the scale and the colour from the state above.
 class Draw2DBackend {
-public:
+  public:
     virtual ~Draw2DBackend() = default;
     virtual void Clear() = 0;
     virtual void Line(float x1, float y1, float x2, float y2, bool include_end) = 0;

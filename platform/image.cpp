@@ -22,9 +22,11 @@ std::shared_ptr<Image> Image::Cut(const PixelBuffer& sheet, int cell_width, int 
     image->frame_height_ = cell_height;
     image->flags_ = flags;
     image->frames_.reserve(static_cast<std::size_t>(count));
-    const std::size_t row_bytes = static_cast<std::size_t>(cell_width) * BytesPerPixel(sheet.format());
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(cell_width) * BytesPerPixel(sheet.format());
     for (int n = 0; n < count; ++n) {
-        auto frame = PixelBuffer::Create(cell_width, cell_height, sheet.format(), sheet.alignment());
+        auto frame =
+            PixelBuffer::Create(cell_width, cell_height, sheet.format(), sheet.alignment());
         const int x0 = (n % columns) * cell_width;
         const int y0 = (n / columns) * cell_height;
         for (int k = 0; k < cell_height && row_bytes > 0; ++k) {

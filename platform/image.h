@@ -10,7 +10,7 @@
 namespace tocklet {
 
 class Image {
-public:
+  public:
     // Cuts `sheet` into `count` frames of cell_width by cell_height pixels, `columns` cells per
     // row, row-major from the top left: frame n is the cell at column n % columns, row
     // n / columns. Each frame is a copy in the sheet's format. `flags` is kept for the drawing
@@ -30,7 +30,7 @@ public:
     // touches it. Released with the image.
     mutable std::shared_ptr<void> render_cache;
 
-private:
+  private:
     Image() = default;
     int frame_width_ = 0;
     int frame_height_ = 0;

@@ -31,8 +31,10 @@ void SortList(std::vector<T>& items, Compare compare, bool ascending = true) {
                 const bool take_left = ascending ? c <= 0 : c >= 0;
                 (*to)[k++] = take_left ? (*from)[i++] : (*from)[j++];
             }
-            while (i < mid) (*to)[k++] = (*from)[i++];
-            while (j < hi) (*to)[k++] = (*from)[j++];
+            while (i < mid)
+                (*to)[k++] = (*from)[i++];
+            while (j < hi)
+                (*to)[k++] = (*from)[j++];
         }
         std::swap(from, to);
     }

@@ -27,7 +27,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFor
     const std::size_t row = static_cast<std::size_t>(width) * BytesPerPixel(format);
     const std::size_t align = static_cast<std::size_t>(alignment);
     const std::size_t pitch = (row + align - 1) / align * align;
-    if (height > 0 && pitch > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / static_cast<std::size_t>(height)) {
+    if (height > 0 && pitch > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) /
+                                  static_cast<std::size_t>(height)) {
         throw std::invalid_argument("pixel buffer too large");
     }
     return std::shared_ptr<PixelBuffer>(new PixelBuffer(width, height, format, alignment, pitch));
@@ -36,7 +37,8 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFor
 std::shared_ptr<PixelBuffer> PixelBuffer::Convert(PixelFormat format, int alignment) const {
     auto out = Create(width_, height_, format, alignment);
     for (int y = 0; y < height_; ++y) {
-        for (int x = 0; x < width_; ++x) out->SetPixel(x, y, GetPixel(x, y));
+        for (int x = 0; x < width_; ++x)
+            out->SetPixel(x, y, GetPixel(x, y));
     }
     return out;
 }

@@ -30,13 +30,12 @@ constexpr int BytesPerPixel(PixelFormat f) {
 // The grey level that a colour is written as into a grey 8 buffer: the Rec. 601 luma,
 // (77 R + 150 G + 29 B) / 256, so that a grey value reads back unchanged.
 constexpr uint8_t GreyOf(uint32_t argb) {
-    return static_cast<uint8_t>((77u * ((argb >> 16) & 255u) + 150u * ((argb >> 8) & 255u) +
-                                 29u * (argb & 255u)) >>
-                                8);
+    return static_cast<uint8_t>(
+        (77u * ((argb >> 16) & 255u) + 150u * ((argb >> 8) & 255u) + 29u * (argb & 255u)) >> 8);
 }
 
 class PixelBuffer {
-public:
+  public:
     // Creates a buffer of width by height pixels, zero-filled, each row starting at a multiple
     // of `alignment` bytes (a power of two from 1 to 64). Zero sizes are allowed and hold no
     // pixels. Throws std::invalid_argument for negative sizes, a bad alignment, or a size whose
@@ -54,9 +53,7 @@ public:
     uint8_t* data() { return bytes_.data(); }
     const uint8_t* data() const { return bytes_.data(); }
     uint8_t* Row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * pitch_; }
-    const uint8_t* Row(int y) const {
-        return bytes_.data() + static_cast<std::size_t>(y) * pitch_;
-    }
+    const uint8_t* Row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * pitch_; }
     // Address of pixel (x, y). Coordinates are not checked: callers keep them inside.
     uint8_t* PixelAddress(int x, int y) {
         return Row(y) + static_cast<std::size_t>(x) * BytesPerPixel(format_);
@@ -119,7 +116,7 @@ public:
     // through ARGB.
     std::shared_ptr<PixelBuffer> Convert(PixelFormat format, int alignment = 4) const;
 
-private:
+  private:
     PixelBuffer(int width, int height, PixelFormat format, int alignment, std::size_t pitch);
 
     int width_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace tocklet {
@@ -42,11 +43,12 @@ uint16_t Stream::ReadU16() {
 uint32_t Stream::ReadU32() {
     uint8_t b[4];
     ReadExact(b, 4);
-    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-           (uint32_t{b[3]} << 24);
+    return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
 }
 
-void Stream::WriteU8(uint8_t v) { WriteExact(&v, 1); }
+void Stream::WriteU8(uint8_t v) {
+    WriteExact(&v, 1);
+}
 
 void Stream::WriteU16(uint16_t v) {
     const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
@@ -84,7 +86,7 @@ namespace {
 
 // A read-only view of registered bytes.
 class ResourceStream : public Stream {
-public:
+  public:
     explicit ResourceStream(std::span<const uint8_t> data) : data_(data) {}
     std::size_t ReadSome(void* dst, std::size_t n) override {
         if (closed_) return 0;
@@ -96,14 +98,14 @@ public:
     std::size_t WriteSome(const void*, std::size_t) override { return 0; }
     void Close() override { closed_ = true; }
 
-private:
+  private:
     std::span<const uint8_t> data_;
     std::size_t pos_ = 0;
     bool closed_ = false;
 };
 
 class FileStream : public Stream {
-public:
+  public:
     explicit FileStream(std::FILE* f) : f_(f) {}
     ~FileStream() override {
         if (f_) std::fclose(f_);
@@ -132,7 +134,7 @@ public:
         if (!ok) throw StreamWriteError();
     }
 
-private:
+  private:
     enum class Op { None, Read, Write };
     std::FILE* f_;
     Op last_ = Op::None;
@@ -159,6 +161,9 @@ std::shared_ptr<Stream> OpenStream(std::string_view url, StreamMode mode) {
     }
     if (url.empty()) return nullptr;
     std::string path(url);
+    // fopen accepts a directory for reading on this system; it is still no stream of bytes.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return nullptr;
     std::FILE* f = nullptr;
     switch (mode) {
         case StreamMode::Read:

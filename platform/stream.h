@@ -18,13 +18,13 @@ namespace tocklet {
 
 // Thrown when a stream ends (or is closed) before an exact read is satisfied.
 class StreamReadError : public std::runtime_error {
-public:
+  public:
     StreamReadError() : std::runtime_error("Error reading from stream") {}
 };
 
 // Thrown when a stream refuses (part of) an exact write.
 class StreamWriteError : public std::runtime_error {
-public:
+  public:
     StreamWriteError() : std::runtime_error("Error writing to stream") {}
 };
 
@@ -33,7 +33,7 @@ enum class StreamMode { Read, Write, ReadWrite };
 // A sequential byte stream. Subclasses supply the three raw operations; the typed helpers are
 // shared. A closed stream reads nothing and accepts nothing.
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
     Stream() = default;
     Stream(const Stream&) = delete;
@@ -67,7 +67,7 @@ public:
 // A stream over a growable byte vector with one position for reading and writing. Writes past
 // the end extend the data, up to `limit` bytes in all; a write beyond the limit is cut short.
 class MemoryStream : public Stream {
-public:
+  public:
     explicit MemoryStream(std::vector<uint8_t> data = {},
                           std::size_t limit = std::numeric_limits<std::size_t>::max());
 
@@ -81,7 +81,7 @@ public:
     void Seek(std::size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); }
     bool closed() const { return closed_; }
 
-private:
+  private:
     std::vector<uint8_t> data_;
     std::size_t limit_;
     std::size_t pos_ = 0;

@@ -4,7 +4,8 @@ namespace tocklet {
 
 std::u16string IntToText(int64_t value) {
     // Work on the magnitude as unsigned so that the most negative value has no overflow.
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     char16_t digits[24];
     int n = 0;
     do {
@@ -14,13 +15,15 @@ std::u16string IntToText(int64_t value) {
     std::u16string out;
     out.reserve(static_cast<std::size_t>(n) + 1);
     if (value < 0) out.push_back(u'-');
-    while (n > 0) out.push_back(digits[--n]);
+    while (n > 0)
+        out.push_back(digits[--n]);
     return out;
 }
 
 int32_t TextToInt(std::u16string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
     uint32_t value = 0;
@@ -54,8 +57,10 @@ std::u16string Utf8ToText(std::string_view utf8) {
         bool ok = i + static_cast<std::size_t>(extra) < utf8.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto b = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (b & 0x3Fu);
+            if ((b & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (b & 0x3Fu);
         }
         static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
         if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
@@ -109,7 +114,8 @@ std::string TextToUtf8(std::u16string_view text) {
 std::u16string BytesToText(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    for (char c : bytes) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    for (char c : bytes)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
     return out;
 }
 

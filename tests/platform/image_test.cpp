@@ -9,7 +9,8 @@ TEST(ImageTest, FramesAreCutRowMajorIntoBuffersOfTheirOwn) {
     // A 130 by 115 sheet in 16 by 16 cells of 8 by 7: the spare columns and rows are unused.
     auto sheet = PixelBuffer::Create(130, 115, PixelFormat::RGBA32);
     for (int y = 0; y < 115; ++y)
-        for (int x = 0; x < 130; ++x) sheet->SetPixel(x, y, 0xFF000000u | uint32_t(x << 8 | y));
+        for (int x = 0; x < 130; ++x)
+            sheet->SetPixel(x, y, 0xFF000000u | uint32_t(x << 8 | y));
     auto image = Image::Cut(*sheet, 8, 7, 16, 256);
     ASSERT_EQ(image->FrameCount(), 256);
     EXPECT_EQ(image->FrameWidth(), 8);

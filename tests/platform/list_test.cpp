@@ -10,13 +10,18 @@ namespace {
 
 using Item = std::pair<int, char>;  // key, tag
 
-int CompareKeys(const Item& a, const Item& b) { return a.first < b.first ? -1 : a.first > b.first; }
+int CompareKeys(const Item& a, const Item& b) {
+    return a.first < b.first ? -1 : a.first > b.first;
+}
 // Never says "equal": like an ordering that answers 1 when a is at least b.
-int AtLeast(const Item& a, const Item& b) { return a.first >= b.first ? 1 : -1; }
+int AtLeast(const Item& a, const Item& b) {
+    return a.first >= b.first ? 1 : -1;
+}
 
 std::string Tags(const std::vector<Item>& items) {
     std::string s;
-    for (const auto& i : items) s += i.second;
+    for (const auto& i : items)
+        s += i.second;
     return s;
 }
 

@@ -40,8 +40,9 @@ TEST(PixelBufferTest, EachFormatStoresItsByteOrderAndReadsAsArgb) {
         auto p = PixelBuffer::Create(2, 2, c.format);
         p->SetPixel(1, 1, c.written);
         EXPECT_EQ(p->GetPixel(1, 1), c.read_back);
-        EXPECT_EQ(std::vector<uint8_t>(p->PixelAddress(1, 1), p->PixelAddress(1, 1) + c.bytes.size()),
-                  c.bytes);
+        EXPECT_EQ(
+            std::vector<uint8_t>(p->PixelAddress(1, 1), p->PixelAddress(1, 1) + c.bytes.size()),
+            c.bytes);
         EXPECT_EQ(p->GetPixel(0, 0) & 0x00FFFFFF, c.format == PixelFormat::Alpha8 ? 0xFFFFFFu : 0u);
     }
 }
@@ -53,6 +54,15 @@ TEST(PixelBufferTest, ConversionGoesThroughArgb) {
     EXPECT_EQ(rgba->format(), PixelFormat::RGBA32);
     EXPECT_EQ(rgba->GetPixel(0, 0), 0x7FFFFFFFu);  // white with that alpha
     EXPECT_EQ(rgba->GetPixel(1, 0), 0x00FFFFFFu);
+
+    // Colours are stored in grey by their luma.
+    auto luma = PixelBuffer::Create(3, 1, PixelFormat::Grey8);
+    luma->SetPixel(0, 0, 0xFFFF0000);
+    luma->SetPixel(1, 0, 0xFF00FF00);
+    luma->SetPixel(2, 0, 0xFF0000FF);
+    EXPECT_EQ(luma->Row(0)[0], 76);   // 77 * 255 / 256
+    EXPECT_EQ(luma->Row(0)[1], 149);  // 150 * 255 / 256
+    EXPECT_EQ(luma->Row(0)[2], 28);   // 29 * 255 / 256
 
     auto grey = PixelBuffer::Create(1, 1, PixelFormat::Grey8);
     grey->SetPixel(0, 0, 0xFF808080);

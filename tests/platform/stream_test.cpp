@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -58,7 +59,9 @@ TEST(StreamTest, ClosedStreamNeitherReadsNorWrites) {
 }
 
 TEST(StreamTest, FilesOpenForWritingReadingAndBoth) {
-    const auto path = (std::filesystem::temp_directory_path() / "tocklet_stream_test.bin").string();
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("tocklet_stream_test_" + std::to_string(getpid()) + ".bin"))
+                          .string();
     {
         auto w = OpenStream(path, StreamMode::Write);
         ASSERT_NE(w, nullptr);
@@ -82,10 +85,20 @@ TEST(StreamTest, FilesOpenForWritingReadingAndBoth) {
     std::filesystem::remove(path);
 }
 
+TEST(StreamTest, AFileThatCannotTakeTheBytesFailsOnCloseAtTheLatest) {
+    // /dev/full accepts the buffered bytes and refuses them when they are written out.
+    auto s = OpenStream("/dev/full", StreamMode::Write);
+    ASSERT_NE(s, nullptr);
+    s->WriteI32(1);
+    EXPECT_THROW(s->Close(), StreamWriteError);
+}
+
 TEST(StreamTest, UrlsThatCannotBeOpenedGiveNone) {
     EXPECT_EQ(OpenStream("/no/such/dir/file.bin", StreamMode::Read), nullptr);
     EXPECT_EQ(OpenStream("/no/such/dir/file.bin", StreamMode::Write), nullptr);
     EXPECT_EQ(OpenStream("", StreamMode::Read), nullptr);
+    EXPECT_EQ(OpenStream(std::filesystem::temp_directory_path().string(), StreamMode::Read),
+              nullptr);
     EXPECT_EQ(OpenStream("res:never/registered", StreamMode::Read), nullptr);
 }
 

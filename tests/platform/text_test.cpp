@@ -26,7 +26,9 @@ TEST(TextTest, Utf8RoundTripsThroughSixteenBitText) {
     const std::u16string text = Utf8ToText(utf8);
     EXPECT_EQ(text, (std::u16string{u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
     EXPECT_EQ(TextToUtf8(text), utf8);
-    EXPECT_EQ(Utf8ToText("\xFF" "b\xC3"), (std::u16string{0xFFFD, u'b', 0xFFFD}));
+    EXPECT_EQ(Utf8ToText("\xFF"
+                         "b\xC3"),
+              (std::u16string{0xFFFD, u'b', 0xFFFD}));
 }
 
 TEST(TextTest, StripExtensionOnlyLooksAfterTheLastSlash) {

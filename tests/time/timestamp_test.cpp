@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -140,6 +141,11 @@ TEST(TimestampTest, RefusedWriteFailsAndKeepsWhatWasWritten) {
 }
 
 TEST(TimestampTest, NowMatchesTheLocalClock) {
+    // A zone far from UTC, so that a reading in universal time cannot pass for local time.
+    const char* old_tz = std::getenv("TZ");
+    const std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "XYZ-5:30", 1);
+    tzset();
     // Take the clock before and after; now() must equal the local time of one of the seconds in
     // between (the test runs across a second boundary only rarely, and this allows it).
     const std::time_t before = std::time(nullptr);
@@ -153,6 +159,12 @@ TEST(TimestampTest, NowMatchesTheLocalClock) {
                                          tm.tm_min, tm.tm_sec);
     }
     EXPECT_TRUE(matched) << U8(t.todottedstring());
+    if (old_tz) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 TEST(PadTest, GrowsToTheMinimumAndNeverCuts) {
