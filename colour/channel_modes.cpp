@@ -140,7 +140,12 @@ constexpr int mid_distance_scale(int s, int d) {
 
 // 2 a b / 255 below the middle, the screen of the doubled complements above it; `low` picks.
 constexpr int multiply_or_screen(bool low, int s, int d) {
-    return low ? 2 * s * d / 255 : 255 - 2 * (255 - s) * (255 - d) / 255;
+    // Both sides are computed, so that the choice is a select rather than a branch that random
+    // pixels would mispredict half of the time.
+    const int multiplied = 2 * s * d / 255;
+    const int screened = 255 - 2 * (255 - s) * (255 - d) / 255;
+    const int mask = -static_cast<int>(low);
+    return (multiplied & mask) | (screened & ~mask);
 }
 // d < 128: 2 s d / 255; else 255 - 2 (255 - s)(255 - d) / 255
 constexpr int overlay(int s, int d) {
@@ -379,25 +384,26 @@ TOCKLET_BLEND_MODE(BlendPlusSquaredProduct, PerChannel<plus_squared_product>)
 TOCKLET_BLEND_MODE(BlendMinusSquaredInverseProduct, PerChannel<minus_squared_inverse_product>)
 TOCKLET_BLEND_MODE(BlendMidDistanceScale, PerChannel<mid_distance_scale>)
 
+// Formulas with a division by a channel, floating-point steps or transcendental calls are looked
+// up in a table of their own results, which costs less than computing them.
 TOCKLET_BLEND_MODE(BlendOverlay, PerChannel<overlay>)
 TOCKLET_BLEND_MODE(BlendHardLight, PerChannel<hard_light>)
 TOCKLET_BLEND_MODE(BlendPinLight, PerChannel<pin_light>)
-TOCKLET_BLEND_MODE(BlendColourDodge, PerChannel<colour_dodge>)
-TOCKLET_BLEND_MODE(BlendColourBurn, PerChannel<colour_burn>)
-TOCKLET_BLEND_MODE(BlendBurnDodge, PerChannel<burn_dodge>)
-TOCKLET_BLEND_MODE(BlendReflect, PerChannel<reflect>)
-TOCKLET_BLEND_MODE(BlendGlow, PerChannel<glow>)
-TOCKLET_BLEND_MODE(BlendFreeze, PerChannel<freeze>)
-TOCKLET_BLEND_MODE(BlendHeat, PerChannel<heat>)
+TOCKLET_BLEND_MODE(BlendColourDodge, PerChannel<Tabulated<colour_dodge>>)
+TOCKLET_BLEND_MODE(BlendColourBurn, PerChannel<Tabulated<colour_burn>>)
+TOCKLET_BLEND_MODE(BlendBurnDodge, PerChannel<Tabulated<burn_dodge>>)
+TOCKLET_BLEND_MODE(BlendReflect, PerChannel<Tabulated<reflect>>)
+TOCKLET_BLEND_MODE(BlendGlow, PerChannel<Tabulated<glow>>)
+TOCKLET_BLEND_MODE(BlendFreeze, PerChannel<Tabulated<freeze>>)
+TOCKLET_BLEND_MODE(BlendHeat, PerChannel<Tabulated<heat>>)
 
-// The transcendental formulas are looked up from a table of their own results.
 TOCKLET_BLEND_MODE(BlendExclusion, PerChannel<exclusion>)
-TOCKLET_BLEND_MODE(BlendSoftLight, PerChannel<soft_light>)
+TOCKLET_BLEND_MODE(BlendSoftLight, PerChannel<Tabulated<soft_light>>)
 TOCKLET_BLEND_MODE(BlendPower, PerChannel<Tabulated<power>>)
 TOCKLET_BLEND_MODE(BlendLogarithm, PerChannel<Tabulated<logarithm>>)
-TOCKLET_BLEND_MODE(BlendDoubleMultiply, PerChannel<double_multiply>)
-TOCKLET_BLEND_MODE(BlendQuadratic, PerChannel<quadratic>)
-TOCKLET_BLEND_MODE(BlendInverseQuadratic, PerChannel<inverse_quadratic>)
+TOCKLET_BLEND_MODE(BlendDoubleMultiply, PerChannel<Tabulated<double_multiply>>)
+TOCKLET_BLEND_MODE(BlendQuadratic, PerChannel<Tabulated<quadratic>>)
+TOCKLET_BLEND_MODE(BlendInverseQuadratic, PerChannel<Tabulated<inverse_quadratic>>)
 TOCKLET_BLEND_MODE(BlendSineScale, PerChannel<Tabulated<sine_scale>>)
 TOCKLET_BLEND_MODE(BlendCosineScale, PerChannel<Tabulated<cosine_scale>>)
 
