@@ -1,0 +1,167 @@
+#include "colour/fast_convert.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "colour/fixed_pow.h"
+
+namespace tocklet {
+
+namespace {
+
+// The constants of colour.cpp's conversions, as the same single-precision values.
+constexpr float kThird = 1.0f / 3.0f;
+constexpr float kInverseGamma = 0.41666666f;  // 1/2.4
+constexpr float kLabOffset = 16.0f / 116.0f;
+
+// How far a value computed here may lie from the one the std::pow route computes before both
+// are rounded to float. A power from FixedPow is within 2^-48 of the exact power and std::pow
+// within one unit in the last place (2^-52), so the two powers differ by less than 2^-47 of
+// their size; each of the two routes then rounds at most two more operations (2^-53 each) on
+// values no larger than the sum of the magnitudes of the terms. 2^-44 of that sum bounds it
+// all with room to spare, and is still 2^20 times finer than a float's step.
+constexpr double kSlack = 0x1p-44;
+
+// Stores v as a float when every value within err of v rounds to the same float (the same bits,
+// so a zero keeps its sign); false when the rounding is not settled.
+bool Settle(double v, double err, float& out) {
+    const auto lo = static_cast<float>(v - err);
+    const auto hi = static_cast<float>(v + err);
+    if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(hi)) return false;
+    out = lo;
+    return true;
+}
+
+// The linear value of each 8-bit channel, the expression of RGBToXYZ evaluated once per byte.
+struct LinearTable {
+    float value[256];
+    LinearTable() {
+        for (int i = 0; i < 256; ++i) {
+            const double v = static_cast<float>(i) / 255.0f;
+            value[i] = static_cast<float>(v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f)
+                                                       : v / 12.92f);
+        }
+    }
+};
+
+const LinearTable& Linear() {
+    static const LinearTable table;
+    return table;
+}
+const FixedPow& CubeRoot() {
+    static const FixedPow power(kThird);
+    return power;
+}
+const FixedPow& Gamma() {
+    static const FixedPow power(kInverseGamma);
+    return power;
+}
+
+bool IsByte(int v) {
+    return static_cast<unsigned>(v) < 256u;
+}
+
+// f of XYZToLab, and the bound on its distance from the std::pow route's f.
+double LabF(double t, double& err) {
+    if (t > 0.008856f) {
+        const double f = CubeRoot()(t);
+        err = std::fabs(f) * kSlack;
+        return f;
+    }
+    err = 0;
+    return 7.787f * t + kLabOffset;
+}
+
+// The inverse f of LabToXYZ into out; false when it is not settled. f * f is exact in double,
+// so the cube is rounded once.
+bool LabFInverse(float f, float& out) {
+    const double fd = f;
+    const double cube = fd * fd * fd;
+    const double err = std::fabs(cube) * kSlack;
+    if (cube - err > 0.008856f) return Settle(cube, err, out);
+    if (cube + err < 0.008856f) {
+        out = static_cast<float>((f - kLabOffset) / 7.787f);
+        return true;
+    }
+    return false;  // too near the threshold (or not finite)
+}
+
+// The companding of XYZToRGB into out; false when it is not settled.
+bool Compand(double v, float& out) {
+    if (v > 0.0031308f) {
+        const double g = Gamma()(v);
+        return Settle(1.055f * g - 0.055f, (1.055f * std::fabs(g) + 0.055f) * kSlack, out);
+    }
+    out = static_cast<float>(12.92f * v);
+    return true;
+}
+
+}  // namespace
+
+ColourValue UnitColour(int r, int g, int b) {
+    ColourValue v;
+    v[0] = static_cast<float>(r) / 255.0f;
+    v[1] = static_cast<float>(g) / 255.0f;
+    v[2] = static_cast<float>(b) / 255.0f;
+    return v;
+}
+
+ColourValue FastRGBToXYZ(int r, int g, int b) {
+    if (!IsByte(r) || !IsByte(g) || !IsByte(b)) return RGBToXYZ(UnitColour(r, g, b));
+    const LinearTable& linear = Linear();
+    const double rl = static_cast<double>(linear.value[r]) * 100.0f;
+    const double gl = static_cast<double>(linear.value[g]) * 100.0f;
+    const double bl = static_cast<double>(linear.value[b]) * 100.0f;
+    ColourValue v;
+    v[0] = static_cast<float>((0.4124f * rl + 0.3576f * gl + 0.1805f * bl) / 95.047f);
+    v[1] = static_cast<float>((0.2126f * rl + 0.7152f * gl + 0.0722f * bl) / 100.0f);
+    v[2] = static_cast<float>((0.0193f * rl + 0.1192f * gl + 0.9505f * bl) / 108.883f);
+    return v;
+}
+
+ColourValue FastXYZToLab(const ColourValue& xyz) {
+    double ex = 0, ey = 0, ez = 0;
+    const double fx = LabF(xyz[0], ex), fy = LabF(xyz[1], ey), fz = LabF(xyz[2], ez);
+    ColourValue v;
+    const bool settled =
+        Settle(116.0f * fy - 16.0f, 116.0f * (ey + std::fabs(fy) * kSlack) + 16.0f * kSlack,
+               v.c[0]) &&
+        Settle(500.0f * (fx - fy), 500.0f * (ex + ey + (std::fabs(fx) + std::fabs(fy)) * kSlack),
+               v.c[1]) &&
+        Settle(200.0f * (fy - fz), 200.0f * (ey + ez + (std::fabs(fy) + std::fabs(fz)) * kSlack),
+               v.c[2]);
+    return settled ? v : XYZToLab(xyz);
+}
+
+ColourValue FastRGBToLab(int r, int g, int b) {
+    return FastXYZToLab(FastRGBToXYZ(r, g, b));
+}
+
+ColourValue FastLabToXYZ(const ColourValue& lab) {
+    const double l = lab[0], a = lab[1], b = lab[2];
+    const auto fy = static_cast<float>((l + 16.0f) / 116.0f);
+    const auto fx = static_cast<float>(a / 500.0f + fy);
+    const auto fz = static_cast<float>(fy - b / 200.0f);
+    ColourValue v;
+    const bool settled =
+        LabFInverse(fx, v.c[0]) && LabFInverse(fy, v.c[1]) && LabFInverse(fz, v.c[2]);
+    return settled ? v : LabToXYZ(lab);
+}
+
+ColourValue FastXYZToRGB(const ColourValue& xyz) {
+    const double x = static_cast<double>(xyz[0]) * 95.047f / 100.0f;
+    const double y = static_cast<double>(xyz[1]) * 100.0f / 100.0f;
+    const double z = static_cast<double>(xyz[2]) * 108.883f / 100.0f;
+    ColourValue v;
+    const bool settled = Compand(3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
+                         Compand(-0.9689f * x + 1.8758f * y + 0.0415f * z, v.c[1]) &&
+                         Compand(0.0557f * x - 0.2040f * y + 1.0570f * z, v.c[2]);
+    return settled ? v : XYZToRGB(xyz);
+}
+
+ColourValue FastLabToRGB(const ColourValue& lab) {
+    return FastXYZToRGB(FastLabToXYZ(lab));
+}
+
+}  // namespace tocklet

@@ -1,0 +1,56 @@
+#pragma once
+// x raised to one fixed exponent, several times cheaper than std::pow and close to it.
+//
+// The colour-space conversions raise many values to the same few exponents (1/3, 1/2.4, 3).
+// FixedPow splits x into 2^e times a mantissa m in [1, 2), takes 2^(e c) and m0^c from
+// tables for the nearest of 1024 table points m0, and finishes (m / m0)^c with a short
+// binomial series. Its result is within FixedPow::kRelativeError of the exact power; callers
+// that need the very bits std::pow returns use that bound to decide when to ask std::pow.
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace tocklet {
+
+class FixedPow {
+  public:
+    // An upper bound on |result / x^c - 1| for every x the table path handles (measured error
+    // is below 2^-51; the bound leaves a wide margin).
+    static constexpr double kRelativeError = 0x1p-48;
+
+    // Builds the tables for exponent c (a few thousand std::pow calls).
+    explicit FixedPow(double c);
+
+    // x^c within kRelativeError for positive normal x in [2^-126, 2^128); std::pow(x, c)
+    // itself for every other x (zero, negative, subnormal, huge, infinite, NaN).
+    double operator()(double x) const {
+        const uint64_t bits = std::bit_cast<uint64_t>(x);
+        const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
+        if ((bits >> 63) != 0 || e < kMinExp || e > kMaxExp) return std::pow(x, c_);
+        const int j = static_cast<int>((bits >> (52 - kBits)) & (kSlots - 1));
+        const double m =
+            std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+        // m - centre is exact (same binade), and |r| <= 2^-11.
+        const double r = (m - centre_[j]) * inverse_[j];
+        const double series = r * (coeff_[1] + r * (coeff_[2] + r * (coeff_[3] + r * coeff_[4])));
+        const double head = scale_[e - kMinExp] * head_[j];
+        return head + head * series;
+    }
+
+    // The exponent.
+    double exponent() const { return c_; }
+
+  private:
+    static constexpr int kMinExp = -126, kMaxExp = 127;
+    static constexpr int kBits = 10, kSlots = 1 << kBits;
+
+    double c_;
+    double scale_[kMaxExp - kMinExp + 1];  // 2^(e c)
+    double centre_[kSlots];                // m0 = 1 + (j + 1/2) / 1024
+    double head_[kSlots];                  // m0^c
+    double inverse_[kSlots];               // 1 / m0
+    double coeff_[5];                      // binomial coefficients (c choose k)
+};
+
+}  // namespace tocklet
