@@ -24,13 +24,13 @@ constexpr float kLabOffset = 16.0f / 116.0f;
 constexpr double kSlack = 0x1p-44;
 
 // Stores v as a float when every value within err of v rounds to the same float (the same bits,
-// so a zero keeps its sign); false when the rounding is not settled.
-bool Settle(double v, double err, float& out) {
+// so a zero keeps its sign); false when the rounding is not settled. The stored float is v's own
+// rounding (equal to both ends' when settled), which keeps the check off the data path.
+[[gnu::always_inline]] inline bool Settle(double v, double err, float& out) {
     const auto lo = static_cast<float>(v - err);
     const auto hi = static_cast<float>(v + err);
-    if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(hi)) return false;
-    out = lo;
-    return true;
+    out = static_cast<float>(v);
+    return std::bit_cast<uint32_t>(lo) == std::bit_cast<uint32_t>(hi);
 }
 
 // The linear value of each 8-bit channel, the expression of RGBToXYZ evaluated once per byte.
@@ -62,20 +62,15 @@ bool IsByte(int v) {
     return static_cast<unsigned>(v) < 256u;
 }
 
-// f of XYZToLab, and the bound on its distance from the std::pow route's f.
-double LabF(double t, double& err) {
-    if (t > 0.008856f) {
-        const double f = CubeRoot()(t);
-        err = std::fabs(f) * kSlack;
-        return f;
-    }
-    err = 0;
-    return 7.787f * t + kLabOffset;
+// f of XYZToLab. A float above the threshold is a positive normal value, inside FixedPow's
+// table range.
+[[gnu::always_inline]] inline double LabF(const FixedPow& cube_root, float t) {
+    return t > 0.008856f ? cube_root.InRange(t) : 7.787f * static_cast<double>(t) + kLabOffset;
 }
 
 // The inverse f of LabToXYZ into out; false when it is not settled. f * f is exact in double,
 // so the cube is rounded once.
-bool LabFInverse(float f, float& out) {
+[[gnu::always_inline]] inline bool LabFInverse(float f, float& out) {
     const double fd = f;
     const double cube = fd * fd * fd;
     const double err = std::fabs(cube) * kSlack;
@@ -88,9 +83,9 @@ bool LabFInverse(float f, float& out) {
 }
 
 // The companding of XYZToRGB into out; false when it is not settled.
-bool Compand(double v, float& out) {
+[[gnu::always_inline]] inline bool Compand(const FixedPow& gamma, double v, float& out) {
     if (v > 0.0031308f) {
-        const double g = Gamma()(v);
+        const double g = gamma(v);
         return Settle(1.055f * g - 0.055f, (1.055f * std::fabs(g) + 0.055f) * kSlack, out);
     }
     out = static_cast<float>(12.92f * v);
@@ -121,16 +116,18 @@ ColourValue FastRGBToXYZ(int r, int g, int b) {
 }
 
 ColourValue FastXYZToLab(const ColourValue& xyz) {
-    double ex = 0, ey = 0, ez = 0;
-    const double fx = LabF(xyz[0], ex), fy = LabF(xyz[1], ey), fz = LabF(xyz[2], ez);
+    const FixedPow& cube_root = CubeRoot();
+    const double fx = LabF(cube_root, xyz[0]);
+    const double fy = LabF(cube_root, xyz[1]);
+    const double fz = LabF(cube_root, xyz[2]);
+    // Each f is within kSlack of its std::pow twin (or equal to it), so a result k (f1 - f2)
+    // moves by less than 2 |k| (|f1| + |f2|) kSlack, rounding included.
+    const double ay = std::fabs(fy);
     ColourValue v;
     const bool settled =
-        Settle(116.0f * fy - 16.0f, 116.0f * (ey + std::fabs(fy) * kSlack) + 16.0f * kSlack,
-               v.c[0]) &&
-        Settle(500.0f * (fx - fy), 500.0f * (ex + ey + (std::fabs(fx) + std::fabs(fy)) * kSlack),
-               v.c[1]) &&
-        Settle(200.0f * (fy - fz), 200.0f * (ey + ez + (std::fabs(fy) + std::fabs(fz)) * kSlack),
-               v.c[2]);
+        Settle(116.0f * fy - 16.0f, (232.0 * ay + 16.0) * kSlack, v.c[0]) &&
+        Settle(500.0f * (fx - fy), 1000.0 * (std::fabs(fx) + ay) * kSlack, v.c[1]) &&
+        Settle(200.0f * (fy - fz), 400.0 * (ay + std::fabs(fz)) * kSlack, v.c[2]);
     return settled ? v : XYZToLab(xyz);
 }
 
@@ -153,10 +150,11 @@ ColourValue FastXYZToRGB(const ColourValue& xyz) {
     const double x = static_cast<double>(xyz[0]) * 95.047f / 100.0f;
     const double y = static_cast<double>(xyz[1]) * 100.0f / 100.0f;
     const double z = static_cast<double>(xyz[2]) * 108.883f / 100.0f;
+    const FixedPow& gamma = Gamma();
     ColourValue v;
-    const bool settled = Compand(3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
-                         Compand(-0.9689f * x + 1.8758f * y + 0.0415f * z, v.c[1]) &&
-                         Compand(0.0557f * x - 0.2040f * y + 1.0570f * z, v.c[2]);
+    const bool settled = Compand(gamma, 3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
+                         Compand(gamma, -0.9689f * x + 1.8758f * y + 0.0415f * z, v.c[1]) &&
+                         Compand(gamma, 0.0557f * x - 0.2040f * y + 1.0570f * z, v.c[2]);
     return settled ? v : XYZToRGB(xyz);
 }
 

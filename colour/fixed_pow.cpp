@@ -17,4 +17,8 @@ FixedPow::FixedPow(double c) : c_(c) {
     }
 }
 
+double FixedPow::Fallback(double x) const {
+    return std::pow(x, c_);
+}
+
 }  // namespace tocklet

@@ -27,13 +27,24 @@ class FixedPow {
     double operator()(double x) const {
         const uint64_t bits = std::bit_cast<uint64_t>(x);
         const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
-        if ((bits >> 63) != 0 || e < kMinExp || e > kMaxExp) return std::pow(x, c_);
+        if ((bits >> 63) != 0 || e < kMinExp || e > kMaxExp) [[unlikely]]
+            return Fallback(x);
+        return InRange(x);
+    }
+
+    // x^c within kRelativeError; x must be a positive normal value below 2^128 and at least
+    // 2^-126, as every positive normal float is.
+    double InRange(double x) const {
+        const uint64_t bits = std::bit_cast<uint64_t>(x);
+        const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1023;
         const int j = static_cast<int>((bits >> (52 - kBits)) & (kSlots - 1));
         const double m =
             std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
         // m - centre is exact (same binade), and |r| <= 2^-11.
         const double r = (m - centre_[j]) * inverse_[j];
-        const double series = r * (coeff_[1] + r * (coeff_[2] + r * (coeff_[3] + r * coeff_[4])));
+        // (1 + r)^c - 1 = c1 r + c2 r^2 + c3 r^3 + c4 r^4, grouped to shorten the chain.
+        const double r2 = r * r;
+        const double series = r * ((coeff_[1] + coeff_[2] * r) + r2 * (coeff_[3] + coeff_[4] * r));
         const double head = scale_[e - kMinExp] * head_[j];
         return head + head * series;
     }
@@ -42,6 +53,9 @@ class FixedPow {
     double exponent() const { return c_; }
 
   private:
+    // std::pow(x, c), kept out of line so that the table path stays small enough to inline.
+    double Fallback(double x) const;
+
     static constexpr int kMinExp = -126, kMaxExp = 127;
     static constexpr int kBits = 10, kSlots = 1 << kBits;
 
