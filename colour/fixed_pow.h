@@ -15,8 +15,8 @@ namespace tocklet {
 
 class FixedPow {
   public:
-    // An upper bound on |result / x^c - 1| for every x the table path handles (measured error
-    // is below 2^-51; the bound leaves a wide margin).
+    // An upper bound on |result / x^c - 1| for every x the table path handles (the measured
+    // error is about 2^-51; the bound leaves a wide margin).
     static constexpr double kRelativeError = 0x1p-48;
 
     // Builds the tables for exponent c (a few thousand std::pow calls).
