@@ -12,20 +12,22 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The shared steps. Each mode is a space (a policy) times a recipe that builds M from S and D.
 //
-//   S = forward(source / 255), D = forward(destination / 255)   (quotients in single precision)
-//   M = recipe(S, D)                                            (combined parts: double, stored
-//   float) R = inverse(M), clamped to 0..1 where the space asks for it out = trunc(R * 255) (no
-//   rounding)
+//   1. S and D: the space's forward conversion of source / 255 and destination / 255, each
+//      quotient a single-precision division.
+//   2. M: the recipe's components; taken-over ones copied, combined ones worked out in double
+//      and stored as float.
+//   3. R: the space's inverse conversion of M, clamped to 0..1 where the space asks for it.
+//   4. Each output channel: trunc(R * 255), no rounding.
 //
-// A policy supplies: Forward(r, g, b) from the 8-bit channels, Inverse(M), kClamp and
+// A policy supplies Forward (both colours from their 8-bit channels), Inverse, kClamp and
 // kComponents (3, or 4 for CMYK). Everything lives in ColourValue's fixed array, so a call
 // never allocates.
 // ---------------------------------------------------------------------------------------------
 
 template <class Space, ColourValue (*Recipe)(const ColourValue& s, const ColourValue& d)>
 void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
-    const ColourValue s = Space::Forward(r1, g1, b1);
-    const ColourValue d = Space::Forward(r2, g2, b2);
+    ColourValue s, d;
+    Space::Forward(r1, g1, b1, r2, g2, b2, s, d);
     ColourValue m = Recipe(s, d);
     m.channels = Space::kComponents;
     ColourValue rgb = Space::Inverse(m);
@@ -35,38 +37,44 @@ void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g
     b = TruncToInt(255.0 * rgb[2]);
 }
 
+// Both colours through the plain forward conversion F.
+template <ColourValue (*F)(const ColourValue&)>
+struct Through {
+    static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                        ColourValue& d) {
+        s = F(UnitColour(r1, g1, b1));
+        d = F(UnitColour(r2, g2, b2));
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
 // The spaces.
 // ---------------------------------------------------------------------------------------------
 
-struct HSL {
+struct HSL : Through<RGBToHSL> {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = false;
-    static ColourValue Forward(int r, int g, int b) { return RGBToHSL(UnitColour(r, g, b)); }
     static ColourValue Inverse(const ColourValue& m) { return HSLToRGB(m); }
 };
 
-struct HSV {
+struct HSV : Through<RGBToHSV> {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = false;
-    static ColourValue Forward(int r, int g, int b) { return RGBToHSV(UnitColour(r, g, b)); }
     static ColourValue Inverse(const ColourValue& m) { return HSVToRGB(m); }
 };
 
 // Chroma and luma of two colours can describe a colour outside the cube.
-struct HCY {
+struct HCY : Through<RGBToHCY> {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = true;
-    static ColourValue Forward(int r, int g, int b) { return RGBToHCY(UnitColour(r, g, b)); }
     static ColourValue Inverse(const ColourValue& m) { return HCYToRGB(m); }
 };
 
 // Every CMYK recipe keeps all four components within 0..1, and the inverse then stays in the
 // cube, so no clamp.
-struct CMYK {
+struct CMYK : Through<RGBToCMYK> {
     static constexpr int kComponents = 4;
     static constexpr bool kClamp = false;
-    static ColourValue Forward(int r, int g, int b) { return RGBToCMYK(UnitColour(r, g, b)); }
     static ColourValue Inverse(const ColourValue& m) { return CMYKToRGB(m); }
 };
 
@@ -75,28 +83,32 @@ struct CMYK {
 struct XYZ {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = true;
-    static ColourValue Forward(int r, int g, int b) { return FastRGBToXYZ(r, g, b); }
+    static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                        ColourValue& d) {
+        FastRGBToXYZPair(r1, g1, b1, r2, g2, b2, s, d);
+    }
     static ColourValue Inverse(const ColourValue& m) { return FastXYZToRGB(m); }
 };
 
 struct Lab {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = true;
-    static ColourValue Forward(int r, int g, int b) { return FastRGBToLab(r, g, b); }
+    static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                        ColourValue& d) {
+        FastRGBToLabPair(r1, g1, b1, r2, g2, b2, s, d);
+    }
     static ColourValue Inverse(const ColourValue& m) { return FastLabToRGB(m); }
 };
 
-struct YIQ {
+struct YIQ : Through<RGBToYIQ> {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = true;
-    static ColourValue Forward(int r, int g, int b) { return RGBToYIQ(UnitColour(r, g, b)); }
     static ColourValue Inverse(const ColourValue& m) { return YIQToRGB(m); }
 };
 
-struct YUV {
+struct YUV : Through<RGBToYUV> {
     static constexpr int kComponents = 3;
     static constexpr bool kClamp = true;
-    static ColourValue Forward(int r, int g, int b) { return RGBToYUV(UnitColour(r, g, b)); }
     static ColourValue Inverse(const ColourValue& m) { return YUVToRGB(m); }
 };
 

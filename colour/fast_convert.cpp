@@ -34,13 +34,16 @@ constexpr double kSlack = 0x1p-44;
 }
 
 // The linear value of each 8-bit channel, the expression of RGBToXYZ evaluated once per byte.
+// scaled holds it times 100 as RGBToXYZ forms that product, in double.
 struct LinearTable {
     float value[256];
+    double scaled[256];
     LinearTable() {
         for (int i = 0; i < 256; ++i) {
             const double v = static_cast<float>(i) / 255.0f;
             value[i] = static_cast<float>(v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f)
                                                        : v / 12.92f);
+            scaled[i] = static_cast<double>(value[i]) * 100.0f;
         }
     }
 };
@@ -105,9 +108,7 @@ ColourValue UnitColour(int r, int g, int b) {
 ColourValue FastRGBToXYZ(int r, int g, int b) {
     if (!IsByte(r) || !IsByte(g) || !IsByte(b)) return RGBToXYZ(UnitColour(r, g, b));
     const LinearTable& linear = Linear();
-    const double rl = static_cast<double>(linear.value[r]) * 100.0f;
-    const double gl = static_cast<double>(linear.value[g]) * 100.0f;
-    const double bl = static_cast<double>(linear.value[b]) * 100.0f;
+    const double rl = linear.scaled[r], gl = linear.scaled[g], bl = linear.scaled[b];
     ColourValue v;
     v[0] = static_cast<float>((0.4124f * rl + 0.3576f * gl + 0.1805f * bl) / 95.047f);
     v[1] = static_cast<float>((0.2126f * rl + 0.7152f * gl + 0.0722f * bl) / 100.0f);
@@ -160,6 +161,111 @@ ColourValue FastXYZToRGB(const ColourValue& xyz) {
 
 ColourValue FastLabToRGB(const ColourValue& lab) {
     return FastXYZToRGB(FastLabToXYZ(lab));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two colours at once: lane 0 is the first colour, lane 1 the second. Every operation below is
+// the scalar route's operation applied lane by lane (vector IEEE arithmetic rounds each lane as
+// the scalar instruction does), so each lane holds the scalar route's bits.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+using Double2 = FixedPow::Double2;
+using Float2 = float __attribute__((vector_size(8)));
+using Bits2 = uint64_t __attribute__((vector_size(16)));
+
+constexpr double D(float v) {
+    return v;
+}
+
+Double2 ToDouble(Float2 v) {
+    return __builtin_convertvector(v, Double2);
+}
+Float2 ToFloat(Double2 v) {
+    return __builtin_convertvector(v, Float2);
+}
+Double2 Abs(Double2 v) {
+    return reinterpret_cast<Double2>(reinterpret_cast<Bits2>(v) & 0x7fffffffffffffffull);
+}
+
+// Settle on both lanes; true only when both are settled.
+[[gnu::always_inline]] inline bool SettlePair(Double2 v, Double2 err, Float2& out) {
+    const Float2 lo = ToFloat(v - err), hi = ToFloat(v + err);
+    out = ToFloat(v);
+    return std::bit_cast<uint64_t>(lo) == std::bit_cast<uint64_t>(hi);
+}
+
+struct XYZPair {
+    Float2 x, y, z;
+};
+
+// FastRGBToXYZ's arithmetic on two byte colours.
+[[gnu::always_inline]] inline XYZPair RGBToXYZPair(int r1, int g1, int b1, int r2, int g2, int b2) {
+    const LinearTable& linear = Linear();
+    const Double2 r = {linear.scaled[r1], linear.scaled[r2]};
+    const Double2 g = {linear.scaled[g1], linear.scaled[g2]};
+    const Double2 b = {linear.scaled[b1], linear.scaled[b2]};
+    return {ToFloat((D(0.4124f) * r + D(0.3576f) * g + D(0.1805f) * b) / D(95.047f)),
+            ToFloat((D(0.2126f) * r + D(0.7152f) * g + D(0.0722f) * b) / D(100.0f)),
+            ToFloat((D(0.0193f) * r + D(0.1192f) * g + D(0.9505f) * b) / D(108.883f))};
+}
+
+// LabF on two lanes: lanes at or below the threshold take the linear piece (their power lane is
+// fed 1, a harmless in-range value, and discarded).
+[[gnu::always_inline]] inline Double2 LabFPair(const FixedPow& cube_root, Float2 t_float) {
+    const Double2 t = ToDouble(t_float);
+    const auto above = t > D(0.008856f);
+    const Double2 one = {1.0, 1.0};
+    const Double2 power = cube_root.InRangePair(above ? t : one);
+    const Double2 linear = D(7.787f) * t + D(kLabOffset);
+    return above ? power : linear;
+}
+
+void Store(ColourValue& s, ColourValue& d, Float2 c0, Float2 c1, Float2 c2) {
+    s = ColourValue();
+    d = ColourValue();
+    s[0] = c0[0], s[1] = c1[0], s[2] = c2[0];
+    d[0] = c0[1], d[1] = c1[1], d[2] = c2[1];
+}
+
+}  // namespace
+
+void FastRGBToXYZPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                      ColourValue& d) {
+    if (!IsByte(r1) || !IsByte(g1) || !IsByte(b1) || !IsByte(r2) || !IsByte(g2) || !IsByte(b2)) {
+        s = FastRGBToXYZ(r1, g1, b1);
+        d = FastRGBToXYZ(r2, g2, b2);
+        return;
+    }
+    const XYZPair xyz = RGBToXYZPair(r1, g1, b1, r2, g2, b2);
+    Store(s, d, xyz.x, xyz.y, xyz.z);
+}
+
+void FastRGBToLabPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                      ColourValue& d) {
+    if (!IsByte(r1) || !IsByte(g1) || !IsByte(b1) || !IsByte(r2) || !IsByte(g2) || !IsByte(b2)) {
+        s = FastRGBToLab(r1, g1, b1);
+        d = FastRGBToLab(r2, g2, b2);
+        return;
+    }
+    const FixedPow& cube_root = CubeRoot();
+    const XYZPair xyz = RGBToXYZPair(r1, g1, b1, r2, g2, b2);
+    const Double2 fx = LabFPair(cube_root, xyz.x);
+    const Double2 fy = LabFPair(cube_root, xyz.y);
+    const Double2 fz = LabFPair(cube_root, xyz.z);
+    // The bounds of FastXYZToLab.
+    const Double2 ay = Abs(fy);
+    Float2 l, a, b;
+    const bool settled = SettlePair(D(116.0f) * fy - D(16.0f), (232.0 * ay + 16.0) * kSlack, l) &&
+                         SettlePair(D(500.0f) * (fx - fy), 1000.0 * (Abs(fx) + ay) * kSlack, a) &&
+                         SettlePair(D(200.0f) * (fy - fz), 400.0 * (ay + Abs(fz)) * kSlack, b);
+    if (!settled) {
+        s = FastRGBToLab(r1, g1, b1);
+        d = FastRGBToLab(r2, g2, b2);
+        return;
+    }
+    Store(s, d, l, a, b);
 }
 
 }  // namespace tocklet

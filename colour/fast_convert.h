@@ -23,6 +23,12 @@ ColourValue UnitColour(int r, int g, int b);
 ColourValue FastRGBToXYZ(int r, int g, int b);
 // RGBToLab(UnitColour(r, g, b)), bit for bit, for every r, g, b.
 ColourValue FastRGBToLab(int r, int g, int b);
+// FastRGBToXYZ(r1, g1, b1) into s and FastRGBToXYZ(r2, g2, b2) into d, computed side by side.
+void FastRGBToXYZPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                      ColourValue& d);
+// FastRGBToLab(r1, g1, b1) into s and FastRGBToLab(r2, g2, b2) into d, computed side by side.
+void FastRGBToLabPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                      ColourValue& d);
 // XYZToLab(xyz), bit for bit.
 ColourValue FastXYZToLab(const ColourValue& xyz);
 // LabToXYZ(lab), bit for bit.

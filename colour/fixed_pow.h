@@ -49,6 +49,29 @@ class FixedPow {
         return head + head * series;
     }
 
+    // Two doubles in one vector register (lane 0 and lane 1).
+    using Double2 = double __attribute__((vector_size(16)));
+
+    // InRange on each lane of x, by the same operations lane by lane, so with the same bits; for
+    // routes that convert two colours at once.
+    Double2 InRangePair(Double2 x) const {
+        using Bits2 = uint64_t __attribute__((vector_size(16)));
+        const auto bits = reinterpret_cast<Bits2>(x);
+        const Bits2 e = ((bits >> 52) & 0x7ff) - (1023 + kMinExp);
+        const Bits2 j = (bits >> (52 - kBits)) & (kSlots - 1);
+        const auto m =
+            reinterpret_cast<Double2>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+        const Double2 centre = {centre_[j[0]], centre_[j[1]]};
+        const Double2 inverse = {inverse_[j[0]], inverse_[j[1]]};
+        const Double2 scale = {scale_[e[0]], scale_[e[1]]};
+        const Double2 table_head = {head_[j[0]], head_[j[1]]};
+        const Double2 r = (m - centre) * inverse;
+        const Double2 r2 = r * r;
+        const Double2 series = r * ((coeff_[1] + coeff_[2] * r) + r2 * (coeff_[3] + coeff_[4] * r));
+        const Double2 head = scale * table_head;
+        return head + head * series;
+    }
+
     // The exponent.
     double exponent() const { return c_; }
 

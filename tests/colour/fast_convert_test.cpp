@@ -37,23 +37,45 @@ ColourValue Value(float a, float b, float c) {
     return v;
 }
 
+// Optimised builds check every 8-bit colour; unoptimised (sanitizer) builds, whose job here is
+// memory and undefined behaviour, check one pair in 61.
+#ifdef NDEBUG
+constexpr int kPairStep = 2;
+#else
+constexpr int kPairStep = 2 * 61;
+#endif
+
+// Every 8-bit colour, alone and in both lanes of the two-colour routes (paired with its
+// neighbour).
 TEST(FastConvertTest, ForwardMatchesForEveryByteColour) {
     int mismatches = 0;
-    for (int r = 0; r < 256; ++r) {
-        for (int g = 0; g < 256; ++g) {
-            for (int b = 0; b < 256; ++b) {
-                const ColourValue xyz = RGBToXYZ(ColourFromRGB(r, g, b));
-                const ColourValue fast_xyz = FastRGBToXYZ(r, g, b);
-                const ColourValue lab = XYZToLab(xyz);
-                const ColourValue fast_lab = FastXYZToLab(xyz);
-                if (!SameBits(fast_xyz, xyz) || !SameBits(fast_lab, lab)) {
-                    if (++mismatches <= 5) {
-                        ADD_FAILURE()
-                            << r << "," << g << "," << b << ": XYZ " << Text(fast_xyz) << "vs "
-                            << Text(xyz) << "; Lab " << Text(fast_lab) << "vs " << Text(lab);
-                    }
-                }
-            }
+    auto expect = [&](int colour, const char* route, const ColourValue& fast,
+                      const ColourValue& plain) {
+        if (SameBits(fast, plain) || ++mismatches > 5) return;
+        ADD_FAILURE() << route << " of " << (colour >> 16) << "," << ((colour >> 8) & 255) << ","
+                      << (colour & 255) << ": " << Text(fast) << "vs " << Text(plain);
+    };
+    for (int colour = 0; colour < (1 << 24); colour += kPairStep) {
+        ColourValue xyz[2], lab[2];
+        int rgb[2][3];
+        for (int k = 0; k < 2; ++k) {
+            const int c = colour + k;
+            rgb[k][0] = c >> 16, rgb[k][1] = (c >> 8) & 255, rgb[k][2] = c & 255;
+            xyz[k] = RGBToXYZ(ColourFromRGB(rgb[k][0], rgb[k][1], rgb[k][2]));
+            lab[k] = XYZToLab(xyz[k]);
+            expect(c, "FastRGBToXYZ", FastRGBToXYZ(rgb[k][0], rgb[k][1], rgb[k][2]), xyz[k]);
+            expect(c, "FastXYZToLab", FastXYZToLab(xyz[k]), lab[k]);
+        }
+        for (int first = 0; first < 2; ++first) {
+            const int* p = rgb[first];
+            const int* q = rgb[1 - first];
+            ColourValue s, d;
+            FastRGBToXYZPair(p[0], p[1], p[2], q[0], q[1], q[2], s, d);
+            expect(colour + first, "FastRGBToXYZPair", s, xyz[first]);
+            expect(colour + 1 - first, "FastRGBToXYZPair", d, xyz[1 - first]);
+            FastRGBToLabPair(p[0], p[1], p[2], q[0], q[1], q[2], s, d);
+            expect(colour + first, "FastRGBToLabPair", s, lab[first]);
+            expect(colour + 1 - first, "FastRGBToLabPair", d, lab[1 - first]);
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -67,6 +89,13 @@ TEST(FastConvertTest, ForwardOutsideTheByteRangeTakesThePlainRoute) {
         const ColourValue unit = UnitColour(c[0], c[1], c[2]);
         EXPECT_TRUE(SameBits(FastRGBToXYZ(c[0], c[1], c[2]), RGBToXYZ(unit)));
         EXPECT_TRUE(SameBits(FastRGBToLab(c[0], c[1], c[2]), RGBToLab(unit)));
+        ColourValue s, d;
+        FastRGBToLabPair(c[0], c[1], c[2], 10, 20, 30, s, d);
+        EXPECT_TRUE(SameBits(s, RGBToLab(unit)));
+        EXPECT_TRUE(SameBits(d, RGBToLab(ColourFromRGB(10, 20, 30))));
+        FastRGBToXYZPair(10, 20, 30, c[0], c[1], c[2], s, d);
+        EXPECT_TRUE(SameBits(s, RGBToXYZ(ColourFromRGB(10, 20, 30))));
+        EXPECT_TRUE(SameBits(d, RGBToXYZ(unit)));
     }
 }
 
