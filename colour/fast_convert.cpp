@@ -48,15 +48,15 @@ struct LinearTable {
     }
 };
 
-const LinearTable& Linear() {
+[[gnu::always_inline]] inline const LinearTable& Linear() {
     static const LinearTable table;
     return table;
 }
-const FixedPow& CubeRoot() {
+[[gnu::always_inline]] inline const FixedPow& CubeRoot() {
     static const FixedPow power(kThird);
     return power;
 }
-const FixedPow& Gamma() {
+[[gnu::always_inline]] inline const FixedPow& Gamma() {
     static const FixedPow power(kInverseGamma);
     return power;
 }
@@ -136,31 +136,44 @@ ColourValue FastRGBToLab(int r, int g, int b) {
     return FastXYZToLab(FastRGBToXYZ(r, g, b));
 }
 
-ColourValue FastLabToXYZ(const ColourValue& lab) {
+namespace {
+
+// FastLabToXYZ into v; false when not settled.
+[[gnu::always_inline]] inline bool LabToXYZSettled(const ColourValue& lab, ColourValue& v) {
     const double l = lab[0], a = lab[1], b = lab[2];
     const auto fy = static_cast<float>((l + 16.0f) / 116.0f);
     const auto fx = static_cast<float>(a / 500.0f + fy);
     const auto fz = static_cast<float>(fy - b / 200.0f);
-    ColourValue v;
-    const bool settled =
-        LabFInverse(fx, v.c[0]) && LabFInverse(fy, v.c[1]) && LabFInverse(fz, v.c[2]);
-    return settled ? v : LabToXYZ(lab);
+    return LabFInverse(fx, v.c[0]) && LabFInverse(fy, v.c[1]) && LabFInverse(fz, v.c[2]);
 }
 
-ColourValue FastXYZToRGB(const ColourValue& xyz) {
+// FastXYZToRGB into v; false when not settled.
+[[gnu::always_inline]] inline bool XYZToRGBSettled(const ColourValue& xyz, ColourValue& v) {
     const double x = static_cast<double>(xyz[0]) * 95.047f / 100.0f;
     const double y = static_cast<double>(xyz[1]) * 100.0f / 100.0f;
     const double z = static_cast<double>(xyz[2]) * 108.883f / 100.0f;
     const FixedPow& gamma = Gamma();
+    return Compand(gamma, 3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
+           Compand(gamma, -0.9689f * x + 1.8758f * y + 0.0415f * z, v.c[1]) &&
+           Compand(gamma, 0.0557f * x - 0.2040f * y + 1.0570f * z, v.c[2]);
+}
+
+}  // namespace
+
+ColourValue FastLabToXYZ(const ColourValue& lab) {
     ColourValue v;
-    const bool settled = Compand(gamma, 3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
-                         Compand(gamma, -0.9689f * x + 1.8758f * y + 0.0415f * z, v.c[1]) &&
-                         Compand(gamma, 0.0557f * x - 0.2040f * y + 1.0570f * z, v.c[2]);
-    return settled ? v : XYZToRGB(xyz);
+    return LabToXYZSettled(lab, v) ? v : LabToXYZ(lab);
+}
+
+ColourValue FastXYZToRGB(const ColourValue& xyz) {
+    ColourValue v;
+    return XYZToRGBSettled(xyz, v) ? v : XYZToRGB(xyz);
 }
 
 ColourValue FastLabToRGB(const ColourValue& lab) {
-    return FastXYZToRGB(FastLabToXYZ(lab));
+    ColourValue xyz, rgb;
+    if (!LabToXYZSettled(lab, xyz)) return LabToRGB(lab);
+    return XYZToRGBSettled(xyz, rgb) ? rgb : XYZToRGB(xyz);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,6 +190,10 @@ using Bits2 = uint64_t __attribute__((vector_size(16)));
 
 constexpr double D(float v) {
     return v;
+}
+// v in both lanes, so that constants load as one vector.
+constexpr Double2 Splat(double v) {
+    return Double2{v, v};
 }
 
 Double2 ToDouble(Float2 v) {
@@ -206,23 +223,29 @@ struct XYZPair {
     const Double2 r = {linear.scaled[r1], linear.scaled[r2]};
     const Double2 g = {linear.scaled[g1], linear.scaled[g2]};
     const Double2 b = {linear.scaled[b1], linear.scaled[b2]};
-    return {ToFloat((D(0.4124f) * r + D(0.3576f) * g + D(0.1805f) * b) / D(95.047f)),
-            ToFloat((D(0.2126f) * r + D(0.7152f) * g + D(0.0722f) * b) / D(100.0f)),
-            ToFloat((D(0.0193f) * r + D(0.1192f) * g + D(0.9505f) * b) / D(108.883f))};
+    static constexpr Double2 kX[] = {Splat(D(0.4124f)), Splat(D(0.3576f)), Splat(D(0.1805f)),
+                                     Splat(D(95.047f))};
+    static constexpr Double2 kY[] = {Splat(D(0.2126f)), Splat(D(0.7152f)), Splat(D(0.0722f)),
+                                     Splat(D(100.0f))};
+    static constexpr Double2 kZ[] = {Splat(D(0.0193f)), Splat(D(0.1192f)), Splat(D(0.9505f)),
+                                     Splat(D(108.883f))};
+    return {ToFloat((kX[0] * r + kX[1] * g + kX[2] * b) / kX[3]),
+            ToFloat((kY[0] * r + kY[1] * g + kY[2] * b) / kY[3]),
+            ToFloat((kZ[0] * r + kZ[1] * g + kZ[2] * b) / kZ[3])};
 }
 
 // LabF on two lanes: lanes at or below the threshold take the linear piece (their power lane is
 // fed 1, a harmless in-range value, and discarded).
 [[gnu::always_inline]] inline Double2 LabFPair(const FixedPow& cube_root, Float2 t_float) {
     const Double2 t = ToDouble(t_float);
-    const auto above = t > D(0.008856f);
-    const Double2 one = {1.0, 1.0};
-    const Double2 power = cube_root.InRangePair(above ? t : one);
-    const Double2 linear = D(7.787f) * t + D(kLabOffset);
+    const auto above = t > Splat(D(0.008856f));
+    const Double2 power = cube_root.InRangePair(above ? t : Splat(1.0));
+    const Double2 linear = Splat(D(7.787f)) * t + Splat(D(kLabOffset));
     return above ? power : linear;
 }
 
-void Store(ColourValue& s, ColourValue& d, Float2 c0, Float2 c1, Float2 c2) {
+[[gnu::always_inline]] inline void Store(ColourValue& s, ColourValue& d, Float2 c0, Float2 c1,
+                                         Float2 c2) {
     s = ColourValue();
     d = ColourValue();
     s[0] = c0[0], s[1] = c1[0], s[2] = c2[0];
@@ -257,9 +280,11 @@ void FastRGBToLabPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValu
     // The bounds of FastXYZToLab.
     const Double2 ay = Abs(fy);
     Float2 l, a, b;
-    const bool settled = SettlePair(D(116.0f) * fy - D(16.0f), (232.0 * ay + 16.0) * kSlack, l) &&
-                         SettlePair(D(500.0f) * (fx - fy), 1000.0 * (Abs(fx) + ay) * kSlack, a) &&
-                         SettlePair(D(200.0f) * (fy - fz), 400.0 * (ay + Abs(fz)) * kSlack, b);
+    const bool settled =
+        SettlePair(Splat(116.0) * fy - Splat(16.0), (Splat(232.0) * ay + Splat(16.0)) * kSlack,
+                   l) &&
+        SettlePair(Splat(500.0) * (fx - fy), Splat(1000.0 * kSlack) * (Abs(fx) + ay), a) &&
+        SettlePair(Splat(200.0) * (fy - fz), Splat(400.0 * kSlack) * (ay + Abs(fz)), b);
     if (!settled) {
         s = FastRGBToLab(r1, g1, b1);
         d = FastRGBToLab(r2, g2, b2);

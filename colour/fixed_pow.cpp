@@ -13,6 +13,7 @@ FixedPow::FixedPow(double c) : c_(c) {
     double binomial = 1.0;
     for (int k = 0; k < 5; ++k) {
         coeff_[k] = binomial;
+        pair_coeff_[k] = Double2{binomial, binomial};
         binomial = binomial * (c - k) / (k + 1);
     }
 }

@@ -42,11 +42,13 @@ class FixedPow {
             std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
         // m - centre is exact (same binade), and |r| <= 2^-11.
         const double r = (m - centre_[j]) * inverse_[j];
-        // (1 + r)^c - 1 = c1 r + c2 r^2 + c3 r^3 + c4 r^4, grouped to shorten the chain.
+        // head (1 + r)^c = head + head r (c1 + c2 r + c3 r^2 + c4 r^3), grouped so that the
+        // products not depending on the polynomial run beside it.
         const double r2 = r * r;
-        const double series = r * ((coeff_[1] + coeff_[2] * r) + r2 * (coeff_[3] + coeff_[4] * r));
         const double head = scale_[e - kMinExp] * head_[j];
-        return head + head * series;
+        const double head_r = head * r;
+        const double poly = (coeff_[1] + coeff_[2] * r) + r2 * (coeff_[3] + coeff_[4] * r);
+        return head + head_r * poly;
     }
 
     // Two doubles in one vector register (lane 0 and lane 1).
@@ -67,9 +69,11 @@ class FixedPow {
         const Double2 table_head = {head_[j[0]], head_[j[1]]};
         const Double2 r = (m - centre) * inverse;
         const Double2 r2 = r * r;
-        const Double2 series = r * ((coeff_[1] + coeff_[2] * r) + r2 * (coeff_[3] + coeff_[4] * r));
         const Double2 head = scale * table_head;
-        return head + head * series;
+        const Double2 head_r = head * r;
+        const Double2 poly =
+            (pair_coeff_[1] + pair_coeff_[2] * r) + r2 * (pair_coeff_[3] + pair_coeff_[4] * r);
+        return head + head_r * poly;
     }
 
     // The exponent.
@@ -88,6 +92,7 @@ class FixedPow {
     double head_[kSlots];                  // m0^c
     double inverse_[kSlots];               // 1 / m0
     double coeff_[5];                      // binomial coefficients (c choose k)
+    Double2 pair_coeff_[5];                // the same in both lanes
 };
 
 }  // namespace tocklet
