@@ -23,8 +23,8 @@ constexpr int Div255(int x) {
 }
 
 // (result * a + dest * (255 - a)) / 255. A result outside 0..255 breaks the blend function's
-// contract; it is still mixed without overflow (in 64 bits) and spills into its neighbours when
-// packed, as it always has.
+// contract; it is still mixed without overflow (in 64 bits), and then spills into the
+// neighbouring channels of the packed result, which are joined by a plain or.
 inline int Mix(int result, int dest, int a) {
     if (static_cast<unsigned>(result) <= 255u) return Div255(result * a + dest * (255 - a));
     return static_cast<int>((int64_t{result} * a + dest * (255 - a)) / 255);
