@@ -76,9 +76,6 @@ class FixedPow {
         return head + head_r * poly;
     }
 
-    // The exponent.
-    double exponent() const { return c_; }
-
   private:
     // std::pow(x, c), kept out of line so that the table path stays small enough to inline.
     double Fallback(double x) const;
