@@ -220,6 +220,155 @@ void BlendNor(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, in
 // (s ^ d) ^ 255
 void BlendXnor(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
 
-// ---- Colour-space modes: declarations of the modes that mix in other colour spaces follow here.
+// ---- Colour-space modes: both colours go into a colour space (HSL, HSV, HCY, CMYK, XYZ,
+// L*a*b*, YIQ or YUV), a mixed colour is built there from components of the two, and it comes
+// back to RGB. In the spaces whose inverse conversion can leave the RGB cube (HCY, XYZ, L*a*b*,
+// YIQ, YUV) the result is clamped to it first; HSL, HSV and CMYK stay inside it on their own.
+// Each channel is then scaled by 255 and truncated, never rounded. Below, s and d are the source's
+// and the destination's component; components not named come from the destination.
+
+// HSL: source hue, destination saturation and lightness.
+void BlendHSLHue(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: source saturation, destination hue and lightness.
+void BlendHSLSaturation(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: source lightness, destination hue and saturation (white source gives white).
+void BlendHSLLightness(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: source hue and saturation, destination lightness.
+void BlendHSLHueSaturation(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: source saturation and lightness, destination hue.
+void BlendHSLSaturationLightness(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                                 int& b);
+// HSL: source hue and lightness, destination saturation.
+void BlendHSLHueLightness(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: saturation min(1, d + s); hue and lightness from the destination.
+void BlendHSLSaturationAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: saturation max(0, d - (1 - s)); hue and lightness from the destination.
+void BlendHSLSaturationLinearBurn(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                                  int& b);
+// HSL: saturation max(0, d - s); hue and lightness from the destination.
+void BlendHSLSaturationSubtract(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                                int& b);
+// HSL: saturation (d + s) / 2; hue and lightness from the destination.
+void BlendHSLSaturationAverage(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                               int& b);
+// HSL: lightness min(1, d + s); hue and saturation from the destination.
+void BlendHSLLightnessAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSL: lightness max(0, d - (1 - s)); hue and saturation from the destination.
+void BlendHSLLightnessLinearBurn(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                                 int& b);
+// HSL: lightness max(0, d - s); hue and saturation from the destination.
+void BlendHSLLightnessSubtract(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                               int& b);
+// HSL: lightness (d + s) / 2; hue and saturation from the destination.
+void BlendHSLLightnessAverage(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                              int& b);
+// HSV: source value, destination hue and saturation (black source gives black).
+void BlendHSVValue(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSV: value min(d, s); hue and saturation from the destination.
+void BlendHSVValueDarken(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSV: value max(d, s); hue and saturation from the destination.
+void BlendHSVValueLighten(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HSV: value (d + s) / 2; hue and saturation from the destination.
+void BlendHSVValueAverage(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HCY: source chroma, destination hue and luma; result clamped to the RGB cube.
+void BlendHCYChroma(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HCY: source hue and chroma, destination luma; clamped.
+void BlendHCYHueChroma(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HCY: source chroma and luma, destination hue; clamped.
+void BlendHCYChromaLuma(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// HCY: source hue and luma, destination chroma; clamped.
+void BlendHCYHueLuma(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// CMYK: source magenta and yellow, destination cyan and black.
+void BlendCMYKMagentaYellow(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// CMYK: source cyan and yellow, destination magenta and black.
+void BlendCMYKCyanYellow(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// CMYK: source cyan and magenta, destination yellow and black.
+void BlendCMYKCyanMagenta(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// CMYK: source black, destination cyan, magenta and yellow.
+void BlendCMYKBlack(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// CMYK: source magenta, yellow and black, destination cyan.
+void BlendCMYKMagentaYellowBlack(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                                 int& b);
+// CMYK: source cyan, yellow and black, destination magenta.
+void BlendCMYKCyanYellowBlack(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                              int& b);
+// CMYK: source cyan, magenta and black, destination yellow.
+void BlendCMYKCyanMagentaBlack(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                               int& b);
+// XYZ: source X, destination Y and Z; clamped to the RGB cube.
+void BlendXYZX(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: source Y, destination X and Z; clamped.
+void BlendXYZY(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: source Z, destination X and Y; clamped.
+void BlendXYZZ(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: source X and Y, destination Z; clamped.
+void BlendXYZXY(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: source Y and Z, destination X; clamped.
+void BlendXYZYZ(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: source X and Z, destination Y; clamped.
+void BlendXYZXZ(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: each component s * d; clamped.
+void BlendXYZMultiply(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: each component s + d, unbounded before the clamp (white on white stays white).
+void BlendXYZAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// XYZ: each component d - (1 - s), unbounded before the clamp.
+void BlendXYZLinearBurn(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: source L*, destination a* and b*; clamped to the RGB cube.
+void BlendLabLightness(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: source a*, destination L* and b*; clamped.
+void BlendLabA(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: source b*, destination L* and a*; clamped.
+void BlendLabB(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: source L* and a*, destination b*; clamped.
+void BlendLabLightnessA(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: source L* and b*, destination a*; clamped.
+void BlendLabLightnessB(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: source a* and b*, destination L*; clamped.
+void BlendLabAB(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// Lab: L* (s + d) / 2, a* and b* s + d; clamped.
+void BlendLabAddAB(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: source Y, destination I and Q; clamped (black over grey gives black).
+void BlendYIQLuma(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: source I, destination Y and Q; clamped.
+void BlendYIQI(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: source Q, destination Y and I; clamped.
+void BlendYIQQ(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: source Y and I, destination Q; clamped.
+void BlendYIQLumaI(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: source Y and Q, destination I; clamped.
+void BlendYIQLumaQ(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: source I and Q, destination Y; clamped.
+void BlendYIQIQ(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: Y d + s, I and Q from the destination; clamped.
+void BlendYIQLumaAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: Y d - s, I and Q from the destination; clamped.
+void BlendYIQLumaSubtract(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: I s + d, Y and Q from the destination; clamped.
+void BlendYIQIAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: Q s + d, Y and I from the destination; clamped.
+void BlendYIQQAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YIQ: Y s * d, I and Q (d + s) / 2; clamped.
+void BlendYIQMultiplyAverage(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                             int& b);
+// YIQ: destination Y, I = dQ + sI, Q = dI + sQ; clamped.
+void BlendYIQSwapAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// BlendYIQQ, then BlendMultiply of the source with that result (black source gives black).
+void BlendYIQQMultiply(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: source U, destination Y and V; clamped to the RGB cube.
+void BlendYUVU(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: source V, destination Y and U; clamped.
+void BlendYUVV(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: source Y and U, destination V; clamped.
+void BlendYUVLumaU(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: source Y and V, destination U; clamped.
+void BlendYUVLumaV(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: source U and V, destination Y; clamped.
+void BlendYUVUV(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: U s + d, Y and V from the destination; clamped.
+void BlendYUVUAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: V s + d, Y and U from the destination; clamped.
+void BlendYUVVAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// YUV: destination Y, U = dV + sU, V = dU + sV; clamped.
+void BlendYUVSwapAdd(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
 
 }  // namespace tocklet

@@ -1,0 +1,282 @@
+// The colour-space blend modes: each is a space (a policy) times a recipe, run by one template.
+#include <algorithm>
+
+#include "colour/blend_modes.h"
+#include "colour/colour.h"
+#include "colour/fast_convert.h"
+#include "colour/float_util.h"
+
+namespace tocklet {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The shared steps. Each mode is a space (a policy) times a recipe that builds M from S and D.
+//
+//   1. S and D: the space's forward conversion of source / 255 and destination / 255, each
+//      quotient a single-precision division.
+//   2. M: the recipe's components; taken-over ones copied, combined ones worked out in double
+//      and stored as float.
+//   3. R: the space's inverse conversion of M, clamped to 0..1 where the space asks for it.
+//   4. Each output channel: trunc(R * 255), no rounding.
+//
+// A policy supplies Forward (both colours from their 8-bit channels), Inverse, kClamp and
+// kComponents (3, or 4 for CMYK). Everything lives in ColourValue's fixed array, so a call
+// never allocates.
+// ---------------------------------------------------------------------------------------------
+
+template <class Space, ColourValue (*Recipe)(const ColourValue& s, const ColourValue& d)>
+void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
+    ColourValue s, d;
+    Space::Forward(r1, g1, b1, r2, g2, b2, s, d);
+    ColourValue m = Recipe(s, d);
+    m.channels = Space::kComponents;
+    ColourValue rgb = Space::Inverse(m);
+    if constexpr (Space::kClamp) ClampColour(rgb);
+    r = TruncToInt(255.0 * rgb[0]);
+    g = TruncToInt(255.0 * rgb[1]);
+    b = TruncToInt(255.0 * rgb[2]);
+}
+
+// Both colours through the plain forward conversion F.
+template <ColourValue (*F)(const ColourValue&)>
+struct Through {
+    static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                        ColourValue& d) {
+        s = F(UnitColour(r1, g1, b1));
+        d = F(UnitColour(r2, g2, b2));
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The spaces.
+// ---------------------------------------------------------------------------------------------
+
+struct HSL : Through<RGBToHSL> {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = false;
+    static ColourValue Inverse(const ColourValue& m) { return HSLToRGB(m); }
+};
+
+struct HSV : Through<RGBToHSV> {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = false;
+    static ColourValue Inverse(const ColourValue& m) { return HSVToRGB(m); }
+};
+
+// Chroma and luma of two colours can describe a colour outside the cube.
+struct HCY : Through<RGBToHCY> {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = true;
+    static ColourValue Inverse(const ColourValue& m) { return HCYToRGB(m); }
+};
+
+// Every CMYK recipe keeps all four components within 0..1, and the inverse then stays in the
+// cube, so no clamp.
+struct CMYK : Through<RGBToCMYK> {
+    static constexpr int kComponents = 4;
+    static constexpr bool kClamp = false;
+    static ColourValue Inverse(const ColourValue& m) { return CMYKToRGB(m); }
+};
+
+// XYZ and Lab go through the faster routes of fast_convert.h, which return the same bits as
+// RGBToXYZ, RGBToLab, XYZToRGB and LabToRGB.
+struct XYZ {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = true;
+    static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                        ColourValue& d) {
+        FastRGBToXYZPair(r1, g1, b1, r2, g2, b2, s, d);
+    }
+    static ColourValue Inverse(const ColourValue& m) { return FastXYZToRGB(m); }
+};
+
+struct Lab {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = true;
+    static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                        ColourValue& d) {
+        FastRGBToLabPair(r1, g1, b1, r2, g2, b2, s, d);
+    }
+    static ColourValue Inverse(const ColourValue& m) { return FastLabToRGB(m); }
+};
+
+struct YIQ : Through<RGBToYIQ> {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = true;
+    static ColourValue Inverse(const ColourValue& m) { return YIQToRGB(m); }
+};
+
+struct YUV : Through<RGBToYUV> {
+    static constexpr int kComponents = 3;
+    static constexpr bool kClamp = true;
+    static ColourValue Inverse(const ColourValue& m) { return YUVToRGB(m); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// One component of M from the same component of S and D. A taken-over component is copied
+// bit for bit; a combined one is worked out in double from the two floats and stored as float.
+// ---------------------------------------------------------------------------------------------
+
+using Part = float (*)(float s, float d);
+
+// s
+float FromS(float s, float) {
+    return s;
+}
+// d
+float FromD(float, float d) {
+    return d;
+}
+// s + d
+float Sum(float s, float d) {
+    return static_cast<float>(static_cast<double>(d) + s);
+}
+// d - s
+float Difference(float s, float d) {
+    return static_cast<float>(static_cast<double>(d) - s);
+}
+// s * d
+float Product(float s, float d) {
+    return static_cast<float>(static_cast<double>(s) * d);
+}
+// (d + s) / 2
+float Average(float s, float d) {
+    return static_cast<float>((static_cast<double>(d) + s) / 2.0);
+}
+// d - (1 - s), evaluated as written
+float LinearBurn(float s, float d) {
+    return static_cast<float>(static_cast<double>(d) - (1.0 - static_cast<double>(s)));
+}
+// min(1, d + s)
+float SumAtMostOne(float s, float d) {
+    return static_cast<float>(std::min(1.0, static_cast<double>(d) + s));
+}
+// max(0, d - s)
+float DifferenceAtLeastZero(float s, float d) {
+    return static_cast<float>(std::max(0.0, static_cast<double>(d) - s));
+}
+// max(0, d - (1 - s)): the burn as written, then floored
+float LinearBurnAtLeastZero(float s, float d) {
+    return static_cast<float>(
+        std::max(0.0, static_cast<double>(d) - (1.0 - static_cast<double>(s))));
+}
+// min(d, s)
+float Darker(float s, float d) {
+    return static_cast<float>(std::min<double>(d, s));
+}
+// max(d, s)
+float Lighter(float s, float d) {
+    return static_cast<float>(std::max<double>(d, s));
+}
+
+// M = (P0(S0, D0), P1(S1, D1), P2(S2, D2), P3(S3, D3)); the fourth part matters only in CMYK.
+template <Part P0, Part P1, Part P2, Part P3 = FromD>
+ColourValue Mix(const ColourValue& s, const ColourValue& d) {
+    ColourValue m;
+    m[0] = P0(s[0], d[0]);
+    m[1] = P1(s[1], d[1]);
+    m[2] = P2(s[2], d[2]);
+    m[3] = P3(s[3], d[3]);
+    return m;
+}
+
+// M = (D0, D2 + S1, D1 + S2): the destination's two colour-difference components change
+// places before the source's are added.
+ColourValue SwapAdd(const ColourValue& s, const ColourValue& d) {
+    ColourValue m;
+    m[0] = d[0];
+    m[1] = Sum(s[1], d[2]);
+    m[2] = Sum(s[2], d[1]);
+    return m;
+}
+
+}  // namespace
+
+#define TOCKLET_MODE(name, space, recipe)                                                      \
+    void Blend##name(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) { \
+        ComponentMix<space, recipe>(r1, g1, b1, r2, g2, b2, r, g, b);                          \
+    }
+
+TOCKLET_MODE(HSLHue, HSL, (Mix<FromS, FromD, FromD>))
+TOCKLET_MODE(HSLSaturation, HSL, (Mix<FromD, FromS, FromD>))
+TOCKLET_MODE(HSLLightness, HSL, (Mix<FromD, FromD, FromS>))
+TOCKLET_MODE(HSLHueSaturation, HSL, (Mix<FromS, FromS, FromD>))
+TOCKLET_MODE(HSLSaturationLightness, HSL, (Mix<FromD, FromS, FromS>))
+TOCKLET_MODE(HSLHueLightness, HSL, (Mix<FromS, FromD, FromS>))
+TOCKLET_MODE(HSLSaturationAdd, HSL, (Mix<FromD, SumAtMostOne, FromD>))
+TOCKLET_MODE(HSLSaturationLinearBurn, HSL, (Mix<FromD, LinearBurnAtLeastZero, FromD>))
+TOCKLET_MODE(HSLSaturationSubtract, HSL, (Mix<FromD, DifferenceAtLeastZero, FromD>))
+TOCKLET_MODE(HSLSaturationAverage, HSL, (Mix<FromD, Average, FromD>))
+TOCKLET_MODE(HSLLightnessAdd, HSL, (Mix<FromD, FromD, SumAtMostOne>))
+TOCKLET_MODE(HSLLightnessLinearBurn, HSL, (Mix<FromD, FromD, LinearBurnAtLeastZero>))
+TOCKLET_MODE(HSLLightnessSubtract, HSL, (Mix<FromD, FromD, DifferenceAtLeastZero>))
+TOCKLET_MODE(HSLLightnessAverage, HSL, (Mix<FromD, FromD, Average>))
+
+TOCKLET_MODE(HSVValue, HSV, (Mix<FromD, FromD, FromS>))
+TOCKLET_MODE(HSVValueDarken, HSV, (Mix<FromD, FromD, Darker>))
+TOCKLET_MODE(HSVValueLighten, HSV, (Mix<FromD, FromD, Lighter>))
+TOCKLET_MODE(HSVValueAverage, HSV, (Mix<FromD, FromD, Average>))
+
+TOCKLET_MODE(HCYChroma, HCY, (Mix<FromD, FromS, FromD>))
+TOCKLET_MODE(HCYHueChroma, HCY, (Mix<FromS, FromS, FromD>))
+TOCKLET_MODE(HCYChromaLuma, HCY, (Mix<FromD, FromS, FromS>))
+TOCKLET_MODE(HCYHueLuma, HCY, (Mix<FromS, FromD, FromS>))
+
+TOCKLET_MODE(CMYKMagentaYellow, CMYK, (Mix<FromD, FromS, FromS, FromD>))
+TOCKLET_MODE(CMYKCyanYellow, CMYK, (Mix<FromS, FromD, FromS, FromD>))
+TOCKLET_MODE(CMYKCyanMagenta, CMYK, (Mix<FromS, FromS, FromD, FromD>))
+TOCKLET_MODE(CMYKBlack, CMYK, (Mix<FromD, FromD, FromD, FromS>))
+TOCKLET_MODE(CMYKMagentaYellowBlack, CMYK, (Mix<FromD, FromS, FromS, FromS>))
+TOCKLET_MODE(CMYKCyanYellowBlack, CMYK, (Mix<FromS, FromD, FromS, FromS>))
+TOCKLET_MODE(CMYKCyanMagentaBlack, CMYK, (Mix<FromS, FromS, FromD, FromS>))
+
+TOCKLET_MODE(XYZX, XYZ, (Mix<FromS, FromD, FromD>))
+TOCKLET_MODE(XYZY, XYZ, (Mix<FromD, FromS, FromD>))
+TOCKLET_MODE(XYZZ, XYZ, (Mix<FromD, FromD, FromS>))
+TOCKLET_MODE(XYZXY, XYZ, (Mix<FromS, FromS, FromD>))
+TOCKLET_MODE(XYZYZ, XYZ, (Mix<FromD, FromS, FromS>))
+TOCKLET_MODE(XYZXZ, XYZ, (Mix<FromS, FromD, FromS>))
+TOCKLET_MODE(XYZMultiply, XYZ, (Mix<Product, Product, Product>))
+TOCKLET_MODE(XYZAdd, XYZ, (Mix<Sum, Sum, Sum>))
+TOCKLET_MODE(XYZLinearBurn, XYZ, (Mix<LinearBurn, LinearBurn, LinearBurn>))
+
+TOCKLET_MODE(LabLightness, Lab, (Mix<FromS, FromD, FromD>))
+TOCKLET_MODE(LabA, Lab, (Mix<FromD, FromS, FromD>))
+TOCKLET_MODE(LabB, Lab, (Mix<FromD, FromD, FromS>))
+TOCKLET_MODE(LabLightnessA, Lab, (Mix<FromS, FromS, FromD>))
+TOCKLET_MODE(LabLightnessB, Lab, (Mix<FromS, FromD, FromS>))
+TOCKLET_MODE(LabAB, Lab, (Mix<FromD, FromS, FromS>))
+TOCKLET_MODE(LabAddAB, Lab, (Mix<Average, Sum, Sum>))
+
+TOCKLET_MODE(YIQLuma, YIQ, (Mix<FromS, FromD, FromD>))
+TOCKLET_MODE(YIQI, YIQ, (Mix<FromD, FromS, FromD>))
+TOCKLET_MODE(YIQQ, YIQ, (Mix<FromD, FromD, FromS>))
+TOCKLET_MODE(YIQLumaI, YIQ, (Mix<FromS, FromS, FromD>))
+TOCKLET_MODE(YIQLumaQ, YIQ, (Mix<FromS, FromD, FromS>))
+TOCKLET_MODE(YIQIQ, YIQ, (Mix<FromD, FromS, FromS>))
+TOCKLET_MODE(YIQLumaAdd, YIQ, (Mix<Sum, FromD, FromD>))
+TOCKLET_MODE(YIQLumaSubtract, YIQ, (Mix<Difference, FromD, FromD>))
+TOCKLET_MODE(YIQIAdd, YIQ, (Mix<FromD, Sum, FromD>))
+TOCKLET_MODE(YIQQAdd, YIQ, (Mix<FromD, FromD, Sum>))
+TOCKLET_MODE(YIQMultiplyAverage, YIQ, (Mix<Product, Average, Average>))
+TOCKLET_MODE(YIQSwapAdd, YIQ, SwapAdd)
+
+TOCKLET_MODE(YUVU, YUV, (Mix<FromD, FromS, FromD>))
+TOCKLET_MODE(YUVV, YUV, (Mix<FromD, FromD, FromS>))
+TOCKLET_MODE(YUVLumaU, YUV, (Mix<FromS, FromS, FromD>))
+TOCKLET_MODE(YUVLumaV, YUV, (Mix<FromS, FromD, FromS>))
+TOCKLET_MODE(YUVUV, YUV, (Mix<FromD, FromS, FromS>))
+TOCKLET_MODE(YUVUAdd, YUV, (Mix<FromD, Sum, FromD>))
+TOCKLET_MODE(YUVVAdd, YUV, (Mix<FromD, FromD, Sum>))
+TOCKLET_MODE(YUVSwapAdd, YUV, SwapAdd)
+
+#undef TOCKLET_MODE
+
+// The source multiplied, channel by channel, with what BlendYIQQ makes of the two colours.
+void BlendYIQQMultiply(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
+    int tr = 0, tg = 0, tb = 0;
+    BlendYIQQ(r1, g1, b1, r2, g2, b2, tr, tg, tb);
+    BlendMultiply(r1, g1, b1, tr, tg, tb, r, g, b);
+}
+
+}  // namespace tocklet

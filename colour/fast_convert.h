@@ -1,0 +1,41 @@
+// Faster routes to the sRGB <-> XYZ <-> L*a*b* conversions of colour/colour.h that return the
+// very same floats, for the colour-space blend modes, which convert three colours per pixel.
+//
+// Two things make them faster, and neither changes a bit of any result:
+//   - the sRGB linearisation of an 8-bit channel comes from a table of all 256 values, filled
+//     with the same expression RGBToXYZ evaluates;
+//   - the cube root of XYZToLab, the cube of LabToXYZ and the 1/2.4 power of XYZToRGB come from
+//     FixedPow (or an exact product), whose error bound is carried through to each stored float:
+//     where every value within that bound rounds to the same float, that float is the one the
+//     std::pow route stores; where not (a few values in a million, near a rounding boundary or a
+//     branch threshold), the std::pow route itself runs.
+#pragma once
+
+#include "colour/colour.h"
+
+namespace tocklet {
+
+// (r / 255, g / 255, b / 255), each quotient a single-precision division; the ints are neither
+// masked nor clamped.
+ColourValue UnitColour(int r, int g, int b);
+
+// RGBToXYZ(UnitColour(r, g, b)), bit for bit, for every r, g, b.
+ColourValue FastRGBToXYZ(int r, int g, int b);
+// RGBToLab(UnitColour(r, g, b)), bit for bit, for every r, g, b.
+ColourValue FastRGBToLab(int r, int g, int b);
+// FastRGBToXYZ(r1, g1, b1) into s and FastRGBToXYZ(r2, g2, b2) into d, computed side by side.
+void FastRGBToXYZPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                      ColourValue& d);
+// FastRGBToLab(r1, g1, b1) into s and FastRGBToLab(r2, g2, b2) into d, computed side by side.
+void FastRGBToLabPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
+                      ColourValue& d);
+// XYZToLab(xyz), bit for bit.
+ColourValue FastXYZToLab(const ColourValue& xyz);
+// LabToXYZ(lab), bit for bit.
+ColourValue FastLabToXYZ(const ColourValue& lab);
+// XYZToRGB(xyz), bit for bit (unclamped).
+ColourValue FastXYZToRGB(const ColourValue& xyz);
+// LabToRGB(lab), bit for bit (unclamped).
+ColourValue FastLabToRGB(const ColourValue& lab);
+
+}  // namespace tocklet

@@ -1,0 +1,25 @@
+#include "colour/fixed_pow.h"
+
+namespace tocklet {
+
+FixedPow::FixedPow(double c) : c_(c) {
+    for (int e = kMinExp; e <= kMaxExp; ++e)
+        scale_[e - kMinExp] = std::pow(std::ldexp(1.0, e), c);
+    for (int j = 0; j < kSlots; ++j) {
+        centre_[j] = 1.0 + (j + 0.5) / kSlots;
+        head_[j] = std::pow(centre_[j], c);
+        inverse_[j] = 1.0 / centre_[j];
+    }
+    double binomial = 1.0;
+    for (int k = 0; k < 5; ++k) {
+        coeff_[k] = binomial;
+        pair_coeff_[k] = Double2{binomial, binomial};
+        binomial = binomial * (c - k) / (k + 1);
+    }
+}
+
+double FixedPow::Fallback(double x) const {
+    return std::pow(x, c_);
+}
+
+}  // namespace tocklet

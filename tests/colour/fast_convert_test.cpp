@@ -1,0 +1,188 @@
+// The faster XYZ and L*a*b* routes must return exactly the bits of the plain conversions: every
+// 8-bit colour for the forward ones, and mixes, wide values and values at the branch thresholds
+// for the inverse ones.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "colour/colour.h"
+#include "colour/fast_convert.h"
+#include "colour/fixed_pow.h"
+
+namespace tocklet {
+namespace {
+
+bool SameBits(const ColourValue& a, const ColourValue& b) {
+    return std::memcmp(a.c, b.c, sizeof a.c) == 0 && a.channels == b.channels;
+}
+
+std::string Text(const ColourValue& v) {
+    std::string s;
+    for (float c : v.c)
+        s += std::to_string(c) + "[" + std::to_string(std::bit_cast<uint32_t>(c)) + "] ";
+    return s;
+}
+
+ColourValue Value(float a, float b, float c) {
+    ColourValue v;
+    v[0] = a;
+    v[1] = b;
+    v[2] = c;
+    return v;
+}
+
+// Optimised builds check every 8-bit colour; unoptimised (sanitizer) builds, whose job here is
+// memory and undefined behaviour, check one pair in 61.
+#ifdef NDEBUG
+constexpr int kPairStep = 2;
+#else
+constexpr int kPairStep = 2 * 61;
+#endif
+
+// Every 8-bit colour, alone and in both lanes of the two-colour routes (paired with its
+// neighbour).
+TEST(FastConvertTest, ForwardMatchesForEveryByteColour) {
+    int mismatches = 0;
+    auto expect = [&](int colour, const char* route, const ColourValue& fast,
+                      const ColourValue& plain) {
+        if (SameBits(fast, plain) || ++mismatches > 5) return;
+        ADD_FAILURE() << route << " of " << (colour >> 16) << "," << ((colour >> 8) & 255) << ","
+                      << (colour & 255) << ": " << Text(fast) << "vs " << Text(plain);
+    };
+    for (int colour = 0; colour < (1 << 24); colour += kPairStep) {
+        ColourValue xyz[2], lab[2];
+        int rgb[2][3];
+        for (int k = 0; k < 2; ++k) {
+            const int c = colour + k;
+            rgb[k][0] = c >> 16, rgb[k][1] = (c >> 8) & 255, rgb[k][2] = c & 255;
+            xyz[k] = RGBToXYZ(ColourFromRGB(rgb[k][0], rgb[k][1], rgb[k][2]));
+            lab[k] = XYZToLab(xyz[k]);
+            expect(c, "FastRGBToXYZ", FastRGBToXYZ(rgb[k][0], rgb[k][1], rgb[k][2]), xyz[k]);
+            expect(c, "FastXYZToLab", FastXYZToLab(xyz[k]), lab[k]);
+        }
+        for (int first = 0; first < 2; ++first) {
+            const int* p = rgb[first];
+            const int* q = rgb[1 - first];
+            ColourValue s, d;
+            FastRGBToXYZPair(p[0], p[1], p[2], q[0], q[1], q[2], s, d);
+            expect(colour + first, "FastRGBToXYZPair", s, xyz[first]);
+            expect(colour + 1 - first, "FastRGBToXYZPair", d, xyz[1 - first]);
+            FastRGBToLabPair(p[0], p[1], p[2], q[0], q[1], q[2], s, d);
+            expect(colour + first, "FastRGBToLabPair", s, lab[first]);
+            expect(colour + 1 - first, "FastRGBToLabPair", d, lab[1 - first]);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FastConvertTest, ForwardOutsideTheByteRangeTakesThePlainRoute) {
+    const int cases[][3] = {{256, 0, 0}, {-1, 128, 255}, {300, -25, 1000}, {1 << 30, 0, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c[0]) + "," + std::to_string(c[1]) + "," +
+                     std::to_string(c[2]));
+        const ColourValue unit = UnitColour(c[0], c[1], c[2]);
+        EXPECT_TRUE(SameBits(FastRGBToXYZ(c[0], c[1], c[2]), RGBToXYZ(unit)));
+        EXPECT_TRUE(SameBits(FastRGBToLab(c[0], c[1], c[2]), RGBToLab(unit)));
+        ColourValue s, d;
+        FastRGBToLabPair(c[0], c[1], c[2], 10, 20, 30, s, d);
+        EXPECT_TRUE(SameBits(s, RGBToLab(unit)));
+        EXPECT_TRUE(SameBits(d, RGBToLab(ColourFromRGB(10, 20, 30))));
+        FastRGBToXYZPair(10, 20, 30, c[0], c[1], c[2], s, d);
+        EXPECT_TRUE(SameBits(s, RGBToXYZ(ColourFromRGB(10, 20, 30))));
+        EXPECT_TRUE(SameBits(d, RGBToXYZ(unit)));
+    }
+}
+
+// One inverse input: compared through every inverse route it can take.
+void ExpectSameInverse(const ColourValue& v, int& mismatches) {
+    const bool same = SameBits(FastLabToXYZ(v), LabToXYZ(v)) &&
+                      SameBits(FastLabToRGB(v), LabToRGB(v)) &&
+                      SameBits(FastXYZToRGB(v), XYZToRGB(v));
+    if (!same && ++mismatches <= 5) ADD_FAILURE() << "input " << Text(v);
+}
+
+TEST(FastConvertTest, InverseMatchesOnMixesWideValuesAndThresholds) {
+    int mismatches = 0;
+    // The Lab and XYZ values of a grid of colours, and the sums, differences, products and
+    // half-sums the recipes build from two of them.
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 100000; ++i) {
+        const int s[3] = {byte(random), byte(random), byte(random)};
+        const int d[3] = {byte(random), byte(random), byte(random)};
+        for (const ColourValue a : {RGBToLab(ColourFromRGB(s[0], s[1], s[2])),
+                                    RGBToXYZ(ColourFromRGB(s[0], s[1], s[2]))}) {
+            ExpectSameInverse(a, mismatches);
+        }
+        const ColourValue a = RGBToLab(ColourFromRGB(s[0], s[1], s[2]));
+        const ColourValue b = RGBToLab(ColourFromRGB(d[0], d[1], d[2]));
+        ExpectSameInverse(Value(a[0], a[1] + b[1], a[2] + b[2]), mismatches);
+        ExpectSameInverse(Value((a[0] + b[0]) / 2, b[1], a[2]), mismatches);
+        const ColourValue x = RGBToXYZ(ColourFromRGB(s[0], s[1], s[2]));
+        const ColourValue y = RGBToXYZ(ColourFromRGB(d[0], d[1], d[2]));
+        ExpectSameInverse(Value(x[0] + y[0], x[1] * y[1], y[2] - (1 - x[2])), mismatches);
+    }
+    // Wide values of either sign, tiny ones and non-finite ones.
+    std::uniform_real_distribution<float> wide(-300.0f, 300.0f), narrow(-0.02f, 0.02f);
+    for (int i = 0; i < 200000; ++i) {
+        ExpectSameInverse(Value(wide(random), wide(random), wide(random)), mismatches);
+        ExpectSameInverse(Value(narrow(random), narrow(random), narrow(random)), mismatches);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    ExpectSameInverse(Value(inf, -inf, 0), mismatches);
+    ExpectSameInverse(Value(nan, 1, 2), mismatches);
+    ExpectSameInverse(Value(1e30f, -1e30f, 1e-40f), mismatches);
+    // Runs of consecutive floats across each branch threshold: L* where the cube of
+    // (L + 16) / 116 reaches 0.008856, and XYZ where a linear channel reaches 0.0031308.
+    const float l_edge = 116.0f * std::cbrt(0.008856f) - 16.0f;
+    const float y_edge = 0.0031308f / 1.8758f;
+    float l = l_edge, y = y_edge;
+    for (int i = 0; i < 20000; ++i) {
+        l = std::nextafter(l, -inf);
+        y = std::nextafter(y, -inf);
+    }
+    for (int i = 0; i < 40000; ++i) {
+        ExpectSameInverse(Value(l, 0, 0), mismatches);
+        ExpectSameInverse(Value(0, y, 0), mismatches);
+        l = std::nextafter(l, inf);
+        y = std::nextafter(y, inf);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(FixedPowTest, StaysWithinItsBoundAndFallsBackOutsideItsRange) {
+    for (const double c :
+         {static_cast<double>(1.0f / 3.0f), static_cast<double>(0.41666666f), 3.0}) {
+        SCOPED_TRACE("exponent " + std::to_string(c));
+        const FixedPow power(c);
+        std::mt19937_64 random(5);
+        std::uniform_real_distribution<double> exponent(-126.0, 128.0);
+        double worst = 0;
+        for (int i = 0; i < 300000; ++i) {
+            double x = std::exp2(exponent(random));
+            if (i % 2) x = static_cast<float>(x);  // the forward routes pass floats
+            if (x >= 0x1p128) continue;
+            const double exact = std::pow(x, c);
+            worst = std::max(worst, std::fabs(power(x) - exact) / exact);
+            ASSERT_EQ(power(x), power.InRange(x));
+        }
+        EXPECT_LT(worst, FixedPow::kRelativeError / 4) << "worst relative error " << worst;
+        // Outside the table: std::pow itself, bit for bit.
+        for (const double x : {0.0, -0.0, -2.0, 0x1p-1060, 0x1p200, 1e308,
+                               std::numeric_limits<double>::infinity()}) {
+            EXPECT_EQ(std::bit_cast<uint64_t>(power(x)), std::bit_cast<uint64_t>(std::pow(x, c)))
+                << x;
+        }
+        EXPECT_TRUE(std::isnan(power(std::numeric_limits<double>::quiet_NaN())));
+    }
+}
+
+}  // namespace
+}  // namespace tocklet
