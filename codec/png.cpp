@@ -1,0 +1,320 @@
+#include "codec/png.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace tocklet {
+namespace {
+
+// libpng reports errors with longjmp. The rules that keep that safe in C++:
+// - each libpng call sequence runs in one small function that holds the setjmp and has only
+//   trivially destructible locals, so a longjmp never skips a destructor;
+// - the error callback records the message and longjmps; it never throws;
+// - the I/O callbacks catch whatever the stream throws, park it in the call's context and turn
+//   it into a libpng error, so no exception crosses libpng's C frames; once libpng's state is
+//   released the parked exception is thrown again, unchanged, to the caller.
+
+// The stream of the PNG call in progress. The I/O callbacks find their stream here.
+std::shared_ptr<Stream> g_png_stream;
+
+// Puts a stream into the slot for the length of one call and takes it out again however the
+// call ends, so the slot never keeps a stream alive after the call.
+class StreamSlot {
+  public:
+    explicit StreamSlot(const std::shared_ptr<Stream>& stream)
+        : previous_(std::exchange(g_png_stream, stream)) {}
+    ~StreamSlot() { g_png_stream = std::move(previous_); }
+    StreamSlot(const StreamSlot&) = delete;
+    StreamSlot& operator=(const StreamSlot&) = delete;
+
+  private:
+    std::shared_ptr<Stream> previous_;
+};
+
+// What one call shares with its libpng callbacks (libpng's error pointer).
+struct CallContext {
+    char message[256] = {};      // libpng's text of the last error, for debugging
+    std::exception_ptr pending;  // the stream's own exception, thrown again after cleanup
+};
+
+CallContext* ContextOf(png_structp png) {
+    return static_cast<CallContext*>(png_get_error_ptr(png));
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    CallContext* ctx = ContextOf(png);
+    if (ctx != nullptr) std::snprintf(ctx->message, sizeof ctx->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+// Warnings (an odd ancillary chunk, a colour profile libpng does not like) do not stop
+// decoding; a library has no business printing them.
+void OnWarning(png_structp, png_const_charp) {}
+
+// The stream in the slot; a call always fills it before libpng can ask for I/O.
+Stream& SlotStream() {
+    if (!g_png_stream) throw std::logic_error("PNG stream slot is empty");
+    return *g_png_stream;
+}
+
+void OnRead(png_structp png, png_bytep data, size_t length) {
+    try {
+        SlotStream().ReadExact(data, length);
+        return;
+    } catch (...) {
+        ContextOf(png)->pending = std::current_exception();
+    }
+    png_error(png, "stream read failed");
+}
+
+void OnWrite(png_structp png, png_bytep data, size_t length) {
+    try {
+        SlotStream().WriteExact(data, length);
+        return;
+    } catch (...) {
+        ContextOf(png)->pending = std::current_exception();
+    }
+    png_error(png, "stream write failed");
+}
+
+void OnFlush(png_structp png) {
+    try {
+        SlotStream().Flush();
+        return;
+    } catch (...) {
+        ContextOf(png)->pending = std::current_exception();
+    }
+    png_error(png, "stream flush failed");
+}
+
+// Encodes `height` rows of `width` pixels. Returns false when libpng failed (the stream's own
+// exception, if that was the cause, is in ctx->pending). libpng's state is released either way.
+bool Encode(CallContext* ctx, png_bytepp rows, png_uint_32 width, png_uint_32 height,
+            int colour_type, int transforms, int level) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, OnError, OnWarning);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, nullptr, OnWrite, OnFlush);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_rows(png, info, rows);
+    png_write_png(png, info, transforms, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// libpng's read state after a successful decode; the caller copies the rows out and releases
+// the state with ReadState.
+struct Decoded {
+    png_structp png;
+    png_infop info;
+    png_uint_32 width;
+    png_uint_32 height;
+    int bit_depth;
+    int colour_type;
+    png_bytepp rows;
+};
+
+enum class DecodeResult { Decoded, Failed, CannotCreate };
+
+// Decodes the rest of a PNG whose 8 signature bytes are already consumed. On Decoded the caller
+// owns out->png and out->info; otherwise they are already released.
+DecodeResult Decode(CallContext* ctx, Decoded* out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, OnError, OnWarning);
+    if (png == nullptr) return DecodeResult::CannotCreate;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return DecodeResult::CannotCreate;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return DecodeResult::Failed;
+    }
+    png_set_user_limits(png, PNG_MAX_WIDTH, PNG_MAX_HEIGHT);
+    png_set_chunk_malloc_max(png, PNG_MAX_CHUNK_BYTES);
+    png_set_sig_bytes(png, 8);
+    png_set_read_fn(png, nullptr, OnRead);
+    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_EXPAND, nullptr);
+    // The accessors below only copy fields out; they cannot fail.
+    png_get_IHDR(png, info, &out->width, &out->height, &out->bit_depth, &out->colour_type, nullptr,
+                 nullptr, nullptr);
+    out->rows = png_get_rows(png, info);
+    out->png = png;
+    out->info = info;
+    return DecodeResult::Decoded;
+}
+
+// Releases libpng's read state however the copy out of it ends.
+class ReadState {
+  public:
+    explicit ReadState(const Decoded& d) : png_(d.png), info_(d.info) {}
+    ~ReadState() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    ReadState(const ReadState&) = delete;
+    ReadState& operator=(const ReadState&) = delete;
+
+  private:
+    png_structp png_;
+    png_infop info_;
+};
+
+// The pixel buffer for decoded rows, by the colour type libpng reports after its transforms.
+std::shared_ptr<PixelBuffer> ToPixels(const Decoded& d) {
+    if (d.bit_depth != 8 || d.rows == nullptr) return nullptr;
+    const int width = static_cast<int>(d.width);
+    const int height = static_cast<int>(d.height);
+    PixelFormat format;
+    switch (d.colour_type) {
+        case PNG_COLOR_TYPE_GRAY:
+            format = PixelFormat::Grey8;
+            break;
+        case PNG_COLOR_TYPE_RGB:
+            format = PixelFormat::RGB24;
+            break;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            format = PixelFormat::RGBA32;
+            break;
+        default:
+            return nullptr;
+    }
+    auto pixels = PixelBuffer::Create(width, height, format, 4);
+    if (d.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        // Two bytes per pixel, grey then alpha: grey goes to red, green and blue.
+        for (int y = 0; y < height; ++y) {
+            const png_byte* in = d.rows[y];
+            uint8_t* out = pixels->Row(y);
+            for (int x = 0; x < width; ++x, in += 2, out += 4) {
+                out[0] = out[1] = out[2] = in[0];
+                out[3] = in[1];
+            }
+        }
+    } else {
+        const std::size_t row_bytes = static_cast<std::size_t>(width) * BytesPerPixel(format);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(pixels->Row(y), d.rows[y], row_bytes);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
+             int level) {
+    level = level < 0 ? 0 : level > 9 ? 9 : level;
+    StreamSlot slot(stream);
+    if (!stream || !pixels) return 0;
+
+    std::shared_ptr<PixelBuffer> source = pixels;
+    int colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    int transforms = PNG_TRANSFORM_IDENTITY;
+    switch (pixels->format()) {
+        case PixelFormat::Grey8:
+            colour_type = PNG_COLOR_TYPE_GRAY;
+            break;
+        case PixelFormat::RGB24:
+            colour_type = PNG_COLOR_TYPE_RGB;
+            break;
+        case PixelFormat::BGR24:
+            colour_type = PNG_COLOR_TYPE_RGB;
+            transforms = PNG_TRANSFORM_BGR;
+            break;
+        case PixelFormat::RGBA32:
+            break;
+        case PixelFormat::BGRA32:
+            transforms = PNG_TRANSFORM_BGR;
+            break;
+        case PixelFormat::Alpha8:
+            source = pixels->Convert(PixelFormat::RGBA32);
+            break;
+    }
+
+    // libpng only reads through the row pointers; the buffer is never changed.
+    std::vector<png_bytep> rows(static_cast<std::size_t>(source->height()));
+    for (int y = 0; y < source->height(); ++y)
+        rows[y] = source->Row(y);
+
+    CallContext ctx;
+    const bool written =
+        Encode(&ctx, rows.data(), static_cast<png_uint_32>(source->width()),
+               static_cast<png_uint_32>(source->height()), colour_type, transforms, level);
+    if (ctx.pending) std::rethrow_exception(ctx.pending);
+    return written ? 1 : 0;
+}
+
+std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream) {
+    StreamSlot slot(stream);
+    if (!stream) return nullptr;
+
+    png_byte signature[8];
+    stream->ReadExact(signature, sizeof signature);
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        stream->Close();
+        return nullptr;
+    }
+
+    CallContext ctx;
+    Decoded decoded{};
+    switch (Decode(&ctx, &decoded)) {
+        case DecodeResult::Decoded:
+            break;
+        case DecodeResult::Failed:
+            if (ctx.pending) std::rethrow_exception(ctx.pending);
+            return nullptr;
+        case DecodeResult::CannotCreate:
+            stream->Close();
+            return nullptr;
+    }
+    ReadState state(decoded);
+    return ToPixels(decoded);
+}
+
+bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level) {
+    if (!pixels || path.empty()) return false;
+    namespace fs = std::filesystem;
+    // A name beside the target that no other file has, so the rename stays on one file system.
+    std::string temp;
+    std::error_code ec;
+    for (unsigned attempt = 0;; ++attempt) {
+        temp = path + ".tmp" + std::to_string(attempt);
+        if (!fs::exists(temp, ec) && !ec) break;
+        if (attempt == 1000) return false;
+    }
+    bool saved = false;
+    {
+        auto stream = OpenStream(temp, StreamMode::Write);
+        if (!stream) return false;
+        try {
+            saved = WritePNG(stream, pixels, level) == 1;
+            stream->Close();  // reports a failure to write out buffered bytes
+        } catch (const std::runtime_error&) {
+            saved = false;
+        }
+    }
+    if (saved) {
+        fs::rename(temp, path, ec);
+        saved = !ec;
+    }
+    if (!saved) fs::remove(temp, ec);
+    return saved;
+}
+
+}  // namespace tocklet

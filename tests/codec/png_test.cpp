@@ -1,0 +1,425 @@
+#include "codec/png.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include "tests/codec/png_files.h"
+
+namespace tocklet {
+namespace {
+
+using testing::MakePng;
+
+// A buffer whose pixels all differ in every channel the format keeps.
+std::shared_ptr<PixelBuffer> Pattern(PixelFormat format, int width, int height) {
+    auto p = PixelBuffer::Create(width, height, format, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t i = static_cast<uint32_t>(y * width + x);
+            p->SetPixel(x, y,
+                        ((i * 53u + 7u) & 255u) << 24 | ((i * 29u + 1u) & 255u) << 16 |
+                            ((i * 71u + 3u) & 255u) << 8 | ((i * 13u + 5u) & 255u));
+        }
+    }
+    return p;
+}
+
+std::vector<uint8_t> Encode(const std::shared_ptr<PixelBuffer>& p, int level = 9) {
+    auto s = std::make_shared<MemoryStream>();
+    EXPECT_EQ(WritePNG(s, p, level), 1);
+    return s->data();
+}
+
+std::shared_ptr<PixelBuffer> Decode(std::vector<uint8_t> bytes) {
+    return ReadPNG(std::make_shared<MemoryStream>(std::move(bytes)));
+}
+
+void ExpectSamePixels(const PixelBuffer& expected, const PixelBuffer& actual) {
+    ASSERT_EQ(actual.width(), expected.width());
+    ASSERT_EQ(actual.height(), expected.height());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            ASSERT_EQ(actual.GetPixel(x, y), expected.GetPixel(x, y)) << "at " << x << "," << y;
+        }
+    }
+}
+
+const char* Name(PixelFormat f) {
+    static const char* const names[] = {"grey 8", "alpha 8", "BGR 24",
+                                        "RGB 24", "BGRA 32", "RGBA 32"};
+    return names[static_cast<int>(f)];
+}
+
+TEST(PngTest, EveryFormatRoundTripsThroughItsColourType) {
+    struct Case {
+        PixelFormat written;
+        int colour_type;  // in the file's header
+        PixelFormat read;
+    };
+    const Case cases[] = {
+        {PixelFormat::Grey8, 0, PixelFormat::Grey8},
+        {PixelFormat::RGB24, 2, PixelFormat::RGB24},
+        {PixelFormat::BGR24, 2, PixelFormat::RGB24},
+        {PixelFormat::RGBA32, 6, PixelFormat::RGBA32},
+        {PixelFormat::BGRA32, 6, PixelFormat::RGBA32},
+        {PixelFormat::Alpha8, 6, PixelFormat::RGBA32},  // white with the buffer's alpha
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Name(c.written));
+        // 5 pixels wide: rows of 3-byte and 1-byte formats are padded to 4 bytes.
+        auto original = Pattern(c.written, 5, 3);
+        const auto before =
+            std::vector<uint8_t>(original->data(), original->data() + original->pitch() * 3);
+        const auto bytes = Encode(original);
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(bytes[24], 8);  // bit depth
+        EXPECT_EQ(bytes[25], c.colour_type);
+        EXPECT_EQ(bytes[28], 0);  // not interlaced
+        // The byte swap of BGR formats happens on libpng's copy, never on the caller's pixels.
+        EXPECT_EQ(std::vector<uint8_t>(original->data(), original->data() + before.size()), before);
+
+        auto read = Decode(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->format(), c.read) << Name(read->format());
+        EXPECT_EQ(read->alignment(), 4);
+        ExpectSamePixels(*original, *read);
+    }
+}
+
+TEST(PngTest, CompressionLevelIsClampedIntoZeroToNine) {
+    auto image = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);  // all zero: compressible
+    const auto level0 = Encode(image, 0);
+    const auto level9 = Encode(image, 9);
+    EXPECT_GT(level0.size(), level9.size());
+    EXPECT_EQ(Encode(image, -3), level0);
+    EXPECT_EQ(Encode(image, INT_MIN), level0);
+    EXPECT_EQ(Encode(image, 12), level9);
+    EXPECT_EQ(Encode(image, INT_MAX), level9);
+}
+
+TEST(PngTest, ThePngIsOneFieldAmongOthersInTheStream) {
+    auto first = Pattern(PixelFormat::RGBA32, 3, 2);
+    auto second = Pattern(PixelFormat::Grey8, 4, 4);
+    auto s = std::make_shared<MemoryStream>();
+    s->WriteU8(0x55);
+    ASSERT_EQ(WritePNG(s, first, 9), 1);
+    const std::size_t first_end = s->position();
+    ASSERT_EQ(WritePNG(s, second, 9), 1);
+    s->WriteU8(0xAA);
+
+    // Each image ends with its IEND chunk, and what follows starts right after it.
+    const uint8_t iend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    const auto& d = s->data();
+    EXPECT_EQ(std::vector<uint8_t>(d.begin() + first_end - 12, d.begin() + first_end),
+              std::vector<uint8_t>(std::begin(iend), std::end(iend)));
+    EXPECT_EQ(d[first_end], 0x89);
+    EXPECT_EQ(std::vector<uint8_t>(d.end() - 13, d.end() - 1),
+              std::vector<uint8_t>(std::begin(iend), std::end(iend)));
+
+    s->Seek(0);
+    EXPECT_EQ(s->ReadU8(), 0x55);
+    auto a = ReadPNG(s);
+    EXPECT_EQ(s->position(), first_end);
+    auto b = ReadPNG(s);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ExpectSamePixels(*first, *a);
+    ExpectSamePixels(*second, *b);
+    EXPECT_EQ(s->ReadU8(), 0xAA);
+    EXPECT_FALSE(s->closed());
+}
+
+TEST(PngTest, DecodingFollowsTheColourTypeAfterExpansion) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        PixelFormat format;
+        std::vector<uint32_t> pixels;  // one row
+    };
+    const std::vector<uint8_t> palette = {10, 20, 30, 40, 50, 60, 70, 80, 90};
+    const Case cases[] = {
+        {"grey with alpha",
+         MakePng(2, 1, 8, 4, {200, 50, 7, 255}, 4),
+         PixelFormat::RGBA32,
+         {0x32C8C8C8u, 0xFF070707u}},
+        {"16-bit grey with alpha keeps the high bytes",
+         MakePng(1, 1, 16, 4, {0xC8, 0x99, 0x32, 0x01}, 4),
+         PixelFormat::RGBA32,
+         {0x32C8C8C8u}},
+        {"1-bit grey",
+         MakePng(3, 1, 1, 0, {0xA0}, 1),
+         PixelFormat::Grey8,
+         {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}},
+        {"2-bit grey",
+         MakePng(4, 1, 2, 0, {0x1B}, 1),
+         PixelFormat::Grey8,
+         {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu}},
+        {"4-bit grey",
+         MakePng(2, 1, 4, 0, {0x3C}, 1),
+         PixelFormat::Grey8,
+         {0xFF333333u, 0xFFCCCCCCu}},
+        {"16-bit truecolour keeps the high bytes",
+         MakePng(1, 1, 16, 2, {0x12, 0xFF, 0x34, 0x00, 0x56, 0x80}, 6),
+         PixelFormat::RGB24,
+         {0xFF123456u}},
+        {"palette",
+         MakePng(3, 1, 8, 3, {2, 0, 1}, 3, {{"PLTE", palette}}),
+         PixelFormat::RGB24,
+         {0xFF46505Au, 0xFF0A141Eu, 0xFF28323Cu}},
+        {"palette with transparency",
+         MakePng(3, 1, 8, 3, {2, 0, 1}, 3, {{"PLTE", palette}, {"tRNS", {0, 128}}}),
+         PixelFormat::RGBA32,
+         {0xFF46505Au, 0x000A141Eu, 0x8028323Cu}},
+        {"grey with a transparent level",
+         MakePng(2, 1, 8, 0, {7, 8}, 2, {{"tRNS", {0, 7}}}),
+         PixelFormat::RGBA32,
+         {0x00070707u, 0xFF080808u}},
+        {"truecolour with a transparent colour",
+         MakePng(2, 1, 8, 2, {1, 2, 3, 1, 2, 4}, 6, {{"tRNS", {0, 1, 0, 2, 0, 3}}}),
+         PixelFormat::RGBA32,
+         {0x00010203u, 0xFF010204u}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto p = Decode(c.file);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->format(), c.format) << Name(p->format());
+        ASSERT_EQ(p->width(), static_cast<int>(c.pixels.size()));
+        ASSERT_EQ(p->height(), 1);
+        for (int x = 0; x < p->width(); ++x) {
+            EXPECT_EQ(p->GetPixel(x, 0), c.pixels[x]) << std::hex << "at " << x;
+        }
+    }
+}
+
+TEST(PngTest, NoStreamOrNoPixelsDoesNothing) {
+    auto s = std::make_shared<MemoryStream>();
+    EXPECT_EQ(WritePNG(nullptr, Pattern(PixelFormat::RGBA32, 2, 2), 9), 0);
+    EXPECT_EQ(WritePNG(s, nullptr, 9), 0);
+    EXPECT_TRUE(s->data().empty());
+    EXPECT_EQ(ReadPNG(nullptr), nullptr);
+}
+
+TEST(PngTest, AnImageWithoutPixelsIsRefusedBeforeAnythingIsWritten) {
+    for (auto [w, h] : {std::pair{0, 0}, {0, 3}, {3, 0}}) {
+        SCOPED_TRACE(std::to_string(w) + " by " + std::to_string(h));
+        auto s = std::make_shared<MemoryStream>();
+        EXPECT_EQ(WritePNG(s, PixelBuffer::Create(w, h, PixelFormat::RGBA32), 9), 0);
+        EXPECT_TRUE(s->data().empty());
+    }
+}
+
+TEST(PngTest, DataWithoutTheSignatureClosesTheStreamAndGivesNone) {
+    auto bytes = Encode(Pattern(PixelFormat::RGB24, 2, 2));
+    bytes[1] = 'p';
+    auto s = std::make_shared<MemoryStream>(bytes);
+    EXPECT_EQ(ReadPNG(s), nullptr);
+    EXPECT_TRUE(s->closed());
+    EXPECT_EQ(s->position(), 8u);
+}
+
+// The stream's read error, not a decoding failure, wherever the data ends.
+TEST(PngTest, AStreamThatEndsEarlyRaisesTheStreamReadError) {
+    const auto whole = Encode(Pattern(PixelFormat::RGBA32, 16, 16));
+    for (std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{8}, std::size_t{20},
+                               std::size_t{33}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE("cut after " + std::to_string(length) + " bytes");
+        auto s = std::make_shared<MemoryStream>(
+            std::vector<uint8_t>(whole.begin(), whole.begin() + length));
+        try {
+            ReadPNG(s);
+            ADD_FAILURE() << "no exception";
+        } catch (const StreamReadError& e) {
+            EXPECT_STREQ(e.what(), "Error reading from stream");
+        }
+        EXPECT_FALSE(s->closed());
+    }
+}
+
+TEST(PngTest, InvalidDataGivesNoneAndLeavesTheStreamOpen) {
+    const auto good = MakePng(2, 1, 8, 0, {1, 2}, 2);
+    auto with = [&good](std::size_t at, uint8_t value) {
+        auto bytes = good;
+        bytes[at] = value;
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"header checksum", with(29, good[29] ^ 1)},
+        {"image data checksum", with(good.size() - 13, good[good.size() - 13] ^ 1)},
+        {"bit depth 3", MakePng(2, 1, 3, 0, {0}, 1)},
+        {"colour type 5", MakePng(2, 1, 8, 5, {1, 2}, 2)},
+        {"16-bit palette", MakePng(2, 1, 16, 3, {0, 0, 0, 0}, 4, {{"PLTE", {1, 2, 3}}})},
+        {"width 0", MakePng(0, 1, 8, 0, {}, 0)},
+        {"palette image without a palette", MakePng(2, 1, 8, 3, {0, 0}, 2)},
+        {"image data shorter than the header says", MakePng(4, 4, 8, 0, {1, 2, 3, 4}, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_shared<MemoryStream>(c.file);
+        EXPECT_EQ(ReadPNG(s), nullptr);
+        EXPECT_FALSE(s->closed());
+    }
+}
+
+TEST(PngTest, ImagesBeyondTheSizeBoundsAreRefusedBeforeAllocation) {
+    // Headers with one row of data: a decoder that trusted them would allocate gigabytes.
+    const uint32_t w = PNG_MAX_WIDTH, h = PNG_MAX_HEIGHT;
+    struct Case {
+        uint32_t width, height;
+    };
+    for (Case c : {Case{w + 1, 1}, Case{1, h + 1}, Case{0x7FFFFFFFu, 0x7FFFFFFFu}, Case{w, h}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        EXPECT_EQ(Decode(MakePng(c.width, c.height, 8, 6, std::vector<uint8_t>(16), 16)), nullptr);
+    }
+    // The bounds themselves are allowed.
+    auto widest = Decode(MakePng(w, 1, 1, 0, std::vector<uint8_t>(w / 8, 0xFF), w / 8));
+    ASSERT_NE(widest, nullptr);
+    EXPECT_EQ(widest->width(), static_cast<int>(w));
+    EXPECT_EQ(widest->GetPixel(static_cast<int>(w) - 1, 0), 0xFFFFFFFFu);
+}
+
+// A stream that works for `budget` bytes, then fails with an error of its own.
+class FailingStream : public MemoryStream {
+  public:
+    struct Unplugged : std::runtime_error {
+        Unplugged() : std::runtime_error("unplugged") {}
+    };
+    FailingStream(std::vector<uint8_t> data, std::size_t budget)
+        : MemoryStream(std::move(data)), budget_(budget) {}
+    std::size_t ReadSome(void* dst, std::size_t n) override {
+        Spend(n);
+        return MemoryStream::ReadSome(dst, n);
+    }
+    std::size_t WriteSome(const void* src, std::size_t n) override {
+        Spend(n);
+        return MemoryStream::WriteSome(src, n);
+    }
+
+  private:
+    void Spend(std::size_t n) {
+        if (n > budget_) throw Unplugged();
+        budget_ -= n;
+    }
+    std::size_t budget_;
+};
+
+TEST(PngTest, TheStreamsOwnErrorsReachTheCallerUnchanged) {
+    auto image = Pattern(PixelFormat::RGBA32, 16, 16);
+    const auto bytes = Encode(image);
+    EXPECT_THROW(ReadPNG(std::make_shared<FailingStream>(bytes, 40)), FailingStream::Unplugged);
+    EXPECT_THROW(WritePNG(std::make_shared<FailingStream>(std::vector<uint8_t>{}, 40), image, 9),
+                 FailingStream::Unplugged);
+    try {
+        WritePNG(std::make_shared<MemoryStream>(std::vector<uint8_t>{}, 100), image, 9);
+        ADD_FAILURE() << "no exception";
+    } catch (const StreamWriteError& e) {
+        EXPECT_STREQ(e.what(), "Error writing to stream");
+    }
+}
+
+// The codec holds the stream of a call only while the call runs, however it ends.
+TEST(PngTest, NoCallKeepsItsStreamAlive) {
+    const auto good = Encode(Pattern(PixelFormat::RGBA32, 4, 4));
+    auto bad = good;
+    bad[29] ^= 1;
+    struct Case {
+        const char* what;
+        std::function<void(const std::shared_ptr<Stream>&)> call;
+        std::vector<uint8_t> data;
+    };
+    auto read = [](const std::shared_ptr<Stream>& s) { ReadPNG(s); };
+    auto write = [](const std::shared_ptr<Stream>& s) {
+        WritePNG(s, Pattern(PixelFormat::RGBA32, 4, 4), 9);
+    };
+    auto write_empty = [](const std::shared_ptr<Stream>& s) {
+        WritePNG(s, PixelBuffer::Create(0, 0, PixelFormat::RGBA32), 9);
+    };
+    const Case cases[] = {
+        {"read", read, good},
+        {"read of invalid data", read, bad},
+        {"read of something else", read, std::vector<uint8_t>(10, 'x')},
+        {"read cut short", read, std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+        {"write", write, {}},
+        {"refused write", write_empty, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = std::make_shared<MemoryStream>(c.data);
+        std::weak_ptr<Stream> watch = s;
+        try {
+            c.call(s);
+        } catch (const StreamReadError&) {
+        }
+        s.reset();
+        EXPECT_TRUE(watch.expired());
+    }
+}
+
+class SavePngFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(::testing::TempDir()) /
+               ("tocklet_png_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        return names;
+    }
+    static std::vector<uint8_t> Contents(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SavePngFileTest, SavesWhatWritePngWritesAndReplacesAnOlderFile) {
+    const auto path = (dir_ / "sheet.png").string();
+    std::ofstream(path) << "an older, longer file that must not survive in part";
+    auto image = Pattern(PixelFormat::BGRA32, 7, 5);
+    ASSERT_TRUE(SavePNGFile(path, image, 12));
+    EXPECT_EQ(Contents(path), Encode(image, 9));
+    EXPECT_EQ(Files(), std::vector<std::string>{"sheet.png"});
+    auto read = ReadPNG(OpenStream(path, StreamMode::Read));
+    ASSERT_NE(read, nullptr);
+    ExpectSamePixels(*image, *read);
+}
+
+TEST_F(SavePngFileTest, AFailureLeavesNoPartialFileAndKeepsAnOlderOne) {
+    const auto path = (dir_ / "sheet.png").string();
+    EXPECT_FALSE(SavePNGFile(path, PixelBuffer::Create(0, 4, PixelFormat::RGBA32), 9));
+    EXPECT_FALSE(SavePNGFile(path, nullptr, 9));
+    EXPECT_TRUE(Files().empty());
+
+    std::ofstream(path) << "older";
+    EXPECT_FALSE(SavePNGFile(path, PixelBuffer::Create(0, 4, PixelFormat::RGBA32), 9));
+    EXPECT_EQ(Contents(path), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(Files(), std::vector<std::string>{"sheet.png"});
+
+    EXPECT_FALSE(SavePNGFile((dir_ / "missing" / "sheet.png").string(),
+                             Pattern(PixelFormat::RGBA32, 2, 2), 9));
+    EXPECT_FALSE(SavePNGFile("res:sheet.png", Pattern(PixelFormat::RGBA32, 2, 2), 9));
+}
+
+}  // namespace
+}  // namespace tocklet

@@ -1,0 +1,136 @@
+// Every image of the PNG conformance suite through ReadPNG: the valid ones decode to the pixel
+// format the colour type calls for, at the size the file name encodes, with the same pixels as
+// an independent decoder; the deliberately broken ones (names starting with x) give none.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "codec/png.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path SUITE_DIR = TOCKLET_PNGSUITE_DIR;
+
+std::vector<std::string> SuiteFiles() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!fs::is_directory(SUITE_DIR, ec)) return names;
+    for (const auto& e : fs::directory_iterator(SUITE_DIR)) {
+        if (e.path().extension() == ".png") names.push_back(e.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<uint8_t> Contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether the file has a chunk of this type, found by walking the chunks themselves.
+bool HasChunk(const std::vector<uint8_t>& file, const char* type) {
+    std::size_t at = 8;
+    while (at + 8 <= file.size()) {
+        const std::size_t length = std::size_t{file[at]} << 24 | std::size_t{file[at + 1]} << 16 |
+                                   std::size_t{file[at + 2]} << 8 | file[at + 3];
+        if (std::memcmp(&file[at + 4], type, 4) == 0) return true;
+        at += 12 + length;
+    }
+    return false;
+}
+
+// The names read like "basn3p08": colour type in the fifth place. The s01 to s40 images are 1 to
+// 40 pixels square; the pixel-aspect ones are 8 by 32 (cdf), 32 by 8 (cdh) and 8 by 8 (cds); all
+// others are 32 by 32.
+PixelFormat ExpectedFormat(const std::string& name, bool transparency) {
+    switch (name[4]) {
+        case '0':
+            return transparency ? PixelFormat::RGBA32 : PixelFormat::Grey8;
+        case '2':
+        case '3':
+            return transparency ? PixelFormat::RGBA32 : PixelFormat::RGB24;
+        default:
+            return PixelFormat::RGBA32;
+    }
+}
+
+std::pair<int, int> ExpectedSize(const std::string& name) {
+    if (name[0] == 's' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        const int side = std::stoi(name.substr(1, 2));
+        return {side, side};
+    }
+    if (name.starts_with("cdf")) return {8, 32};
+    if (name.starts_with("cdh")) return {32, 8};
+    if (name.starts_with("cds")) return {8, 8};
+    return {32, 32};
+}
+
+TEST(PngSuiteFolderTest, HoldsValidAndBrokenImages) {
+    ASSERT_TRUE(fs::is_directory(SUITE_DIR))
+        << "the PNG conformance images were not found (" << SUITE_DIR
+        << "); configure with -DTOCKLET_PNGSUITE_DIR=<folder>";
+    const auto names = SuiteFiles();
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n[0] == 'x'; }));
+    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n[0] != 'x'; }));
+}
+
+class PngSuiteTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PngSuiteTest, DecodesLikeAnIndependentDecoderOrIsRefused) {
+    const std::string& name = GetParam();
+    const auto file = Contents(SUITE_DIR / (name + ".png"));
+    ASSERT_GE(file.size(), 8u);
+    auto stream = std::make_shared<MemoryStream>(file);
+
+    if (name[0] == 'x') {
+        EXPECT_EQ(ReadPNG(stream), nullptr);
+        return;
+    }
+
+    auto pixels = ReadPNG(stream);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(stream->position(), file.size()) << "the stream stops right after IEND";
+    EXPECT_EQ(pixels->format(), ExpectedFormat(name, HasChunk(file, "tRNS")));
+    EXPECT_EQ(std::pair(pixels->width(), pixels->height()), ExpectedSize(name));
+
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width,
+                                          &height, &channels, 4);
+    ASSERT_NE(rgba, nullptr) << stbi_failure_reason();
+    std::unique_ptr<stbi_uc, void (*)(void*)> release(rgba, stbi_image_free);
+    ASSERT_EQ(width, pixels->width());
+    ASSERT_EQ(height, pixels->height());
+    int mismatches = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const stbi_uc* p = rgba + (static_cast<std::size_t>(y) * width + x) * 4;
+            const uint32_t expected =
+                uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            if (pixels->GetPixel(x, y) != expected && ++mismatches <= 3) {
+                ADD_FAILURE() << std::hex << "pixel " << std::dec << x << "," << y << ": 0x"
+                              << std::hex << pixels->GetPixel(x, y) << ", expected 0x" << expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PngSuiteTest, ::testing::ValuesIn(SuiteFiles()),
+                         [](const auto& info) { return info.param; });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PngSuiteTest);
+
+}  // namespace
+}  // namespace tocklet
