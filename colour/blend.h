@@ -1,0 +1,51 @@
+// The blend engine: mixes a source colour into a destination colour, both packed ARGB (alpha in
+// bits 24..31, red 16..23, green 8..15, blue 0..7), through a replaceable blend function, a
+// strength and a set of channel flags.
+//
+// A blend function (a blend mode) sees only the red, green and blue channels of the two colours,
+// each 0..255, and writes three results that must lie in 0..255: the engine neither clamps nor
+// masks them. The engine then mixes each selected channel by the effective alpha:
+//   a = source alpha scaled by strength / 255 (255 leaves it as it is, above 255 caps at 255)
+//   channel = (mode result * a + destination * (255 - a)) / 255
+//   alpha   = 255 - (255 - a) * (255 - destination alpha) / 255   (when BLEND_ALPHA is set)
+// The current blend function and the default flags are process-wide: BlendNormal and 15 at start.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pixel_buffer.h"
+
+namespace tocklet {
+
+// A blend mode: source channels r1, g1, b1 and destination channels r2, g2, b2 in, the three
+// result channels out through r, g, b.
+using BlendFunction = void (*)(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
+                               int& b);
+
+// The blend flags: which channels are mixed, and whether the alpha becomes the union of the two.
+inline constexpr int BLEND_BLUE = 1, BLEND_GREEN = 2, BLEND_RED = 4, BLEND_ALPHA = 8;
+// All four flags: the default flags at start, and what -1 stands for in SetBlendFunction.
+inline constexpr int BLEND_ALL = 15;
+
+// Makes `function` the current blend function and `flags` the default flags (-1 means 15); both
+// are replaced together. A null function restores BlendNormal. Returns 0.
+int SetBlendFunction(BlendFunction function, int flags);
+// The current blend function (BlendNormal at start).
+BlendFunction CurrentBlendFunction();
+// The default blend flags (15 at start).
+int DefaultBlendFlags();
+
+// Blends `source` into `destination` with the current blend function. A strength of 255 applies
+// the source alpha as it is; 0 or less returns the destination unchanged. Flags -1 take the
+// default flags; a zero effective alpha or zero flags return the destination unchanged and do not
+// call the blend function.
+uint32_t BlendARGB(uint32_t source, uint32_t destination, int strength, int flags);
+
+// Blends `colour` into pixel (x, y) of `target` with BlendARGB and the default flags, reading and
+// writing the pixel as ARGB in the buffer's own format. (x, y) must lie inside the buffer.
+void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength);
+
+// s: the result is the source colour.
+void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+
+}  // namespace tocklet

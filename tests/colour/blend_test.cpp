@@ -1,0 +1,157 @@
+#include "colour/blend.h"
+
+#include <gtest/gtest.h>
+
+#include "colour/blend_modes.h"
+
+namespace tocklet {
+namespace {
+
+constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+int g_calls = 0;
+// Counts its calls and writes a fixed colour, so a test sees both when and what it mixed.
+void CountingMode(int, int, int, int, int, int, int& r, int& g, int& b) {
+    ++g_calls;
+    r = 10, g = 20, b = 30;
+}
+
+class BlendEngineTest : public testing::Test {
+  protected:
+    void SetUp() override { g_calls = 0; }
+    void TearDown() override { SetBlendFunction(BlendNormal, -1); }
+};
+
+TEST_F(BlendEngineTest, StartsWithNormalAndAllFlags) {
+    EXPECT_EQ(CurrentBlendFunction(), &BlendNormal);
+    EXPECT_EQ(DefaultBlendFlags(), 15);
+    // Opaque source: its colour, and alpha 255 whatever the destination alpha.
+    EXPECT_EQ(BlendARGB(Argb(255, 1, 2, 3), Argb(0, 200, 100, 50), 255, -1), Argb(255, 1, 2, 3));
+}
+
+TEST_F(BlendEngineTest, NothingToBlendLeavesTheDestinationAndSkipsTheMode) {
+    SetBlendFunction(CountingMode, -1);
+    const uint32_t dest = Argb(77, 1, 2, 3);
+    struct Case {
+        uint32_t source;
+        int strength, flags;
+    } cases[] = {
+        {Argb(255, 9, 9, 9), 0, 15},  {Argb(255, 9, 9, 9), 0, -1},
+        {Argb(255, 9, 9, 9), -1, 15}, {Argb(255, 9, 9, 9), -2147483647 - 1, 15},
+        {Argb(0, 9, 9, 9), 255, 15},  {Argb(255, 9, 9, 9), 255, 0},
+        {Argb(254, 9, 9, 9), 1, 15},  // 1 * 254 / 255 is 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.source << std::dec << " strength "
+                                        << c.strength << " flags " << c.flags);
+        EXPECT_EQ(BlendARGB(c.source, dest, c.strength, c.flags), dest);
+    }
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(BlendEngineTest, StrengthScalesTheSourceAlpha) {
+    // With BLEND_ALPHA alone over a transparent destination the result alpha is the effective one.
+    struct Case {
+        int strength;
+        uint32_t source_alpha, alpha;
+    } cases[] = {
+        {255, 200, 200}, {128, 255, 128},      {254, 255, 254}, {300, 100, 117},
+        {510, 200, 255}, {2147483647, 1, 255}, {1, 255, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "strength " << c.strength << " alpha " << c.source_alpha);
+        EXPECT_EQ(
+            BlendARGB(Argb(c.source_alpha, 9, 9, 9), Argb(0, 1, 2, 3), c.strength, BLEND_ALPHA),
+            Argb(c.alpha, 1, 2, 3));
+    }
+}
+
+TEST_F(BlendEngineTest, MixesEachChannelByTheEffectiveAlpha) {
+    EXPECT_EQ(BlendARGB(Argb(255, 255, 0, 0), Argb(255, 0, 0, 255), 128, -1),
+              Argb(255, 128, 0, 127));
+    // Half-transparent source over a half-transparent destination: alpha is the union.
+    EXPECT_EQ(BlendARGB(Argb(128, 200, 100, 0), Argb(128, 0, 100, 200), 255, -1),
+              Argb(255 - 127 * 127 / 255, 100, 100, 99));
+}
+
+TEST_F(BlendEngineTest, FlagsSelectChannelsAndAlpha) {
+    SetBlendFunction(CountingMode, -1);
+    const uint32_t source = Argb(255, 9, 9, 9), dest = Argb(40, 100, 110, 120);
+    struct Case {
+        int flags;
+        uint32_t expected;
+    } cases[] = {
+        {BLEND_RED, Argb(40, 10, 110, 120)},
+        {BLEND_GREEN, Argb(40, 100, 20, 120)},
+        {BLEND_BLUE, Argb(40, 100, 110, 30)},
+        {BLEND_RED | BLEND_BLUE | BLEND_ALPHA, Argb(255, 10, 110, 30)},
+        {BLEND_ALPHA, Argb(255, 100, 110, 120)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+        EXPECT_EQ(BlendARGB(source, dest, 255, c.flags), c.expected);
+    }
+    EXPECT_EQ(g_calls, 4);  // not for BLEND_ALPHA alone
+
+    // BLEND_ALPHA alone: the union of the alphas, whatever the mode.
+    EXPECT_EQ(BlendARGB(Argb(128, 9, 9, 9), Argb(0, 1, 2, 3), 255, BLEND_ALPHA),
+              Argb(128, 1, 2, 3));
+    EXPECT_EQ(BlendARGB(Argb(128, 9, 9, 9), Argb(255, 1, 2, 3), 255, BLEND_ALPHA),
+              Argb(255, 1, 2, 3));
+}
+
+TEST_F(BlendEngineTest, SetBlendFunctionReplacesModeAndDefaultFlagsTogether) {
+    EXPECT_EQ(SetBlendFunction(BlendMultiply, BLEND_RED | BLEND_GREEN), 0);
+    EXPECT_EQ(BlendARGB(Argb(255, 128, 128, 128), Argb(60, 200, 200, 200), 255, -1),
+              Argb(60, 100, 100, 200));
+    // Explicit flags override the default ones for that call only.
+    EXPECT_EQ(BlendARGB(Argb(255, 128, 128, 128), Argb(60, 200, 200, 200), 255, 15),
+              Argb(255, 100, 100, 100));
+    SetBlendFunction(BlendAdd, -1);
+    EXPECT_EQ(DefaultBlendFlags(), 15);
+    EXPECT_EQ(CurrentBlendFunction(), &BlendAdd);
+    SetBlendFunction(nullptr, -1);  // none means the initial mode again
+    EXPECT_EQ(CurrentBlendFunction(), &BlendNormal);
+}
+
+TEST_F(BlendEngineTest, BlendPixelReadsAndWritesEveryFormat) {
+    SetBlendFunction(BlendScreen, -1);
+    const uint32_t colour = Argb(200, 250, 20, 90);
+    for (PixelFormat format : {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
+                               PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        auto buffer = PixelBuffer::Create(3, 2, format, 8);
+        auto expected = PixelBuffer::Create(3, 2, format, 8);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const uint32_t start = Argb(40 * x + 50 * y, 30 * x, 100 + 20 * y, 70 * x + y);
+                buffer->SetPixel(x, y, start);
+                expected->SetPixel(x, y, start);
+                const uint32_t blended = BlendARGB(colour, expected->GetPixel(x, y), 255, -1);
+                expected->SetPixel(x, y, blended);
+            }
+        }
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x)
+                BlendPixel(*buffer, x, y, colour, 255);
+        }
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_EQ(buffer->GetPixel(x, y), expected->GetPixel(x, y)) << x << "," << y;
+            }
+        }
+    }
+    // One worked value in the program's own format.
+    auto rgba = PixelBuffer::Create(1, 1, PixelFormat::RGBA32);
+    rgba->SetPixel(0, 0, Argb(255, 0, 0, 255));
+    SetBlendFunction(BlendNormal, -1);
+    BlendPixel(*rgba, 0, 0, Argb(255, 255, 0, 0), 128);
+    EXPECT_EQ(rgba->GetPixel(0, 0), Argb(255, 128, 0, 127));
+    EXPECT_EQ(rgba->data()[0], 128);  // red first in memory
+}
+
+}  // namespace
+}  // namespace tocklet
