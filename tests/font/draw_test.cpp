@@ -11,9 +11,9 @@
 namespace tocklet {
 namespace {
 
-using testing::Describe;
-using testing::MakeTestFont;
-using testing::TestGlyphPixel;
+using fonttest::Describe;
+using fonttest::MakeTestFont;
+using fonttest::TestGlyphPixel;
 
 // Records the image frames drawn on the "screen".
 class RecordingBackend : public Draw2DBackend {

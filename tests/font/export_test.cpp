@@ -14,7 +14,7 @@
 namespace tocklet {
 namespace {
 
-using testing::MakeTestFont;
+using fonttest::MakeTestFont;
 
 std::vector<uint8_t> Slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,7 +84,7 @@ TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 128);
     EXPECT_EQ(png->height(), 112);
-    EXPECT_EQ(png->GetPixel(8 + 3, 28 + 2), testing::TestGlyphPixel(65, 3, 2));
+    EXPECT_EQ(png->GetPixel(8 + 3, 28 + 2), fonttest::TestGlyphPixel(65, 3, 2));
 }
 
 TEST_F(FontExportTest, MetricsFileThatCannotBeCreatedIsAnErrorNamingIt) {

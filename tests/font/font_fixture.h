@@ -10,7 +10,7 @@
 #include "platform/image.h"
 #include "platform/pixel_buffer.h"
 
-namespace tocklet::testing {
+namespace tocklet::fonttest {
 
 // Glyph pixel (j, k) of code c in MakeTestFont: red c, green j, blue k; column 0 is fully
 // transparent, every other pixel opaque.
@@ -58,4 +58,4 @@ inline std::string Describe(const Vector& v) {
     return std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z);
 }
 
-}  // namespace tocklet::testing
+}  // namespace tocklet::fonttest

@@ -9,8 +9,8 @@
 namespace tocklet {
 namespace {
 
-using testing::Describe;
-using testing::MakeTestFont;
+using fonttest::Describe;
+using fonttest::MakeTestFont;
 
 TEST(IsLineBreakChar, OnlyLineFeedReturnAnd255) {
     for (int code = -1; code < 300; ++code) {

@@ -12,7 +12,7 @@
 namespace tocklet {
 namespace {
 
-using testing::MakeTestFont;
+using fonttest::MakeTestFont;
 
 std::vector<uint8_t> Record(const Font& font) {
     auto stream = std::make_shared<MemoryStream>();
