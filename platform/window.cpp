@@ -204,7 +204,7 @@ void StartVideo() {
     for (const char* driver : {"x11", "wayland"}) {
         // Without WAYLAND_DISPLAY a Wayland attempt only adds the client library's own noise.
         if (std::strcmp(driver, "wayland") == 0 && !(wayland && *wayland)) continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
         const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         const std::string reason = started ? "" : SDL_GetError();
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
