@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/caption.h"
 #include "app/pointer.h"
 #include "platform/draw2d.h"
 #include "platform/ticks.h"
@@ -77,10 +78,19 @@ void DrawClockFace(const timestamp& time, double rotation) {
 }
 
 int RunClock(const FrameHook& after_present) {
-    // The tracker and the timestamp unit start from their static initial values.
+    // The tracker and the timestamp unit start from their static initial values; the built-in
+    // font must be openable before anything reads it.
+    RegisterClockFontResource();
     SetAppTitle("Tocklet");
     OpenWindow(512, 512, 0, 60, 0);
     SetDrawingOrigin(256, 256);
+    try {
+        LoadClockFont();
+    } catch (...) {
+        // No caption, no clock: stop before the first frame.
+        CloseWindow();
+        throw;
+    }
 
     for (;;) {
         UpdatePointer();
@@ -89,9 +99,7 @@ int RunClock(const FrameHook& after_present) {
         // One reading of the clock serves the whole frame.
         const timestamp now = timestamp::now();
         DrawClockFace(now, DialRotation);
-
-        // Anything drawn over the face (the time caption) goes here, after the hands and
-        // before the frame is presented.
+        DrawCaption(now);
 
         PresentFrame(-1);
         // A close request that came during the frame ends the program once that frame is on

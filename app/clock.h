@@ -44,9 +44,11 @@ void DrawClockFace(const timestamp& time, double rotation);
 // does.
 using FrameHook = std::function<bool()>;
 
-// The program: opens the 512 by 512 window titled "Tocklet" and runs the frame loop until the
-// window is asked to close, after the frame in progress has been shown. Returns the exit code,
-// 0. Throws WindowError (platform/window.h) when the window cannot be opened.
+// The program: opens the 512 by 512 window titled "Tocklet", reads the built-in font and runs
+// the frame loop, the time caption under the dial, until the window is asked to close, after
+// the frame in progress has been shown. Returns the exit code, 0. Throws WindowError
+// (platform/window.h) when the window cannot be opened, and std::runtime_error (after closing
+// the window, before the first frame) when the built-in font cannot be read.
 int RunClock(const FrameHook& after_present = nullptr);
 
 }  // namespace tocklet

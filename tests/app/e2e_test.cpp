@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -256,6 +257,26 @@ TEST_F(ClockOnScreen, ShowsTheDialTurnsWithDragsAndClosesOnRequest) {
     EXPECT_GE(hour_marks, 11);  // the second hand may cover one
     EXPECT_EQ(shot.At(10, 10), 0u);
     EXPECT_EQ(shot.At(500, 500), 0u);
+
+    // The time caption under the centre, below the dial: white only, from the hour's first digit
+    // (its ink starts in column 0 for a 0, column 1 for a 1) to the M's right column, 27
+    // pixels right of the centre, on rows 496 to 500 (the glyphs' rows above their baseline).
+    int left = 512, right = -1, top = 512, bottom = -1, white = 0;
+    for (int y = 450; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const uint32_t p = shot.At(x, y);
+            if (p == 0) continue;
+            EXPECT_EQ(p, 0xFFFFFFu) << x << "," << y;
+            ++white;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_GT(white, 80);
+    EXPECT_TRUE(left == 229 || left == 230) << left;
+    EXPECT_EQ(right, 283);
+    EXPECT_EQ(top, 496);
+    EXPECT_EQ(bottom, 500);
 
     // A left drag to the right of the centre points the mark at the pointer.
     XDo({"mousemove", "--window", window, "406", "256"});
