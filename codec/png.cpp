@@ -355,7 +355,11 @@ bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pi
             saved = WritePNG(stream, pixels, level) == 1;
             stream->Close();  // reports a failure to write out buffered bytes
         } catch (const std::runtime_error&) {
-            saved = false;
+            saved = false;  // the file could not be written: reported as false
+        } catch (...) {
+            stream.reset();
+            fs::remove(temp, ec);
+            throw;
         }
     }
     if (saved) {
