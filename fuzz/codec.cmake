@@ -1,0 +1,6 @@
+# Readers of outside bytes in the codec: PNG images, integer arrays and inverted strings.
+tocklet_add_fuzzer(NAME png SOURCE ${CMAKE_CURRENT_LIST_DIR}/png.cpp LIBS tocklet_codec)
+tocklet_add_fuzzer(NAME int_array SOURCE ${CMAKE_CURRENT_LIST_DIR}/int_array.cpp
+                   LIBS tocklet_codec)
+tocklet_add_fuzzer(NAME inverted_string SOURCE ${CMAKE_CURRENT_LIST_DIR}/inverted_string.cpp
+                   LIBS tocklet_codec)
