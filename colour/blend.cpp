@@ -3,9 +3,105 @@
 namespace tocklet {
 
 namespace {
+
 BlendFunction g_function = BlendNormal;
 int g_flags = BLEND_ALL;
+
+// One pixel as four channels 0..255.
+struct Channels {
+    int a, r, g, b;
+};
+
+constexpr Channels Unpack(uint32_t argb) {
+    return {static_cast<int>(argb >> 24), static_cast<int>((argb >> 16) & 255u),
+            static_cast<int>((argb >> 8) & 255u), static_cast<int>(argb & 255u)};
+}
+
+// x / 255 for x in 0..65534 (every product of two bytes), by shifts and adds.
+constexpr int Div255(int x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// (result * a + dest * (255 - a)) / 255. A result outside 0..255 breaks the blend function's
+// contract; it is still mixed without overflow (in 64 bits), and then spills into the
+// neighbouring channels of the packed result, which are joined by a plain or.
+inline int Mix(int result, int dest, int a) {
+    if (static_cast<unsigned>(result) <= 255u) return Div255(result * a + dest * (255 - a));
+    return static_cast<int>((int64_t{result} * a + dest * (255 - a)) / 255);
+}
+
+// The effective alpha of the source for this strength, or 0 when nothing is to be blended.
+inline int EffectiveAlpha(int source_alpha, int strength) {
+    if (strength <= 0) return 0;  // a negative strength means nothing: treated as 0
+    if (strength == 255) return source_alpha;
+    // 64 bits hold any strength; only strengths above 255 can exceed 255.
+    const int64_t scaled = int64_t{strength} * source_alpha / 255;
+    return scaled > 255 ? 255 : static_cast<int>(scaled);
+}
+
+// The blend of one pixel on its channels with the given flags (not -1); false when the destination
+// stays as it is. `Mode` is the blend function itself when known at compile time (the normal mode,
+// so that the common case costs no indirect call) and the current function otherwise; both give the
+// same result.
+template <typename Mode>
+inline bool Blend(const Channels& source, Channels& dest, int strength, int flags, Mode mode) {
+    const int a = EffectiveAlpha(source.a, strength);
+    if (a == 0 || flags == 0) return false;
+    if (flags & BLEND_ALPHA) dest.a = 255 - Div255((255 - a) * (255 - dest.a));
+    if (flags & (BLEND_RED | BLEND_GREEN | BLEND_BLUE)) {
+        int br = 0, bg = 0, bb = 0;
+        mode(source.r, source.g, source.b, dest.r, dest.g, dest.b, br, bg, bb);
+        if (flags & BLEND_RED) dest.r = Mix(br, dest.r, a);
+        if (flags & BLEND_GREEN) dest.g = Mix(bg, dest.g, a);
+        if (flags & BLEND_BLUE) dest.b = Mix(bb, dest.b, a);
+    }
+    return true;
+}
+
+inline void NormalMode(int r1, int g1, int b1, int, int, int, int& r, int& g, int& b) {
+    r = r1;
+    g = g1;
+    b = b1;
+}
+
+inline bool BlendCurrent(const Channels& source, Channels& dest, int strength, int flags) {
+    if (flags == -1) flags = g_flags;
+    if (g_function == BlendNormal) {
+        // The engine's start-up state, and what text drawing uses: worth a straight path.
+        if (flags == BLEND_ALL) return Blend(source, dest, strength, BLEND_ALL, NormalMode);
+        return Blend(source, dest, strength, flags, NormalMode);
+    }
+    return Blend(source, dest, strength, flags, g_function);
+}
+
+// Blends into the RGBA 32 pixel at p: red, green, blue, alpha in memory order.
+template <typename Mode>
+inline void BlendBytes(uint8_t* p, uint32_t colour, int strength, int flags, Mode mode) {
+    Channels dest{p[3], p[0], p[1], p[2]};
+    if (!Blend(Unpack(colour), dest, strength, flags, mode)) return;
+    p[0] = static_cast<uint8_t>(dest.r);
+    p[1] = static_cast<uint8_t>(dest.g);
+    p[2] = static_cast<uint8_t>(dest.b);
+    p[3] = static_cast<uint8_t>(dest.a);
+}
+
+// Kept out of line, so that the common path above it stays small.
+[[gnu::noinline]] void BlendBytesWithCurrent(uint8_t* p, uint32_t colour, int strength) {
+    Channels dest{p[3], p[0], p[1], p[2]};
+    if (!BlendCurrent(Unpack(colour), dest, strength, -1)) return;
+    p[0] = static_cast<uint8_t>(dest.r);
+    p[1] = static_cast<uint8_t>(dest.g);
+    p[2] = static_cast<uint8_t>(dest.b);
+    p[3] = static_cast<uint8_t>(dest.a);
+}
+
 }  // namespace
+
+// Any other format, through the buffer's own conversion to and from ARGB.
+[[gnu::noinline]] static void BlendOtherFormat(PixelBuffer& target, int x, int y, uint32_t colour,
+                                               int strength) {
+    target.SetPixel(x, y, BlendARGB(colour, target.GetPixel(x, y), strength, -1));
+}
 
 int SetBlendFunction(BlendFunction function, int flags) {
     g_function = function ? function : BlendNormal;
@@ -21,50 +117,30 @@ int DefaultBlendFlags() {
 }
 
 uint32_t BlendARGB(uint32_t source, uint32_t destination, int strength, int flags) {
-    if (flags == -1) flags = g_flags;
-    if (strength <= 0) return destination;
-    int a = static_cast<int>(source >> 24);
-    if (strength != 255) {
-        // Wide enough for any strength; only strengths above 255 can exceed 255.
-        const int64_t scaled = int64_t{strength} * a / 255;
-        a = scaled > 255 ? 255 : static_cast<int>(scaled);
-    }
-    if (a == 0 || flags == 0) return destination;
-
-    const int dest_alpha = static_cast<int>(destination >> 24);
-    const int alpha =
-        (flags & BLEND_ALPHA) ? 255 - (255 - a) * (255 - dest_alpha) / 255 : dest_alpha;
-    int r2 = static_cast<int>((destination >> 16) & 255u);
-    int g2 = static_cast<int>((destination >> 8) & 255u);
-    int b2 = static_cast<int>(destination & 255u);
-    int red = r2, green = g2, blue = b2;
-    if (flags & (BLEND_RED | BLEND_GREEN | BLEND_BLUE)) {
-        int br = 0, bg = 0, bb = 0;
-        g_function(static_cast<int>((source >> 16) & 255u), static_cast<int>((source >> 8) & 255u),
-                   static_cast<int>(source & 255u), r2, g2, b2, br, bg, bb);
-        const int inverse = 255 - a;
-        // 64-bit products, so that a blend function breaking its 0..255 contract garbles only
-        // its own pixel.
-        auto mix = [a, inverse](int result, int dest) {
-            return static_cast<int>((int64_t{result} * a + dest * inverse) / 255);
-        };
-        if (flags & BLEND_RED) red = mix(br, r2);
-        if (flags & BLEND_GREEN) green = mix(bg, g2);
-        if (flags & BLEND_BLUE) blue = mix(bb, b2);
-    }
-    // A plain or of the shifted channels, as the packed form has always been built.
-    return (static_cast<uint32_t>(alpha) << 24) | (static_cast<uint32_t>(red) << 16) |
-           (static_cast<uint32_t>(green) << 8) | static_cast<uint32_t>(blue);
+    Channels dest = Unpack(destination);
+    if (!BlendCurrent(Unpack(source), dest, strength, flags)) return destination;
+    // A plain or of the shifted channels: results out of range are not masked.
+    return (static_cast<uint32_t>(dest.a) << 24) | (static_cast<uint32_t>(dest.r) << 16) |
+           (static_cast<uint32_t>(dest.g) << 8) | static_cast<uint32_t>(dest.b);
 }
 
 void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength) {
-    target.SetPixel(x, y, BlendARGB(colour, target.GetPixel(x, y), strength, -1));
+    if (target.format() == PixelFormat::RGBA32) {
+        // The program's own format, read and written here byte by byte: the same bytes as
+        // GetPixel and SetPixel, without their switch over the formats and the packing.
+        uint8_t* p = target.PixelAddress(x, y);
+        if (g_function == BlendNormal && g_flags == BLEND_ALL) {
+            BlendBytes(p, colour, strength, BLEND_ALL, NormalMode);
+        } else {
+            BlendBytesWithCurrent(p, colour, strength);
+        }
+        return;
+    }
+    BlendOtherFormat(target, x, y, colour, strength);
 }
 
-void BlendNormal(int r1, int g1, int b1, int, int, int, int& r, int& g, int& b) {
-    r = r1;
-    g = g1;
-    b = b1;
+void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
+    NormalMode(r1, g1, b1, r2, g2, b2, r, g, b);
 }
 
 }  // namespace tocklet

@@ -58,7 +58,10 @@ constexpr int offset_add(int s, int d) {
 }
 // d > 127: clamp(d + s - 127); else clamp(d - s + 127)
 constexpr int offset_add_subtract(int s, int d) {
-    return d > 127 ? Clamp255(d + s - 127) : Clamp255(d - s + 127);
+    // The source's offset from 127 is added or subtracted by a sign, not by a branch that random
+    // pixels would mispredict.
+    const int sign = 2 * static_cast<int>(d > 127) - 1;
+    return Clamp255(d + sign * (s - 127));
 }
 // min(255, d + max(0, s + d - 255))
 constexpr int plus_linear_burn(int s, int d) {
@@ -138,7 +141,7 @@ constexpr int mid_distance_scale(int s, int d) {
 
 // ---- Light, dodge and burn.
 
-// 2 a b / 255 below the middle, the screen of the doubled complements above it; `low` picks.
+// 2 s d / 255 in the lower half, the screen of the doubled complements in the upper; `low` picks.
 constexpr int multiply_or_screen(bool low, int s, int d) {
     return low ? 2 * s * d / 255 : 255 - 2 * (255 - s) * (255 - d) / 255;
 }
@@ -379,25 +382,27 @@ TOCKLET_BLEND_MODE(BlendPlusSquaredProduct, PerChannel<plus_squared_product>)
 TOCKLET_BLEND_MODE(BlendMinusSquaredInverseProduct, PerChannel<minus_squared_inverse_product>)
 TOCKLET_BLEND_MODE(BlendMidDistanceScale, PerChannel<mid_distance_scale>)
 
-TOCKLET_BLEND_MODE(BlendOverlay, PerChannel<overlay>)
-TOCKLET_BLEND_MODE(BlendHardLight, PerChannel<hard_light>)
+// Formulas with branches on the channel values, divisions by a channel, floating-point steps or
+// transcendental calls are looked up in a table of their own results, which costs less than
+// computing them.
+TOCKLET_BLEND_MODE(BlendOverlay, PerChannel<Tabulated<overlay>>)
+TOCKLET_BLEND_MODE(BlendHardLight, PerChannel<Tabulated<hard_light>>)
 TOCKLET_BLEND_MODE(BlendPinLight, PerChannel<pin_light>)
-TOCKLET_BLEND_MODE(BlendColourDodge, PerChannel<colour_dodge>)
-TOCKLET_BLEND_MODE(BlendColourBurn, PerChannel<colour_burn>)
-TOCKLET_BLEND_MODE(BlendBurnDodge, PerChannel<burn_dodge>)
-TOCKLET_BLEND_MODE(BlendReflect, PerChannel<reflect>)
-TOCKLET_BLEND_MODE(BlendGlow, PerChannel<glow>)
-TOCKLET_BLEND_MODE(BlendFreeze, PerChannel<freeze>)
-TOCKLET_BLEND_MODE(BlendHeat, PerChannel<heat>)
+TOCKLET_BLEND_MODE(BlendColourDodge, PerChannel<Tabulated<colour_dodge>>)
+TOCKLET_BLEND_MODE(BlendColourBurn, PerChannel<Tabulated<colour_burn>>)
+TOCKLET_BLEND_MODE(BlendBurnDodge, PerChannel<Tabulated<burn_dodge>>)
+TOCKLET_BLEND_MODE(BlendReflect, PerChannel<Tabulated<reflect>>)
+TOCKLET_BLEND_MODE(BlendGlow, PerChannel<Tabulated<glow>>)
+TOCKLET_BLEND_MODE(BlendFreeze, PerChannel<Tabulated<freeze>>)
+TOCKLET_BLEND_MODE(BlendHeat, PerChannel<Tabulated<heat>>)
 
-// The transcendental formulas are looked up from a table of their own results.
 TOCKLET_BLEND_MODE(BlendExclusion, PerChannel<exclusion>)
-TOCKLET_BLEND_MODE(BlendSoftLight, PerChannel<soft_light>)
+TOCKLET_BLEND_MODE(BlendSoftLight, PerChannel<Tabulated<soft_light>>)
 TOCKLET_BLEND_MODE(BlendPower, PerChannel<Tabulated<power>>)
 TOCKLET_BLEND_MODE(BlendLogarithm, PerChannel<Tabulated<logarithm>>)
-TOCKLET_BLEND_MODE(BlendDoubleMultiply, PerChannel<double_multiply>)
-TOCKLET_BLEND_MODE(BlendQuadratic, PerChannel<quadratic>)
-TOCKLET_BLEND_MODE(BlendInverseQuadratic, PerChannel<inverse_quadratic>)
+TOCKLET_BLEND_MODE(BlendDoubleMultiply, PerChannel<Tabulated<double_multiply>>)
+TOCKLET_BLEND_MODE(BlendQuadratic, PerChannel<Tabulated<quadratic>>)
+TOCKLET_BLEND_MODE(BlendInverseQuadratic, PerChannel<Tabulated<inverse_quadratic>>)
 TOCKLET_BLEND_MODE(BlendSineScale, PerChannel<Tabulated<sine_scale>>)
 TOCKLET_BLEND_MODE(BlendCosineScale, PerChannel<Tabulated<cosine_scale>>)
 

@@ -62,21 +62,29 @@ inline void WithOtherSources(int r1, int g1, int b1, int r2, int g2, int b2, int
 }
 
 // The formula F evaluated once for every (s, d) in 0..255 on first use and looked up after that;
-// for formulas whose transcendental calls would dominate a blend. Pairs outside 0..255 are
-// evaluated directly, so the results are the formula's in every case.
+// for formulas whose divisions, floating-point steps or transcendental calls would dominate a
+// blend. Pairs outside 0..255 are evaluated directly, and so is every pair if F ever leaves
+// 0..255 (so that such a fault stays visible), so the results are always the formula's.
 template <int (*F)(int s, int d)>
-int Tabulated(int s, int d) {
-    struct Table {
-        int16_t value[256][256];  // wide enough to keep any fault of F visible
-        Table() {
-            for (int i = 0; i < 256; ++i) {
-                for (int j = 0; j < 256; ++j)
-                    value[i][j] = static_cast<int16_t>(F(i, j));
+struct FormulaTable {
+    uint8_t value[256][256];
+    bool usable = true;
+    // Out of line, so that the lookup below stays small enough to inline.
+    [[gnu::noinline]] FormulaTable() {
+        for (int i = 0; i < 256; ++i) {
+            for (int j = 0; j < 256; ++j) {
+                const int v = F(i, j);
+                if (v < 0 || v > 255) usable = false;
+                value[i][j] = static_cast<uint8_t>(v);
             }
         }
-    };
-    static const Table table;
-    if (static_cast<unsigned>(s) < 256u && static_cast<unsigned>(d) < 256u) {
+    }
+};
+
+template <int (*F)(int s, int d)>
+inline int Tabulated(int s, int d) {
+    static const FormulaTable<F> table;
+    if (table.usable && static_cast<unsigned>(s) < 256u && static_cast<unsigned>(d) < 256u) {
         return table.value[s][d];
     }
     return F(s, d);

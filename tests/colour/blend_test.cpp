@@ -117,30 +117,51 @@ TEST_F(BlendEngineTest, SetBlendFunctionReplacesModeAndDefaultFlagsTogether) {
     EXPECT_EQ(CurrentBlendFunction(), &BlendNormal);
 }
 
-TEST_F(BlendEngineTest, BlendPixelReadsAndWritesEveryFormat) {
-    SetBlendFunction(BlendScreen, -1);
-    const uint32_t colour = Argb(200, 250, 20, 90);
-    for (PixelFormat format : {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
-                               PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32}) {
-        SCOPED_TRACE(static_cast<int>(format));
-        auto buffer = PixelBuffer::Create(3, 2, format, 8);
-        auto expected = PixelBuffer::Create(3, 2, format, 8);
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 3; ++x) {
-                const uint32_t start = Argb(40 * x + 50 * y, 30 * x, 100 + 20 * y, 70 * x + y);
-                buffer->SetPixel(x, y, start);
-                expected->SetPixel(x, y, start);
-                const uint32_t blended = BlendARGB(colour, expected->GetPixel(x, y), 255, -1);
-                expected->SetPixel(x, y, blended);
+TEST_F(BlendEngineTest, NormalMixIsExactForEveryAlpha) {
+    // The mix divides by 255 exactly, with truncation, for every alpha and channel pair.
+    for (uint32_t a = 1; a < 256; ++a) {
+        for (uint32_t s = 0; s < 256; ++s) {
+            for (uint32_t d = 0; d < 256; d += 3) {
+                const uint32_t mixed = (s * a + d * (255 - a)) / 255;
+                const uint32_t alpha = 255 - (255 - a) * (255 - d) / 255;
+                ASSERT_EQ(BlendARGB(Argb(a, s, s, 0), Argb(d, d, 0, d), 255, -1),
+                          Argb(alpha, mixed, s * a / 255, d * (255 - a) / 255))
+                    << a << " " << s << " " << d;
             }
         }
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 3; ++x)
-                BlendPixel(*buffer, x, y, colour, 255);
-        }
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 3; ++x) {
-                EXPECT_EQ(buffer->GetPixel(x, y), expected->GetPixel(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(BlendEngineTest, BlendPixelReadsAndWritesEveryFormat) {
+    const uint32_t colour = Argb(200, 250, 20, 90);
+    struct Setting {
+        BlendFunction mode;
+        int flags;
+    } settings[] = {{BlendScreen, -1}, {BlendNormal, -1}, {BlendNormal, BLEND_RED | BLEND_ALPHA}};
+    for (const Setting& setting : settings) {
+        SetBlendFunction(setting.mode, setting.flags);
+        for (PixelFormat format : {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
+                                   PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32}) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << static_cast<int>(format) << " flags " << setting.flags);
+            auto buffer = PixelBuffer::Create(3, 2, format, 8);
+            auto expected = PixelBuffer::Create(3, 2, format, 8);
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    const uint32_t start = Argb(40 * x + 50 * y, 30 * x, 100 + 20 * y, 70 * x + y);
+                    buffer->SetPixel(x, y, start);
+                    expected->SetPixel(x, y, start);
+                    expected->SetPixel(x, y, BlendARGB(colour, expected->GetPixel(x, y), 255, -1));
+                }
+            }
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x)
+                    BlendPixel(*buffer, x, y, colour, 255);
+            }
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    EXPECT_EQ(buffer->GetPixel(x, y), expected->GetPixel(x, y)) << x << "," << y;
+                }
             }
         }
     }

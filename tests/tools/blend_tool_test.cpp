@@ -1,0 +1,148 @@
+// Runs the built tocklet-blend on small images made here and reads its output back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "codec/png.h"
+#include "colour/blend.h"
+#include "colour/blend_modes.h"
+#include "platform/stream.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class BlendToolTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tocklet_blend_" + std::to_string(getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        SetBlendFunction(BlendNormal, -1);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Runs the tool with `args` (already quoted where needed) and collects its output.
+    Result Tool(const std::string& args) const {
+        const std::string command = std::string("'") + TOCKLET_BLEND_TOOL + "' " + args + " >'" +
+                                    Path("stdout") + "' 2>'" + Path("stderr") + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(Path("stdout")),
+                ReadText(Path("stderr"))};
+    }
+
+    std::shared_ptr<PixelBuffer> Image(const std::string& name, int width, int height,
+                                       PixelFormat format, uint32_t seed) const {
+        auto image = PixelBuffer::Create(width, height, format);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                image->SetPixel(x, y, seed);
+            }
+        }
+        EXPECT_TRUE(SavePNGFile(Path(name), image, 6));
+        return image;
+    }
+
+    std::shared_ptr<PixelBuffer> Load(const std::string& name) const {
+        auto stream = OpenStream(Path(name), StreamMode::Read);
+        return stream ? ReadPNG(stream) : nullptr;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(BlendToolTest, ListPrintsTheTableInOrder) {
+    const Result r = Tool("--list");
+    EXPECT_EQ(r.status, 0);
+    std::string expected;
+    for (const BlendMode& mode : BlendModes())
+        expected += std::string(mode.name) + "\n";
+    EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(BlendToolTest, BlendsEveryPixelLikeTheEngine) {
+    const auto source = Image("source.png", 5, 3, PixelFormat::RGBA32, 1);
+    const auto dest = Image("dest.png", 5, 3, PixelFormat::RGB24, 2);
+    const Result r = Tool("HARDlight '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
+                          Path("out.png") + "' --strength 200 --flags 7");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto out = Load("out.png");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->format(), PixelFormat::RGBA32);
+    ASSERT_EQ(out->width(), 5);
+    ASSERT_EQ(out->height(), 3);
+    SetBlendFunction(BlendHardLight, 7);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(out->GetPixel(x, y),
+                      BlendARGB(source->GetPixel(x, y), dest->GetPixel(x, y), 200, -1))
+                << x << "," << y;
+        }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5)
+        << "no temporary file is left beside OUT";
+}
+
+TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
+    Image("a.png", 4, 4, PixelFormat::RGBA32, 3);
+    Image("b.png", 4, 4, PixelFormat::RGBA32, 4);
+    Image("wide.png", 5, 4, PixelFormat::RGBA32, 5);
+    std::ofstream(Path("text.png")) << "not an image at all\n";
+    std::ofstream(Path("out.png")) << "earlier";
+    struct Case {
+        std::string args;
+        int status;
+        std::string message_part;
+    } cases[] = {
+        {"Sparkle a.png b.png out.png", 2, "--list"},
+        {"normal a.png wide.png out.png", 2, "size"},
+        {"normal missing.png b.png out.png", 1, "missing.png"},
+        {"normal a.png text.png out.png", 1, "text.png"},
+        {"normal a.png", 2, "usage"},
+        {"normal a.png b.png out.png --strength lots", 2, "strength"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string args;
+        std::istringstream words(c.args);
+        for (std::string word; words >> word;) {
+            args += (word.ends_with(".png") ? "'" + Path(word) + "'" : word) + " ";
+        }
+        const Result r = Tool(args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(ReadText(Path("out.png")), "earlier");
+    }
+}
+
+}  // namespace
+}  // namespace tocklet
