@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -121,86 +122,111 @@ bool Encode(CallContext* ctx, png_bytepp rows, png_uint_32 width, png_uint_32 he
     return true;
 }
 
-// libpng's read state after a successful decode; the caller copies the rows out and releases
-// the state with ReadState.
-struct Decoded {
-    png_structp png;
-    png_infop info;
-    png_uint_32 width;
-    png_uint_32 height;
-    int bit_depth;
-    int colour_type;
-    png_bytepp rows;
-};
+// Decoded images up to this many bytes are decoded straight into the new pixel buffer, which is
+// allocated once the header is known. Larger ones are decoded into rows allocated as their data
+// arrives and copied at the end, so that a small file claiming a large image costs no more
+// memory than the data it really holds.
+constexpr std::size_t DIRECT_DECODE_BYTES = 16u << 20;
 
-enum class DecodeResult { Decoded, Failed, CannotCreate };
+// libpng's read state and the rows being decoded, for one ReadPNG call. It is filled by the
+// two decoding steps below and released, rows included, however the call ends.
+struct ReadState {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    // After the header, with the read transforms applied.
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;
+    int bit_depth = 0;
+    int colour_type = 0;
+    std::size_t row_bytes = 0;
+    int passes = 1;
+    // One pointer per row: into the pixel buffer, or to rows of our own (owns_rows).
+    std::vector<png_bytep> rows;
+    bool owns_rows = false;
 
-// Decodes the rest of a PNG whose 8 signature bytes are already consumed. On Decoded the caller
-// owns out->png and out->info; otherwise they are already released.
-DecodeResult Decode(CallContext* ctx, Decoded* out) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, OnError, OnWarning);
-    if (png == nullptr) return DecodeResult::CannotCreate;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return DecodeResult::CannotCreate;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return DecodeResult::Failed;
-    }
-    png_set_user_limits(png, PNG_MAX_WIDTH, PNG_MAX_HEIGHT);
-    png_set_chunk_malloc_max(png, PNG_MAX_CHUNK_BYTES);
-    png_set_sig_bytes(png, 8);
-    png_set_read_fn(png, nullptr, OnRead);
-    png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_EXPAND, nullptr);
-    // The accessors below only copy fields out; they cannot fail.
-    png_get_IHDR(png, info, &out->width, &out->height, &out->bit_depth, &out->colour_type, nullptr,
-                 nullptr, nullptr);
-    out->rows = png_get_rows(png, info);
-    out->png = png;
-    out->info = info;
-    return DecodeResult::Decoded;
-}
-
-// Releases libpng's read state however the copy out of it ends.
-class ReadState {
-  public:
-    explicit ReadState(const Decoded& d) : png_(d.png), info_(d.info) {}
-    ~ReadState() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    ReadState() = default;
     ReadState(const ReadState&) = delete;
     ReadState& operator=(const ReadState&) = delete;
-
-  private:
-    png_structp png_;
-    png_infop info_;
+    ~ReadState() {
+        if (owns_rows) {
+            for (png_bytep row : rows) {
+                std::free(row);
+            }
+        }
+        if (png != nullptr) png_destroy_read_struct(&png, &info, nullptr);
+    }
 };
 
-// The pixel buffer for decoded rows, by the colour type libpng reports after its transforms.
-std::shared_ptr<PixelBuffer> ToPixels(const Decoded& d) {
-    if (d.bit_depth != 8 || d.rows == nullptr) return nullptr;
-    const int width = static_cast<int>(d.width);
-    const int height = static_cast<int>(d.height);
-    PixelFormat format;
-    switch (d.colour_type) {
+enum class Step { Done, Failed, CannotCreate };
+
+// Creates libpng's read state and reads everything up to the image data (the 8 signature bytes
+// are already consumed). On Failed, ctx->pending may hold the stream's exception.
+Step ReadHeader(CallContext* ctx, ReadState* s) {
+    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, OnError, OnWarning);
+    if (s->png == nullptr) return Step::CannotCreate;
+    s->info = png_create_info_struct(s->png);
+    if (s->info == nullptr) return Step::CannotCreate;
+    if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
+    png_set_user_limits(s->png, PNG_MAX_WIDTH, PNG_MAX_HEIGHT);
+    png_set_chunk_malloc_max(s->png, PNG_MAX_CHUNK_BYTES);
+    png_set_sig_bytes(s->png, 8);
+    png_set_read_fn(s->png, nullptr, OnRead);
+    png_read_info(s->png, s->info);
+    // 16-bit samples to 8 bits; palettes, low bit depths and transparency chunks expanded.
+    png_set_strip_16(s->png);
+    png_set_expand(s->png);
+    s->passes = png_set_interlace_handling(s->png);
+    png_read_update_info(s->png, s->info);
+    png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bit_depth, &s->colour_type, nullptr,
+                 nullptr, nullptr);
+    s->row_bytes = png_get_rowbytes(s->png, s->info);
+    return Step::Done;
+}
+
+// Reads the image data into s->rows, then the rest of the file up to and including IEND. Rows
+// of our own are allocated when their first pixels arrive.
+Step ReadImage(ReadState* s) {
+    if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
+    for (int pass = 0; pass < s->passes; ++pass) {
+        for (png_uint_32 y = 0; y < s->height; ++y) {
+            if (s->rows[y] == nullptr && (s->passes == 1 || PNG_ROW_IN_INTERLACE_PASS(y, pass))) {
+                s->rows[y] = static_cast<png_bytep>(std::malloc(s->row_bytes));
+                if (s->rows[y] == nullptr) png_error(s->png, "Out of memory for image rows");
+            }
+            // libpng only writes into rows that have pixels in this pass.
+            png_read_row(s->png, s->rows[y], nullptr);
+        }
+    }
+    png_read_end(s->png, s->info);
+    return Step::Done;
+}
+
+// The pixel format for the colour type libpng reports after its transforms; false if none.
+bool FormatOf(int colour_type, PixelFormat* format) {
+    switch (colour_type) {
         case PNG_COLOR_TYPE_GRAY:
-            format = PixelFormat::Grey8;
-            break;
+            *format = PixelFormat::Grey8;
+            return true;
         case PNG_COLOR_TYPE_RGB:
-            format = PixelFormat::RGB24;
-            break;
+            *format = PixelFormat::RGB24;
+            return true;
         case PNG_COLOR_TYPE_RGB_ALPHA:
         case PNG_COLOR_TYPE_GRAY_ALPHA:
-            format = PixelFormat::RGBA32;
-            break;
+            *format = PixelFormat::RGBA32;
+            return true;
         default:
-            return nullptr;
+            return false;
     }
+}
+
+// Copies decoded rows of our own into a new pixel buffer of `format`.
+std::shared_ptr<PixelBuffer> CopyRows(const ReadState& s, PixelFormat format) {
+    const int width = static_cast<int>(s.width), height = static_cast<int>(s.height);
     auto pixels = PixelBuffer::Create(width, height, format, 4);
-    if (d.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    if (s.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
         // Two bytes per pixel, grey then alpha: grey goes to red, green and blue.
         for (int y = 0; y < height; ++y) {
-            const png_byte* in = d.rows[y];
+            const png_byte* in = s.rows[y];
             uint8_t* out = pixels->Row(y);
             for (int x = 0; x < width; ++x, in += 2, out += 4) {
                 out[0] = out[1] = out[2] = in[0];
@@ -209,8 +235,9 @@ std::shared_ptr<PixelBuffer> ToPixels(const Decoded& d) {
         }
     } else {
         const std::size_t row_bytes = static_cast<std::size_t>(width) * BytesPerPixel(format);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(pixels->Row(y), d.rows[y], row_bytes);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(pixels->Row(y), s.rows[y], row_bytes);
+        }
     }
     return pixels;
 }
@@ -272,19 +299,41 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream) {
     }
 
     CallContext ctx;
-    Decoded decoded{};
-    switch (Decode(&ctx, &decoded)) {
-        case DecodeResult::Decoded:
+    ReadState state;
+    switch (ReadHeader(&ctx, &state)) {
+        case Step::Done:
             break;
-        case DecodeResult::Failed:
+        case Step::Failed:
             if (ctx.pending) std::rethrow_exception(ctx.pending);
             return nullptr;
-        case DecodeResult::CannotCreate:
+        case Step::CannotCreate:
             stream->Close();
             return nullptr;
     }
-    ReadState state(decoded);
-    return ToPixels(decoded);
+
+    PixelFormat format = PixelFormat::RGBA32;
+    const bool known = state.bit_depth == 8 && FormatOf(state.colour_type, &format);
+    const bool direct = known && state.colour_type != PNG_COLOR_TYPE_GRAY_ALPHA &&
+                        state.row_bytes * state.height <= DIRECT_DECODE_BYTES;
+    std::shared_ptr<PixelBuffer> pixels;
+    state.rows.assign(state.height, nullptr);
+    if (direct) {
+        pixels = PixelBuffer::Create(static_cast<int>(state.width), static_cast<int>(state.height),
+                                     format, 4);
+        for (png_uint_32 y = 0; y < state.height; ++y) {
+            state.rows[y] = pixels->Row(static_cast<int>(y));
+        }
+    } else {
+        state.owns_rows = true;
+    }
+
+    if (ReadImage(&state) == Step::Failed) {
+        if (ctx.pending) std::rethrow_exception(ctx.pending);
+        return nullptr;
+    }
+    // An image in a form the pixel buffers do not have is read to its end, then dropped.
+    if (!known) return nullptr;
+    return direct ? pixels : CopyRows(state, format);
 }
 
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level) {
@@ -306,7 +355,11 @@ bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pi
             saved = WritePNG(stream, pixels, level) == 1;
             stream->Close();  // reports a failure to write out buffered bytes
         } catch (const std::runtime_error&) {
-            saved = false;
+            saved = false;  // the file could not be written: reported as false
+        } catch (...) {
+            stream.reset();
+            fs::remove(temp, ec);
+            throw;
         }
     }
     if (saved) {

@@ -94,6 +94,15 @@ TEST(PngTest, EveryFormatRoundTripsThroughItsColourType) {
     }
 }
 
+// Images over 16 MiB are decoded into rows allocated as data arrives and copied at the end.
+TEST(PngTest, ALargeImageRoundTripsLikeASmallOne) {
+    auto original = Pattern(PixelFormat::RGBA32, 2051, 2049);
+    auto read = Decode(Encode(original, 1));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->format(), PixelFormat::RGBA32);
+    ExpectSamePixels(*original, *read);
+}
+
 TEST(PngTest, CompressionLevelIsClampedIntoZeroToNine) {
     auto image = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);  // all zero: compressible
     const auto level0 = Encode(image, 0);

@@ -1,0 +1,28 @@
+// The time caption under the dial: the current time written in the font built into the program.
+#pragma once
+
+#include <memory>
+
+#include "font/font.h"
+#include "time/timestamp.h"
+
+namespace tocklet {
+
+// The caption's font, read once at start-up by LoadClockFont and held for the whole run;
+// nullptr before.
+extern std::shared_ptr<Font> ClockFont;
+
+// Registers the built-in font record under the resource name "font_data/mentor.ift". First
+// thing at start-up, before anything may open it.
+void RegisterClockFontResource();
+
+// Reads the built-in font into ClockFont; as the first font read it also becomes the current
+// font. Throws std::runtime_error saying why when the font cannot be read (the resource is not
+// registered, or its record is unusable), so the clock can stop before its first frame.
+void LoadClockFont();
+
+// Draws gettime() of `now` in white with its block's top 240 pixels below the origin, starting
+// w / 2 (truncated) pixels left of it for a text w pixels wide. Needs LoadClockFont first.
+void DrawCaption(const timestamp& now);
+
+}  // namespace tocklet

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Measures the clock on a virtual display (Xvfb with Mesa's software OpenGL):
+#   1. its own CPU work per frame (clock_bench, no display);
+#   2. the whole process's CPU per second against a bare SDL2 loop that only clears and presents
+#      at the same pacing, alternating the two a few rounds since this machine is noisy;
+#   3. the time from starting the process to its first presented frame.
+# Usage: bench/measure_clock.sh [build dir, default build/release] [seconds per sample, default 5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+seconds=${2:-5}
+for exe in app/tocklet bench/clock_bench bench/bare_loop bench/clock_startup; do
+    if [ ! -x "$build/$exe" ]; then
+        echo "missing $build/$exe: build it first (cmake --build $build)" >&2
+        exit 1
+    fi
+done
+
+echo "== The clock's own work per frame"
+nice -n 10 "$build/bench/clock_bench" --benchmark_min_time=0.5
+
+display=""
+for n in $(seq 60 99); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+export DISPLAY=$display
+
+# CPU time (user + system, all threads) of a process in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+
+# Runs a program for one warm-up second plus the sample, prints its CPU in percent of one core
+# and the X server's over the same time.
+sample() {
+    "$@" >/dev/null 2>&1 &
+    local pid=$!
+    sleep 1
+    local a=$(cpu_ticks "$pid") x=$(cpu_ticks "$xvfb")
+    sleep "$seconds"
+    local b=$(cpu_ticks "$pid") y=$(cpu_ticks "$xvfb")
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    awk -v d=$((b - a)) -v x=$((y - x)) -v hz="$hz" -v s="$seconds" \
+        'BEGIN { printf "%.2f %.2f\n", 100 * d / hz / s, 100 * x / hz / s }'
+}
+
+echo
+echo "== Whole-process CPU, percent of one core over ${seconds} s (X server in brackets)"
+clock_total=0
+bare_total=0
+for round in 1 2 3; do
+    read -r c cx < <(sample "$build/app/tocklet")
+    read -r b bx < <(sample "$build/bench/bare_loop")
+    echo "round $round: clock $c% [$cx%]   bare loop $b% [$bx%]"
+    clock_total=$(awk -v t="$clock_total" -v v="$c" 'BEGIN { print t + v }')
+    bare_total=$(awk -v t="$bare_total" -v v="$b" 'BEGIN { print t + v }')
+done
+awk -v c="$clock_total" -v b="$bare_total" \
+    'BEGIN { printf "mean: clock %.2f%%, bare loop %.2f%%, ratio %.3f (goal: at most 1.2)\n", c / 3, b / 3, c / b }'
+
+echo
+echo "== Start-up to the first presented frame"
+times=()
+for _ in 1 2 3 4 5 6 7; do
+    start=$(date +%s%N)
+    shown=$("$build/bench/clock_startup")
+    times+=($(( (shown - start) / 1000000 )))
+done
+printf '%s\n' "${times[@]}" | sort -n |
+    awk '{ v[NR] = $1 } END { printf "median %d ms, min %d ms, max %d ms over %d runs (goal: under 300 ms)\n", v[int((NR + 1) / 2)], v[1], v[NR], NR }'

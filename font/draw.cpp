@@ -1,0 +1,128 @@
+#include <algorithm>
+#include <cstdio>
+
+#include "colour/blend.h"
+#include "font/arith.h"
+#include "font/font.h"
+#include "font/layout.h"
+#include "platform/draw2d.h"
+#include "platform/text.h"
+
+namespace tocklet {
+
+using font_detail::Trunc;
+using font_detail::WrapAdd;
+using font_detail::WrapSub;
+
+namespace {
+
+// Snaps toward zero to a multiple of `grid` (not 0).
+int32_t Snap(int32_t v, int32_t grid) {
+    return static_cast<int32_t>(static_cast<int64_t>(v) / grid * grid);
+}
+
+// Blends the part of one glyph that lies inside both the target and the glyph's frame. The
+// columns and rows to copy are maxw and charh, cut to the frame so that odd metrics never read
+// outside it.
+template <bool OVERRIDE>
+void BlendGlyph(PixelBuffer& target, const PixelBuffer& frame, int64_t x, int64_t y, int cols,
+                int rows, uint32_t colour) {
+    cols = std::min(cols, frame.width());
+    rows = std::min(rows, frame.height());
+    const int64_t tw = target.width(), th = target.height();
+    for (int j = 0; j < cols; ++j) {
+        const int64_t px = x + j;
+        if (px < 0) continue;
+        if (px >= tw) break;
+        for (int k = 0; k < rows; ++k) {
+            const int64_t py = y + k;
+            if (py < 0) continue;
+            if (py >= th) break;
+            const uint32_t g = frame.GetPixel(j, k);
+            BlendPixel(target, static_cast<int>(px), static_cast<int>(py),
+                       OVERRIDE ? Font::getpixel(g, colour) : g, 255);
+        }
+    }
+}
+
+}  // namespace
+
+int32_t Font::line(std::u16string_view text, int32_t x, int32_t y, int32_t unscaled,
+                   const std::shared_ptr<PixelBuffer>& target) const {
+    if (stagger != 0) {
+        x = Snap(x, stagger);
+        y = Snap(y, stagger);
+    }
+    const float sx = unscaled ? 1.0f : DrawingScale().x;
+    int32_t a = 0;
+    for (const char16_t ch : text) {
+        const int c = ch & 255;
+        // A font without a sheet (or a hand-made image with fewer frames) draws nothing for the
+        // glyphs it lacks but still advances.
+        if (image && c < image->FrameCount()) {
+            const int64_t gx = static_cast<int64_t>(x) + a;
+            if (!target) {
+                DrawImageFrame(*image, c, static_cast<float>(gx), static_cast<float>(y));
+            } else if (usepixrgb) {
+                BlendGlyph<true>(*target, *image->Frame(c), gx, y, maxw, charh, pixrgb);
+            } else {
+                BlendGlyph<false>(*target, *image->Frame(c), gx, y, maxw, charh, 0);
+            }
+        }
+        a = Trunc(static_cast<float>(a) + static_cast<float>(WrapAdd(hspacing, charw[c])) * sx);
+    }
+    return Trunc(static_cast<float>(a) - static_cast<float>(hspacing) * sx);
+}
+
+Vector Font::Draw(std::u16string_view text, int32_t x, int32_t y, int32_t align,
+                  const std::optional<Vector>& box, int32_t draw, int32_t unscaled,
+                  const std::shared_ptr<PixelBuffer>& target) const {
+    float sx = 1.0f, sy = 1.0f;
+    if (!unscaled) {
+        const DrawPoint scale = DrawingScale();
+        sx = scale.x;
+        sy = scale.y;
+    }
+    if (!image) return Vector::Create(0, 0, 0);
+    TextLayout layout = LayoutText(*this, text, box, sx, sy);
+    if (draw) {
+        const int32_t width = box ? box->x : layout.size.x;
+        for (const lin& ln : layout.lines) {
+            int32_t lx = x;
+            if (align == RALIGN) {
+                lx = WrapSub(WrapAdd(x, width), ln.l);
+            } else if (align == CENTER) {
+                lx = WrapSub(WrapAdd(x, width / 2), ln.l / 2);
+            }
+            line(ln.t, lx, WrapAdd(y, ln.y), unscaled, target);
+        }
+    }
+    layout.size.y = WrapSub(layout.size.y, vspacing);
+    return layout.size;
+}
+
+Vector Font::Size(std::u16string_view text, const std::optional<Vector>& box) const {
+    return Draw(text, 0, 0, LALIGN, box, 0, 1, nullptr);
+}
+
+int32_t DrawFontText(std::u16string_view text, float x, float y,
+                     const std::shared_ptr<Font>& font) {
+    std::shared_ptr<Font> f = font ? font : CurrentFont();
+    if (!f) {
+        const std::string utf8 = TextToUtf8(text);
+        std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    f->Draw(text, Trunc(x), Trunc(y), Font::LALIGN, std::nullopt, 1, 0, nullptr);
+    return 0;
+}
+
+int32_t FontTextWidth(std::u16string_view text, const std::shared_ptr<Font>& font) {
+    std::shared_ptr<Font> f = font ? font : CurrentFont();
+    if (!f) return 0;
+    return f->Size(text, std::nullopt).x;
+}
+
+}  // namespace tocklet

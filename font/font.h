@@ -1,0 +1,153 @@
+// Bitmap fonts for 8-bit character codes.
+//
+// A Font's glyphs are the 256 frames of one image, the glyph sheet, cut from a pixel buffer laid
+// out as 16 by 16 equal cells: frame n is the glyph of character code n (text characters select
+// the glyph of their low 8 bits). Beside the sheet a font holds an advance width per code, a few
+// metrics, spacing, a name, an author and an optional override colour for drawing into pixel
+// buffers. Fonts are stored as .ift records (Write/Read), drawn on the screen through the 2D
+// layer or into pixel buffers (Draw, line), measured (Size) and exported as a PNG sheet plus a
+// metrics file (Export).
+//
+// All fields are public and nothing checks them; drawing stays inside the target buffer and
+// inside each glyph's frame whatever the metrics say.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "geom/vector.h"
+#include "platform/image.h"
+#include "platform/pixel_buffer.h"
+#include "platform/stream.h"
+
+namespace tocklet {
+
+// Raised by Font::Read for a record it cannot use: an unknown magic, a sheet field that holds no
+// decodable image, or a width table that is not 256 entries.
+class FontReadError : public std::runtime_error {
+  public:
+    FontReadError() : std::runtime_error("Failed to read font") {}
+};
+
+// Raised by Font::Write and Font::Export when they cannot produce their output; the message
+// names what failed (and the path, for files).
+class FontWriteError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class Font {
+  public:
+    // Alignment codes of Draw; any other value acts as LALIGN.
+    static constexpr uint8_t LALIGN = 0;
+    static constexpr uint8_t RALIGN = 1;
+    static constexpr uint8_t CENTER = 2;
+
+    // Drawing grid: when not 0, line() snaps x and y to multiples of it (toward 0). 0 = off.
+    int32_t stagger = 0;
+    // The glyph sheet, 256 frames; nullptr until a sheet is loaded.
+    std::shared_ptr<Image> image;
+    // Advance width in pixels of each character code, spacing not included.
+    std::array<int32_t, 256> charw{};
+    // Glyph height: the line height without spacing, and the rows copied into pixel buffers.
+    int32_t charh = 0;
+    // Widest glyph: the columns copied into pixel buffers.
+    int32_t maxw = 0;
+    // Baseline and top metrics: stored and exported, not used in drawing.
+    int32_t base = 0;
+    int32_t top = 0;
+    std::u16string name = u"unnamed";
+    std::u16string author = u"unknown";
+    // Pixels added after every character and between lines.
+    int32_t hspacing = 0;
+    int32_t vspacing = 0;
+    // Override colour (ARGB) for drawing into pixel buffers, in force while usepixrgb is not 0.
+    uint32_t pixrgb = 0;
+    int32_t usepixrgb = 0;
+
+    // charh + vspacing (32-bit wrap-around).
+    int32_t height() const;
+
+    // Lays the text out (see font/layout.h) inside `box` (x width limit, y height limit, 0 =
+    // none; z character limit, 0 or less = all), draws every line when `draw` is not 0 at
+    // (x, y) with the given alignment, on the screen when `target` is nullptr or else into it,
+    // and returns the size: (widest line, block height less vspacing, whole text length). Scale
+    // comes from the 2D layer unless `unscaled` is not 0. A font without a sheet returns
+    // (0, 0, 0) and draws nothing.
+    Vector Draw(std::u16string_view text, int32_t x, int32_t y, int32_t align,
+                const std::optional<Vector>& box, int32_t draw, int32_t unscaled,
+                const std::shared_ptr<PixelBuffer>& target) const;
+
+    // Draw(text, 0, 0, LALIGN, box, 0, 1, nullptr): the size at scale 1, nothing drawn.
+    Vector Size(std::u16string_view text, const std::optional<Vector>& box) const;
+
+    // Turns the override colour on with this ARGB value; returns 0.
+    int32_t setpixcolor(uint32_t colour);
+    // Turns the override colour off (pixrgb is kept); returns 0.
+    int32_t clearpixcolor();
+    // The colour of `colour` with the smaller of the two alphas.
+    static uint32_t getpixel(uint32_t source, uint32_t colour);
+
+    // Draws one line of glyphs with its top-left corner at (x, y) on the screen (target
+    // nullptr) or into `target`, and returns its width: the advance less the trailing spacing
+    // (negative for an empty text with hspacing > 0). Into a buffer, every glyph pixel that lies
+    // inside both the buffer and the glyph's frame is blended with BlendPixel at strength 255
+    // (as the override colour with the smaller alpha when usepixrgb is on); nothing else is
+    // touched, whatever charh and maxw say.
+    int32_t line(std::u16string_view text, int32_t x, int32_t y, int32_t unscaled,
+                 const std::shared_ptr<PixelBuffer>& target) const;
+
+    // Writes the .ift record ("gont" magic) at the stream's position; returns 0. Throws
+    // FontWriteError for a font without a sheet (its record could never be read back), and the
+    // stream's errors.
+    int32_t Write(const std::shared_ptr<Stream>& stream) const;
+
+    // A new RGBA 32 buffer holding the sheet laid out again as the 16 by 16 grid, or nullptr
+    // for a font without a sheet.
+    std::shared_ptr<PixelBuffer> constructpixmap() const;
+
+    // Reads one .ift record ("gont", or the older "font" without base and top) and leaves the
+    // stream just after it. Throws FontReadError for an unknown magic, a sheet that is not an
+    // image or a width table that is not 256 entries; StreamReadError for a record cut short.
+    static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream);
+
+    // Writes <path without extension>.png (the sheet, level 5; skipped when the font has no
+    // sheet or the file cannot be written) and <path without extension>.dat (the metrics file);
+    // returns 0. Throws FontWriteError naming the .dat path when it cannot be written; no
+    // half-written .dat is left behind. (The record format calls this operation "export", a
+    // reserved word in C++.)
+    int32_t Export(std::u16string_view path) const;
+
+    // Order by the size key trunc((charh + vspacing) * (hspacing + sum(charw) / 255)) in float
+    // steps: 1, 0 or -1.
+    static int32_t comparesize(const Font& a, const Font& b);
+    // Order by name, UTF-16 code units, a prefix first: 1, 0 or -1.
+    static int32_t comparename(const Font& a, const Font& b);
+    // Order by author like comparename, except that equal authors give 1.
+    static int32_t compareauthor(const Font& a, const Font& b);
+};
+
+// Stores `font` (or nullptr) as the current font; returns 0.
+int32_t SetCurrentFont(std::shared_ptr<Font> font);
+// The current font; nullptr until one is set or read.
+std::shared_ptr<Font> CurrentFont();
+
+// Reads the record at `url` (a path or a "res:" URL) and closes the stream. The first font read
+// while there is no current font becomes the current font. Returns nullptr (current font
+// untouched) when the URL cannot be opened; Font::Read's errors pass through.
+std::shared_ptr<Font> ReadFontFile(std::string_view url);
+
+// Draws text on the screen at (trunc(x), trunc(y)) with `font`, or the current font when nullptr,
+// scaled by the 2D layer. With no font at all, prints the text and a line end on standard
+// output instead. Returns 0.
+int32_t DrawFontText(std::u16string_view text, float x, float y, const std::shared_ptr<Font>& font);
+
+// Width of the text in `font` (or the current font) at scale 1; 0 with no font at all.
+int32_t FontTextWidth(std::u16string_view text, const std::shared_ptr<Font>& font);
+
+}  // namespace tocklet

@@ -1,0 +1,75 @@
+// The window part of the platform: one SDL2 window with a fixed-function OpenGL context, the 2D
+// back end that draws into it, frame presenting with pacing, the close request and the polled
+// pointer.
+//
+// There is at most one window. While it is open, its back end is installed with
+// SetDraw2DBackend (platform/draw2d.h), so ClearFrame, DrawLine and DrawImageFrame draw into it
+// with the drawing colour, origin and scale kept there. Coordinates are window pixels with
+// (0, 0) at the top-left corner and y growing downward. Input is processed on the calling thread
+// whenever the close request or the pointer is queried. Times come from GetTicks
+// (platform/ticks.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/pixel_buffer.h"
+
+namespace tocklet {
+
+// Raised when the window cannot be opened; what() names the reason the system gave.
+class WindowError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sets the application title: the caption of the open window, if any, and of later windows.
+// Empty at start.
+void SetAppTitle(const std::string& title);
+
+// Opens the window, width by height pixels, and installs its 2D back end. depth 0 asks for a
+// window on the desktop, anything else for full screen. refresh is the number of presents per
+// second that PresentFrame(-1) paces to (below 1: 60). flags is reserved and ignored. A window
+// that is already open is closed first. The pacing starts at the tick time of the opening.
+// Throws WindowError, with the system's reason, when no display, window or OpenGL context can
+// be had; nothing is left open then.
+void OpenWindow(int width, int height, int depth, int refresh, int flags);
+
+// Closes the window and removes its back end; does nothing when none is open.
+void CloseWindow();
+
+// True while a window is open.
+bool WindowIsOpen();
+
+// Shows the frame drawn since the last present. sync -1 waits for the next frame slot of the
+// refresh rate given at open (sleeping while ahead, catching up without sleeping when late);
+// 0 shows at once; a positive sync paces to that many frames per second instead. The driver's
+// own vertical synchronisation is turned off at open. Does nothing when no window is open.
+void PresentFrame(int sync = -1);
+
+// Processes the pending input events; true once after the user asked to close the window, then
+// false until asked again. False when no window is open.
+bool CloseRequested();
+
+// Processes the pending input events, so that the pointer queries below describe the pointer as
+// it stands now. A button that went down and up again since the last processing is not seen as
+// held. Does nothing when no window is open.
+void PollInput();
+
+// The pointer as of the last PollInput or CloseRequested: position in window pixels (not moved
+// by the drawing origin), 0 until the pointer has been seen over the window.
+int32_t MouseX();
+int32_t MouseY();
+// 1 while button 1 (left), 2 (right) or 3 (middle) is held, else 0; 0 for other numbers.
+int MouseButton(int button);
+// Accumulated wheel notches since the window opened, growing when the wheel turns away from
+// the user.
+int32_t MouseWheel();
+
+// The frame drawn so far (before it is presented), as a new RGBA 32 buffer of the window's
+// size, top row first. Throws WindowError when no window is open.
+std::shared_ptr<PixelBuffer> ReadFrame();
+
+}  // namespace tocklet

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "codec/png.h"
+#include "font/font.h"
+#include "font_fixture.h"
+#include "platform/list.h"
+#include "platform/text.h"
+
+namespace tocklet {
+namespace {
+
+using fonttest::MakeTestFont;
+
+std::vector<uint8_t> Slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class FontExportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("tocklet_export_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "fonts");
+        std::filesystem::create_directories(dir / "my.fonts");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(FontExportTest, ExtensionRuleNamesBothFiles) {
+    const auto font = MakeTestFont();
+    const struct {
+        const char* path;
+        const char* base;
+    } cases[] = {
+        {"fonts/clock.ift", "fonts/clock"},
+        {"fonts/plain", "fonts/plain"},
+        {"my.fonts/clock", "my.fonts/clock"},
+        {"fonts/two.dots.ift", "fonts/two.dots"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(font->Export(BytesToText((dir / c.path).string())), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(c.base) + ".png")));
+        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(c.base) + ".dat")));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "my.png"));
+}
+
+TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
+    auto font = MakeTestFont();
+    font->name = u"Ab";
+    font->author = u"";
+    font->base = 5;
+    font->top = 0;
+    for (int c = 0; c < 256; ++c)
+        font->charw[c] = c - 3;
+    font->Export(BytesToText((dir / "fonts/m.ift").string()));
+
+    const auto bytes = Slurp(dir / "fonts/m.dat");
+    ASSERT_EQ(bytes.size(), 8u + 3 + 1 + 28 + 1024);  // name "Ab" + 1, author "" + 1
+    auto stream = std::make_shared<MemoryStream>(bytes);
+    char magic[4];
+    stream->ReadExact(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "SFNT");
+    EXPECT_EQ(stream->ReadI32(), 1);
+    EXPECT_EQ(stream->ReadU8(), 255 - 'A');
+    EXPECT_EQ(stream->ReadU8(), 255 - 'b');
+    EXPECT_EQ(stream->ReadU8(), 0);
+    EXPECT_EQ(stream->ReadU8(), 0);
+    for (const int32_t expected : {8, 7, 1, 2, 0, 5, 0})
+        EXPECT_EQ(stream->ReadI32(), expected);
+    for (int c = 0; c < 256; ++c)
+        ASSERT_EQ(stream->ReadI32(), c - 3) << c;
+
+    // The sheet file is the rebuilt sheet.
+    const auto png = ReadPNG(OpenStream((dir / "fonts/m.png").string(), StreamMode::Read));
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->width(), 128);
+    EXPECT_EQ(png->height(), 112);
+    EXPECT_EQ(png->GetPixel(8 + 3, 28 + 2), fonttest::TestGlyphPixel(65, 3, 2));
+}
+
+TEST_F(FontExportTest, MetricsFileThatCannotBeCreatedIsAnErrorNamingIt) {
+    const auto font = MakeTestFont();
+    const auto target = (dir / "missing/clock.ift").string();
+    try {
+        font->Export(BytesToText(target));
+        FAIL() << "no exception";
+    } catch (const FontWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "missing/clock.dat").string()),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(FontExportTest, FontWithoutSheetStillWritesTheMetrics) {
+    Font bare;
+    bare.Export(BytesToText((dir / "fonts/bare.ift").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "fonts/bare.png"));
+    EXPECT_EQ(Slurp(dir / "fonts/bare.dat").size(), 8u + 8 + 8 + 28 + 1024);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "fonts"),
+                            std::filesystem::directory_iterator()),
+              1);  // no temporary file left beside it
+}
+
+Font WithMetrics(int32_t charh, int32_t vspacing, int32_t hspacing, int32_t width_sum,
+                 const char16_t* name = u"", const char16_t* author = u"") {
+    Font f;
+    f.charh = charh;
+    f.vspacing = vspacing;
+    f.hspacing = hspacing;
+    f.charw[0] = width_sum;
+    f.name = name;
+    f.author = author;
+    return f;
+}
+
+TEST(FontOrdering, ComparesizeUsesTheFloatSizeKey) {
+    const struct {
+        Font a, b;
+        int expected;
+    } cases[] = {
+        // trunc(9 * (1 + 1275/255)) = 54 and trunc(9 * (1 + 1276/255)) = 54: equal.
+        {WithMetrics(7, 2, 1, 1275), WithMetrics(7, 2, 1, 1276), 0},
+        // 9 * (1 + 1300/255) = 54.88 -> 54; 9 * (1 + 1310/255) = 55.2 -> 55.
+        {WithMetrics(7, 2, 1, 1300), WithMetrics(7, 2, 1, 1310), -1},
+        {WithMetrics(8, 2, 1, 1275), WithMetrics(7, 2, 1, 1275), 1},
+        {WithMetrics(7, 2, 0, -255), WithMetrics(7, 2, 0, 0), -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Font::comparesize(c.a, c.b), c.expected);
+        EXPECT_EQ(Font::comparesize(c.b, c.a), -c.expected);
+    }
+}
+
+TEST(FontOrdering, NamesAndAuthorsCompareByCodeUnits) {
+    const Font abc_cap = WithMetrics(0, 0, 0, 0, u"Abc", u"Same");
+    const Font abc = WithMetrics(0, 0, 0, 0, u"abc", u"Same");
+    const Font ab = WithMetrics(0, 0, 0, 0, u"ab", u"Other");
+    EXPECT_EQ(Font::comparename(abc_cap, abc), -1);  // 'A' is 65, 'a' 97
+    EXPECT_EQ(Font::comparename(abc, abc_cap), 1);
+    EXPECT_EQ(Font::comparename(ab, abc), -1);  // a prefix is smaller
+    EXPECT_EQ(Font::comparename(abc, abc), 0);
+    // Equal authors answer 1 in both orders.
+    EXPECT_EQ(Font::compareauthor(abc, abc_cap), 1);
+    EXPECT_EQ(Font::compareauthor(abc_cap, abc), 1);
+    EXPECT_EQ(Font::compareauthor(ab, abc), -1);
+    EXPECT_EQ(Font::compareauthor(abc, ab), 1);
+}
+
+TEST(FontOrdering, SortsAListOfFonts) {
+    std::vector<std::shared_ptr<Font>> fonts;
+    for (const char16_t* name : {u"delta", u"Alpha", u"charlie", u"bravo"}) {
+        fonts.push_back(std::make_shared<Font>(WithMetrics(0, 0, 0, 0, name)));
+    }
+    SortList(fonts, [](const auto& a, const auto& b) { return Font::comparename(*a, *b); });
+    std::u16string order;
+    for (const auto& f : fonts)
+        order += f->name + u" ";
+    EXPECT_EQ(order, u"Alpha bravo charlie delta ");
+}
+
+}  // namespace
+}  // namespace tocklet

@@ -1,0 +1,203 @@
+#include "platform/window.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/draw2d.h"
+#include "platform/image.h"
+
+namespace tocklet {
+namespace {
+
+constexpr uint32_t BLACK = 0xFF000000u;
+
+// Each test gets a fresh 64 by 48 window on SDL's offscreen driver, so no X server is needed.
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SetDrawingOrigin(0, 0);
+        SetDrawingScale(1, 1);
+        SetDrawingColour(255, 255, 255);
+        OpenWindow(64, 48, 0, 60, 0);
+        ClearFrame();
+    }
+    void TearDown() override { CloseWindow(); }
+
+    // Opaque ARGB of pixel (x, y) of the frame drawn so far.
+    static uint32_t At(int x, int y) { return ReadFrame()->GetPixel(x, y); }
+};
+
+TEST_F(WindowTest, LinesLandOnPixelCentresAndTheEndPixelIsOptional) {
+    SetDrawingColour(255, 128, 0);
+    DrawLine(10, 20, 30, 20, false);  // horizontal, end pixel left out
+    DrawLine(5, 30, 5, 40, true);     // vertical, end pixel included
+    SetDrawingOrigin(40, 10);
+    SetDrawingColour(300, -5, 64);  // clamped to (255, 0, 64)
+    DrawLine(0, 0, 3, 0, true);
+    auto frame = ReadFrame();
+    struct Case {
+        int x, y;
+        uint32_t argb;
+    } cases[] = {
+        {10, 20, 0xFFFF8000u}, {29, 20, 0xFFFF8000u}, {30, 20, BLACK},       {9, 20, BLACK},
+        {20, 19, BLACK},       {20, 21, BLACK},       {5, 30, 0xFFFF8000u},  {5, 40, 0xFFFF8000u},
+        {5, 41, BLACK},        {40, 10, 0xFFFF0040u}, {43, 10, 0xFFFF0040u}, {44, 10, BLACK},
+        {39, 10, BLACK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel (" << c.x << ", " << c.y << ")");
+        EXPECT_EQ(frame->GetPixel(c.x, c.y), c.argb);
+    }
+    ClearFrame();
+    EXPECT_EQ(At(20, 20), BLACK);
+    EXPECT_EQ(ReadFrame()->width(), 64);
+    EXPECT_EQ(ReadFrame()->height(), 48);
+}
+
+// A two-frame image of 2 by 2 pixels; frame 1 holds the interesting pixels.
+std::shared_ptr<Image> TestImage() {
+    auto sheet = PixelBuffer::Create(4, 2, PixelFormat::RGBA32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            sheet->SetPixel(x, y, 0xFF0000FFu);  // frame 0: blue
+    sheet->SetPixel(2, 0, 0xFFFFFFFFu);          // opaque white
+    sheet->SetPixel(3, 0, 0x7FFFFFFFu);          // alpha just below one half: masked out
+    sheet->SetPixel(2, 1, 0x80FF0000u);          // alpha just at one half: drawn
+    sheet->SetPixel(3, 1, 0xFF808080u);          // opaque grey
+    return Image::Cut(*sheet, 2, 2, 2, 2);
+}
+
+TEST_F(WindowTest, ImageFramesAreTintedScaledMaskedAndPlacedOnWholePixels) {
+    auto image = TestImage();
+    SetDrawingOrigin(5, 5);
+    SetDrawingScale(3, 3);
+    SetDrawingColour(255, 0, 255);
+    // Corners: (5 + 10.7, 5 + 20.2) truncates to (15, 25); 2 texels of 3 pixels each.
+    DrawImageFrame(*image, 1, 10.7f, 20.2f);
+    auto frame = ReadFrame();
+    struct Case {
+        int x, y;
+        uint32_t argb;
+        const char* what;
+    } cases[] = {
+        {15, 25, 0xFFFF00FFu, "white times magenta"},
+        {17, 27, 0xFFFF00FFu, "same texel, far corner"},
+        {18, 25, BLACK, "alpha below one half"},
+        {15, 28, 0xFFFF0000u, "alpha at one half, red times magenta"},
+        {20, 30, 0xFF800080u, "grey times magenta"},
+        {14, 25, BLACK, "left of the quad"},
+        {21, 30, BLACK, "right of the quad"},
+        {20, 31, BLACK, "below the quad"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(frame->GetPixel(c.x, c.y), c.argb);
+    }
+    EXPECT_NE(image->render_cache, nullptr);
+}
+
+TEST_F(WindowTest, CachedTexturesSurviveReopeningTheWindow) {
+    auto image = TestImage();
+    DrawImageFrame(*image, 0, 1, 1);
+    EXPECT_EQ(At(2, 2), 0xFF0000FFu);
+    // The textures belonged to the old context; the new one must make its own.
+    CloseWindow();
+    OpenWindow(64, 48, 0, 60, 0);
+    ClearFrame();
+    DrawImageFrame(*image, 0, 1, 1);
+    DrawImageFrame(*image, 1, 10, 1);
+    EXPECT_EQ(At(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(At(10, 1), 0xFFFFFFFFu);
+}
+
+TEST_F(WindowTest, CloseRequestIsReportedOnce) {
+    EXPECT_FALSE(CloseRequested());
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_TRUE(CloseRequested());
+    EXPECT_FALSE(CloseRequested());
+    PresentFrame(0);
+    EXPECT_TRUE(WindowIsOpen());
+}
+
+TEST_F(WindowTest, WheelNotchesAccumulateAwayFromTheUser) {
+    struct Step {
+        int y;
+        Uint32 direction;
+        int32_t position;  // accumulated after the step
+    } steps[] = {
+        {2, SDL_MOUSEWHEEL_NORMAL, 2},  // two notches away from the user
+        {-3, SDL_MOUSEWHEEL_NORMAL, -1},
+        {1, SDL_MOUSEWHEEL_FLIPPED, -2},  // "natural" scrolling reports the other sign
+    };
+    for (const Step& s : steps) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = s.y;
+        e.wheel.direction = s.direction;
+        SDL_PushEvent(&e);
+        PollInput();
+        EXPECT_EQ(MouseWheel(), s.position);
+    }
+    EXPECT_EQ(MouseButton(0), 0);
+    EXPECT_EQ(MouseButton(4), 0);
+}
+
+// Runs `body` with environment variables changed, then puts them back.
+template <class F>
+void WithEnvironment(std::initializer_list<std::pair<const char*, const char*>> vars, F body) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (auto [name, value] : vars) {
+        const char* old = std::getenv(name);
+        saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    body();
+    for (auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+}
+
+TEST(WindowOpenTest, FailureNamesTheReasonAndLeavesNothingOpen) {
+    struct Case {
+        const char* driver;
+        const char* display;
+        const char* expected;
+    } cases[] = {
+        {"no-such-driver", nullptr, "no-such-driver not available"},
+        {nullptr, nullptr, "no display is available"},
+        {nullptr, ":97", "the display \":97\" cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        WithEnvironment(
+            {{"SDL_VIDEODRIVER", c.driver}, {"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}},
+            [&] {
+                try {
+                    OpenWindow(64, 48, 0, 60, 0);
+                    ADD_FAILURE() << "the window opened";
+                } catch (const WindowError& e) {
+                    EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
+                        << e.what();
+                }
+            });
+        EXPECT_FALSE(WindowIsOpen());
+        EXPECT_EQ(CurrentDraw2DBackend(), nullptr);
+    }
+    EXPECT_THROW(ReadFrame(), WindowError);
+    EXPECT_FALSE(CloseRequested());
+}
+
+}  // namespace
+}  // namespace tocklet

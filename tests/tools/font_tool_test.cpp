@@ -1,0 +1,189 @@
+// Runs the tocklet-font executable as a user would and checks its output files and messages.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "codec/png.h"
+#include "font/font.h"
+#include "font_data/builtin.h"
+#include "platform/text.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+class FontToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tocklet_fonttool_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the tool with arguments that are already quoted for the shell.
+    ToolRun Tool(const std::string& args) {
+        const std::string cmd = std::string("'") + TOCKLET_FONT_TOOL + "' " + args + " >'" +
+                                (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
+                                "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"),
+                Slurp(dir / "stderr")};
+    }
+    std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
+
+    std::shared_ptr<Font> Builtin() {
+        RegisterBuiltinFont();
+        auto stream = OpenStream(BUILTIN_FONT_URL, StreamMode::Read);
+        return Font::Read(stream);
+    }
+
+    fs::path dir;
+};
+
+TEST_F(FontToolTest, InfoShowsNameMetricsAndWidths) {
+    const ToolRun r = Tool("info builtin");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("name      Mentor\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cell      8 x 7 pixels (sheet 128 x 112)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("charh     7\n"), std::string::npos);
+    EXPECT_NE(r.out.find("base      5\n"), std::string::npos);
+    EXPECT_NE(r.out.find("vspacing  2\n"), std::string::npos);
+    // The row of codes 48..63 starts with the ten digits.
+    EXPECT_NE(r.out.find("   48- 63    5   5   5   5   5   5   5   5   5   5   1"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST_F(FontToolTest, MeasurePrintsTheSizeAsXYZ) {
+    const auto font = Builtin();
+    const struct {
+        const char* args;
+        std::u16string text;
+        std::optional<Vector> box;
+    } cases[] = {
+        {"'03:07:09 PM'", u"03:07:09 PM", std::nullopt},
+        {"'ab\ncd' --box 0,0,0", u"ab\ncd", Vector{0, 0, 0}},
+        {"'abcdefgh' --box 20,30,5", u"abcdefgh", Vector{20, 30, 5}},
+        {"'\xc5\x81'", u"\u0141", std::nullopt},  // UTF-8 in, 16-bit characters out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = Tool(std::string("measure builtin ") + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, TextToUtf8(font->Size(c.text, c.box).ToString()) + "\n");
+    }
+}
+
+TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
+    const auto font = Builtin();
+    ToolRun r = Tool("render builtin 'Hi' " + P("hi.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto png = ReadPNG(OpenStream((dir / "hi.png").string(), StreamMode::Read));
+    ASSERT_NE(png, nullptr);
+    const Vector size = font->Size(u"Hi", std::nullopt);
+    EXPECT_EQ(png->width(), size.x);
+    EXPECT_EQ(png->height(), size.y);
+    EXPECT_EQ(png->GetPixel(0, 0), 0xFFFFFFFFu);  // top-left of H is ink
+    EXPECT_EQ(png->GetPixel(1, 0), 0u);           // and transparent beside it
+
+    r = Tool("render builtin 'Hi' " + P("green.png") +
+             " --colour FF00FF00 --canvas 30,20 --at 2,3 --align right --mode Normal");
+    ASSERT_EQ(r.status, 0) << r.err;
+    png = ReadPNG(OpenStream((dir / "green.png").string(), StreamMode::Read));
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->width(), 30);
+    EXPECT_EQ(png->height(), 20);
+    EXPECT_EQ(png->GetPixel(2, 3), 0xFF00FF00u);
+    EXPECT_EQ(png->GetPixel(1, 3), 0u);
+
+    // An empty text still makes a 1 by 1 image.
+    r = Tool("render builtin '' " + P("empty.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    png = ReadPNG(OpenStream((dir / "empty.png").string(), StreamMode::Read));
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->width(), 1);
+}
+
+TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
+    ToolRun r = Tool("export builtin " + P("out.ift"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "out.png"));
+    EXPECT_TRUE(fs::exists(dir / "out.dat"));
+
+    r = Tool("build '" + std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs' " +
+             P("built.ift"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "built.ift"),
+              Slurp(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift"));
+    // The built record is a font the tool can read.
+    r = Tool("measure " + P("built.ift") + " 'x'");
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
+    std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
+    std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
+    std::ofstream(dir / "keep.ift") << "earlier";
+    const struct {
+        std::string args;
+        const char* message;
+        const char* must_not_exist;
+    } cases[] = {
+        {"info " + P("absent.ift"), "absent.ift: cannot open the font file", nullptr},
+        {"info " + P("bad.ift"), "bad.ift: Failed to read font", nullptr},
+        {"measure builtin ab --box 1,2", "--box needs W,H,N (whole numbers), not '1,2'", nullptr},
+        {"render builtin ab " + P("o1.png") + " --box 1,x,3", "--box needs W,H,N", "o1.png"},
+        {"render builtin ab " + P("o2.png") + " --colour red", "--colour needs AARRGGBB", "o2.png"},
+        {"render builtin ab " + P("o3.png") + " --mode Nope", "unknown blend mode 'Nope'",
+         "o3.png"},
+        {"render builtin ab " + P("o4.png") + " --align middle", "--align must be", "o4.png"},
+        {"render builtin ab " + P("o5.png") + " --canvas 0,5", "the canvas must be", "o5.png"},
+        {"render " + P("bad.ift") + " ab " + P("o6.png"), "Failed to read font", "o6.png"},
+        {"render builtin ab " + P("nodir/o.png"), "nodir/o.png: cannot create the file", nullptr},
+        {"export builtin " + P("nodir/x.ift"), "Cannot create font metrics file", nullptr},
+        {"build " + P("bad.glyphs") + " " + P("o7.ift"),
+         "bad.glyphs: line 4: character 'A': row has 2 columns, expected 3", "o7.ift"},
+        {"build " + P("absent.glyphs") + " " + P("o8.ift"), "absent.glyphs: cannot open", "o8.ift"},
+        {"", "A subcommand is required", nullptr},
+        {"measure builtin", "TEXT is required", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = Tool(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        if (c.must_not_exist) {
+            EXPECT_FALSE(fs::exists(dir / c.must_not_exist));
+        }
+    }
+    // A failed build leaves an earlier output untouched, and no temporary file anywhere.
+    EXPECT_NE(Tool("build " + P("bad.glyphs") + " " + P("keep.ift")).status, 0);
+    EXPECT_EQ(Slurp(dir / "keep.ift"), "earlier");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(dir / "nodir"));
+}
+
+}  // namespace
+}  // namespace tocklet
