@@ -30,9 +30,9 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
 export DISPLAY=$display
 
-# CPU time (user + system, all threads) of a process in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
+# CPU time of a process in nanoseconds: the scheduler's run time summed over its threads (the
+# GL driver runs threads of its own), far finer than the 10 ms ticks of /proc/<pid>/stat.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
 
 # Runs a program for one warm-up second plus the sample, prints its CPU in percent of one core
 # and the X server's over the same time.
@@ -40,13 +40,13 @@ sample() {
     "$@" >/dev/null 2>&1 &
     local pid=$!
     sleep 1
-    local a=$(cpu_ticks "$pid") x=$(cpu_ticks "$xvfb")
+    local a=$(cpu_ns "$pid") x=$(cpu_ns "$xvfb")
     sleep "$seconds"
-    local b=$(cpu_ticks "$pid") y=$(cpu_ticks "$xvfb")
+    local b=$(cpu_ns "$pid") y=$(cpu_ns "$xvfb")
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    awk -v d=$((b - a)) -v x=$((y - x)) -v hz="$hz" -v s="$seconds" \
-        'BEGIN { printf "%.2f %.2f\n", 100 * d / hz / s, 100 * x / hz / s }'
+    awk -v d=$((b - a)) -v x=$((y - x)) -v s="$seconds" \
+        'BEGIN { printf "%.2f %.2f\n", d / 1e7 / s, x / 1e7 / s }'
 }
 
 echo
