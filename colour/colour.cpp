@@ -319,7 +319,9 @@ ColourValue YIQToRGB(const ColourValue& yiq) {
 
 ColourValue RGBToYUV(const ColourValue& rgb) {
     const double r = rgb[0], g = rgb[1], b = rgb[2];
-    const double y = 0.299f * r + 0.587f * g + 0.114f * b;
+    // Y is stored as a float before U, V and 2Y - 1 are formed from it, so that white has
+    // exactly no colour difference and maps to (1, 0, 0).
+    const double y = static_cast<float>(0.299f * r + 0.587f * g + 0.114f * b);
     const double u = 0.492f * (b - y) * 2.2935781f;
     const double v = 0.877f * (r - y) * 1.6260163f;
     return Three(2.0f * y - 1.0f, u, v);

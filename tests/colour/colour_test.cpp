@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -142,8 +143,10 @@ TEST(ColourSpaceTest, WhiteAndBlackInXyzLabAndYuv) {
     EXPECT_NEAR(lab_black[0], 0, 1e-5);
     EXPECT_EQ(lab_black[1], 0.0f);
     EXPECT_EQ(lab_black[2], 0.0f);
-    ExpectNear(RGBToYUV(Rgb(1, 1, 1)), Rgb(1, 0, 0), 1e-6);
-    ExpectNear(RGBToYUV(Rgb(0, 0, 0)), Rgb(-1, 0, 0), 0);
+    // Exactly, not merely near: white and black carry no colour difference at all.
+    const auto channels = [](const ColourValue& v) { return std::array{v[0], v[1], v[2]}; };
+    EXPECT_EQ(channels(RGBToYUV(Rgb(1, 1, 1))), (std::array{1.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(channels(RGBToYUV(Rgb(0, 0, 0))), (std::array{-1.0f, 0.0f, 0.0f}));
     // Outside the RGB cube the inverse conversions do not clamp.
     EXPECT_GT(XYZToRGB(Rgb(1.5f, 1.5f, 1.5f))[0], 1.0f);
     EXPECT_LT(YIQToRGB(Rgb(0, 0.5f, 0))[2], 0.0f);
