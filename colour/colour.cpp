@@ -49,7 +49,7 @@ double LabF(double t) {
 }
 double LabFInverse(float f) {
     const double cube = std::pow(static_cast<double>(f), 3.0f);
-    return cube > 0.008856f ? cube : (f - kLabOffset) / 7.787f;
+    return cube > 0.008856f ? cube : (static_cast<double>(f) - kLabOffset) / 7.787f;
 }
 
 // The hue shared by HSL, HSV and HCY: a sixth of a turn per sector, made non-negative by adding

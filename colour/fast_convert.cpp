@@ -79,7 +79,7 @@ bool IsByte(int v) {
     const double err = std::fabs(cube) * kSlack;
     if (cube - err > 0.008856f) return Settle(cube, err, out);
     if (cube + err < 0.008856f) {
-        out = static_cast<float>((f - kLabOffset) / 7.787f);
+        out = static_cast<float>((fd - kLabOffset) / 7.787f);
         return true;
     }
     return false;  // too near the threshold (or not finite)
