@@ -9,14 +9,11 @@
 // read or written, 2 for bad usage (unknown mode, images of different sizes, bad arguments).
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include <unistd.h>
 
 #include "codec/png.h"
 #include "colour/blend.h"
@@ -52,18 +49,10 @@ std::shared_ptr<PixelBuffer> ReadImage(const std::string& path) {
     return image;
 }
 
-// Saves into a temporary file beside `path` and renames it over `path` only once complete, so
-// that OUT is never left half-written.
+// SavePNGFile writes through a temporary file beside `path` and renames it only once complete,
+// so a failure leaves no partial file and any earlier OUT as it was.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image) {
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
-    if (!SavePNGFile(temporary, image, kPngLevel)) {
-        std::remove(temporary.c_str());
-        throw Failure(kExitFile, "cannot write " + path);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw Failure(kExitFile, "cannot write " + path);
-    }
+    if (!SavePNGFile(path, image, kPngLevel)) throw Failure(kExitFile, "cannot write " + path);
 }
 
 int Run(int argc, char** argv) {
@@ -72,15 +61,21 @@ int Run(int argc, char** argv) {
     bool list = false;
     std::string mode_name, source_path, dest_path, out_path;
     int strength = 255, flags = -1;
-    app.add_flag("--list", list, "Print the name of every blend mode, one per line, and exit");
-    app.add_option("MODE", mode_name, "Blend mode name (any case); see --list");
-    app.add_option("SOURCE", source_path, "PNG image applied on top");
-    app.add_option("DEST", dest_path, "PNG image underneath, of the same size");
-    app.add_option("OUT", out_path, "PNG file to write");
-    app.add_option("--strength", strength, "Strength, 255 applies the source alpha as it is")
-        ->capture_default_str();
-    app.add_option("--flags", flags, "Blend flags: blue 1, green 2, red 4, alpha 8; -1 = all")
-        ->capture_default_str();
+    CLI::Option* list_flag =
+        app.add_flag("--list", list, "Print the name of every blend mode, one per line, and exit");
+    CLI::Option* const blend_options[] = {
+        app.add_option("MODE", mode_name, "Blend mode name (any case); see --list"),
+        app.add_option("SOURCE", source_path, "PNG image applied on top"),
+        app.add_option("DEST", dest_path, "PNG image underneath, of the same size"),
+        app.add_option("OUT", out_path, "PNG file to write"),
+        app.add_option("--strength", strength, "Strength, 255 applies the source alpha as it is")
+            ->capture_default_str(),
+        app.add_option("--flags", flags, "Blend flags: blue 1, green 2, red 4, alpha 8; -1 = all")
+            ->capture_default_str(),
+    };
+    // --list stands alone: blend arguments beside it are a usage error, not silently ignored.
+    for (CLI::Option* option : blend_options)
+        list_flag->excludes(option);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

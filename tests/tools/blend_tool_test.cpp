@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -111,6 +112,53 @@ TEST_F(BlendToolTest, BlendsEveryPixelLikeTheEngine) {
         << "no temporary file is left beside OUT";
 }
 
+// Without --strength and --flags the tool blends with strength 255 and flags 15, worked here by
+// hand for Screen. Pixel 0 (source alpha 128 over destination alpha 100) shows all four flag
+// bits: flags 7 would keep alpha 100, a missing channel bit would keep that destination channel.
+// Pixel 1 (an opaque source) shows the strength: 254 would give 48 instead of 49 for red, since
+// the screen result lies above the destination.
+TEST_F(BlendToolTest, DefaultStrengthAndFlags) {
+    auto source = PixelBuffer::Create(2, 1, PixelFormat::RGBA32);
+    auto dest = PixelBuffer::Create(2, 1, PixelFormat::RGBA32);
+    source->SetPixel(0, 0, 0x80C86432);  // (A, R, G, B) = (128, 200, 100, 50)
+    source->SetPixel(1, 0, 0xFF0AFA80);  // (255, 10, 250, 128)
+    dest->SetPixel(0, 0, 0x642878DC);    // (100, 40, 120, 220)
+    dest->SetPixel(1, 0, 0x642878DC);
+    ASSERT_TRUE(SavePNGFile(Path("source.png"), source, 6));
+    ASSERT_TRUE(SavePNGFile(Path("dest.png"), dest, 6));
+    const Result r = Tool("Screen '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
+                          Path("out.png") + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = Load("out.png");
+    ASSERT_NE(out, nullptr);
+    // Screen gives (209, 173, 227) and (49, 253, 238); alpha 255 - 127 * 155 / 255 = 178, and
+    // red (209 * 128 + 40 * 127) / 255 = 124.
+    EXPECT_EQ(out->GetPixel(0, 0), 0xB27C92DFu);  // (178, 124, 146, 223)
+    EXPECT_EQ(out->GetPixel(1, 0), 0xFF31FDEEu);  // (255, 49, 253, 238)
+}
+
+// A failed write exits with 1 and one line and leaves no file behind: OUT in a directory that
+// does not exist, and OUT naming an existing directory, which the finished file cannot replace.
+TEST_F(BlendToolTest, WriteFailureLeavesNothingBehind) {
+    Image("a.png", 3, 2, PixelFormat::RGBA32, 6);
+    Image("b.png", 3, 2, PixelFormat::RGBA32, 7);
+    fs::create_directory(dir_ / "taken.png");
+    for (const std::string out : {"missing/out.png", "taken.png"}) {
+        SCOPED_TRACE(out);
+        const Result r =
+            Tool("normal '" + Path("a.png") + "' '" + Path("b.png") + "' '" + Path(out) + "'");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(Path(out)), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names,
+                  (std::set<std::string>{"a.png", "b.png", "stderr", "stdout", "taken.png"}));
+        EXPECT_TRUE(fs::is_empty(dir_ / "taken.png"));
+    }
+}
+
 TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
     Image("a.png", 4, 4, PixelFormat::RGBA32, 3);
     Image("b.png", 4, 4, PixelFormat::RGBA32, 4);
@@ -128,6 +176,9 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
         {"normal a.png text.png out.png", 1, "text.png"},
         {"normal a.png", 2, "usage"},
         {"normal a.png b.png out.png --strength lots", 2, "strength"},
+        // --list stands alone rather than ignoring what comes with it.
+        {"--list normal a.png b.png out.png", 2, "--list"},
+        {"--list --flags 7", 2, "--flags"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -138,6 +189,7 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
         }
         const Result r = Tool(args);
         EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_EQ(ReadText(Path("out.png")), "earlier");
