@@ -197,7 +197,7 @@ constexpr double MaxD(double a, double b) {
 constexpr double MinD(double a, double b) {
     return b < a ? b : a;
 }
-// The angle of s steps of 180/256 degrees, in radians.
+// An angle given in degrees, in radians (the callers pass s steps of 180/256 degrees).
 inline double StepRadians(double degrees) {
     return degrees * (std::numbers::pi / 180.0);
 }

@@ -136,18 +136,26 @@ TEST(BlendModesTest, EdgesOfThePerChannelFormulas) {
         {"Average", 255, 0, 127},
         {"Add", 200, 100, 255},
         {"Subtract", 200, 100, 0},
+        {"Difference", 50, 200, 150},
         {"AddInverse", 100, 200, 255},
         {"LinearBurn", 100, 200, 45},
         {"LinearLight", 100, 200, 145},
+        {"OffsetAdd", 100, 100, 73},
         {"OffsetAddSubtract", 100, 127, 154},
         {"OffsetAddSubtract", 100, 128, 101},
+        {"PlusLinearBurn", 200, 100, 145},
+        {"PlusDarken", 100, 50, 100},
         {"MinusInverseDarken", 200, 100, 45},
+        {"MinusDifference", 100, 150, 100},
         {"Multiply", 255, 77, 77},
         {"Multiply", 128, 128, 64},
         {"Screen", 0, 77, 77},
         {"Screen", 128, 128, 192},
+        {"SourceTimesAverage", 200, 100, 117},
+        {"SourceTimesAverage", 255, 255, 255},  // the divisor is 510, not 512
         {"DestTimesMean", 100, 200, 117},
         {"SourceAsAlpha", 100, 200, 160},
+        {"DestTimesComplementDistance", 100, 50, 20},
         {"Overlay", 200, 127, 199},  // d = 127 multiplies
         {"Overlay", 200, 128, 201},  // d = 128 screens
         {"HardLight", 127, 200, 199},
@@ -155,6 +163,7 @@ TEST(BlendModesTest, EdgesOfThePerChannelFormulas) {
         {"PinLight", 128, 77, 77},
         {"PinLight", 50, 77, 77},
         {"PinLight", 30, 77, 60},
+        {"PinLight", 250, 100, 244},
         {"ColourDodge", 255, 0, 255},
         {"ColourDodge", 254, 1, 255},  // 256 is capped
         {"ColourDodge", 200, 20, 93},
@@ -166,16 +175,21 @@ TEST(BlendModesTest, EdgesOfThePerChannelFormulas) {
         {"BurnDodge", 200, 20, 93},
         {"BurnDodgeThreshold", 200, 100, 255},  // 100 * 256 / 55 is capped to 255
         {"BurnDodgeThreshold", 100, 100, 0},
+        {"BurnDodgeThreshold", 253, 1, 255},  // 1 * 256 / 2 = 128 is the threshold itself
         {"Reflect", 10, 255, 255},
         {"Reflect", 100, 200, 181},
         {"Glow", 255, 0, 255},
+        {"Glow", 200, 100, 181},
         {"Freeze", 200, 0, 0},
         {"Freeze", 200, 100, 225},
         {"Heat", 0, 200, 0},
+        {"Heat", 200, 100, 135},
         {"DestTimesSourceCubed", 255, 255, 255},
         {"DestTimesSourceCubed", 128, 255, 32},
         {"PlusSquaredProduct", 255, 200, 255},
+        {"PlusSquaredProduct", 128, 100, 125},
         {"MinusSquaredInverseProduct", 0, 100, 0},
+        {"MinusSquaredInverseProduct", 128, 100, 62},
         {"MidDistanceScale", 127, 200, 0},
         {"MidDistanceScale", 255, 200, 200},
         {"Modulo", 0, 200, 0},
@@ -188,20 +202,25 @@ TEST(BlendModesTest, EdgesOfThePerChannelFormulas) {
         {"SoftLight", 255, 0, 0},
         {"SoftLight", 0, 255, 255},
         {"SoftLight", 128, 128, 128},
-        {"SoftLight", 170, 3, 30},  // 31 in exact arithmetic, 30.99999 in single precision
+        {"SoftLight", 170, 3, 30},   // 31 in exact arithmetic, 30.99999 in single precision
+        {"SoftLight", 64, 100, 80},  // the dark branch softens by d
+        {"SoftLight", 100, 200, 190},
         {"Power", 0, 0, 1},
         {"Power", 0, 200, 1},
         {"Power", 255, 200, 200},
+        {"Power", 128, 200, 14},
         {"Logarithm", 0, 200, 0},
         {"Logarithm", 0, 0, 0},
         {"Logarithm", 1, 200, 0},
         {"Logarithm", 255, 1, 0},  // the divisor is a hair above ln 255
         {"Logarithm", 255, 255, 254},
         {"DoubleMultiply", 255, 200, 255},
+        {"DoubleMultiply", 100, 100, 78},
         {"Quadratic", 255, 77, 255},
         {"Quadratic", 0, 77, 77},
         {"InverseQuadratic", 255, 77, 77},
         {"InverseQuadratic", 0, 77, 0},
+        {"InverseQuadratic", 100, 150, 116},
         {"QuadraticPair", 0, 77, 77},
         {"QuadraticPair", 255, 77, 46},
         {"SineScale", 0, 200, 0},
@@ -277,7 +296,6 @@ TEST(BlendModesTest, TheDocumentedIdentities) {
             }
             ASSERT_EQ(Apply(Mode("Power"), {255, 255, 255}, dv)[0], d);
             ASSERT_EQ(Apply(Mode("BurnDodge"), {0, 0, 0}, dv)[0], 0);
-            ASSERT_EQ(Apply(Mode("SourceSumScaled"), sv, dv)[0], 3 * s * (s + d) / 2040);
         }
     }
 }
@@ -294,6 +312,10 @@ TEST(BlendModesTest, CrossChannelAndCompositeColours) {
         {"Darken", {255, 0, 128}, {0, 255, 128}, {0, 0, 128}},
         {"SourceSumScaled", {255, 255, 255}, {255, 255, 255}, {191, 191, 191}},
         {"DestSumScaled", {255, 255, 255}, {255, 255, 255}, {191, 191, 191}},
+        // T1 = 180: 180 * 120 / 2040, 180 * 250 / 2040, 180 * 110 / 2040.
+        {"SourceSumScaled", {100, 50, 30}, {20, 200, 80}, {10, 22, 9}},
+        // T2 = 255: 255 * 255 / 2040 for red and green, 255 * 510 / 2040 for blue.
+        {"DestSumScaled", {255, 255, 255}, {0, 0, 255}, {31, 31, 63}},
         {"SumProduct", {255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
         {"LumaMix", {255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
         {"LumaCrossMix", {255, 0, 0}, {0, 0, 255}, {12, 0, 38}},
