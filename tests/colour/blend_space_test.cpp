@@ -19,6 +19,8 @@ using Rgb = std::array<int, 3>;
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kGrey{128, 128, 128};
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 constexpr Rgb kCyan{0, 255, 255}, kYellow{255, 255, 0};
+// A source and a destination apart in hue, chroma, lightness and luma.
+constexpr Rgb kOrange{200, 60, 30}, kAzure{40, 120, 220};
 
 Rgb Apply(BlendFunction f, Rgb s, Rgb d) {
     Rgb out{-1, -1, -1};
@@ -84,11 +86,57 @@ TEST(ColourSpaceModesTest, WorkedValues) {
         // A grey source adds nothing: the destination's colour-difference pair, swapped.
         {"YIQSwapAdd", kGrey, kRed, {222, 0, 255}},
         {"YUVSwapAdd", kGrey, kRed, {15, 63, 255}},
+        // The burn D - (1 - S) where it is not floored away, so that (1 - S) - D shows.
+        {"HSLSaturationLinearBurn", kOrange, kAzure, {72, 123, 187}},
+        {"HSLLightnessLinearBurn", {233, 190, 111}, {201, 228, 163}, {122, 173, 51}},
+        {"XYZLinearBurn", {233, 190, 111}, {201, 228, 163}, {169, 146, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " of " + Text(c.source) + " over " +
                      Text(c.destination));
         EXPECT_EQ(Text(Apply(Mode(c.mode), c.source, c.destination)), Text(c.expected));
+    }
+}
+
+// One source and one destination that differ in every component of every space, so that each
+// recipe, taking each component from its own side, gives a colour of its own. The values were
+// worked out from the conversions and the recipes independently of the modes' code.
+TEST(ColourSpaceModesTest, EachRecipeOnColoursThatDifferEverywhere) {
+    const std::pair<const char*, Rgb> cases[] = {
+        {"HCYChroma", {43, 119, 213}},
+        {"HCYHueChroma", {208, 68, 38}},
+        {"HCYChromaLuma", {35, 110, 205}},
+        {"HCYHueLuma", {205, 57, 25}},
+        {"XYZX", {120, 103, 220}},
+        {"XYZY", {77, 98, 220}},
+        {"XYZZ", {161, 111, 10}},
+        {"XYZXY", {134, 76, 221}},
+        {"XYZYZ", {171, 86, 25}},
+        {"XYZXZ", {191, 93, 17}},
+        {"LabA", {157, 85, 220}},
+        {"LabB", {159, 111, 33}},
+        {"LabLightnessA", {145, 74, 208}},
+        {"LabLightnessB", {147, 100, 22}},
+        {"LabAB", {213, 72, 40}},
+        {"YIQI", {205, 72, 28}},
+        {"YIQQ", {43, 116, 230}},
+        {"YIQLumaI", {196, 63, 19}},
+        {"YIQLumaQ", {34, 107, 221}},
+        {"YIQIQ", {209, 69, 39}},
+        {"YIQIAdd", {129, 94, 117}},
+        {"YIQQAdd", {52, 106, 254}},
+        {"YIQMultiplyAverage", {58, 28, 63}},
+        {"YUVU", {40, 155, 39}},
+        {"YUVV", {209, 33, 219}},
+        {"YUVLumaU", {30, 146, 30}},
+        {"YUVLumaV", {199, 24, 210}},
+        {"YUVUV", {209, 69, 39}},
+        {"YUVUAdd", {40, 133, 151}},
+        {"YUVVAdd", {141, 68, 219}},
+    };
+    for (const auto& [mode, expected] : cases) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Text(Apply(Mode(mode), kOrange, kAzure)), Text(expected));
     }
 }
 
