@@ -154,6 +154,16 @@ TEST(FastConvertTest, InverseMatchesOnMixesWideValuesAndThresholds) {
         l = std::nextafter(l, inf);
         y = std::nextafter(y, inf);
     }
+    // XYZ values whose companded red lies within a few doubles of a point halfway between two
+    // floats (found by a search aimed at such points): there the table power and std::pow round
+    // to different floats, so the fast route must see that its rounding is not settled.
+    const float near_midpoints[][2] = {
+        {0x1.411bf6p-5f, -0x1.f94316p-36f}, {0x1.59ca5ap-5f, -0x1.6ad1c6p-29f},
+        {0x1.c75e7ep-5f, 0x1.faef58p-32f},  {0x1.34d89ep-4f, -0x1.bd889cp-31f},
+        {0x1.b93de2p-3f, -0x1.4546dp-27f},  {0x1.ebc6d8p-3f, -0x1.ba8858p-29f},
+    };
+    for (const auto& [x, y] : near_midpoints)
+        ExpectSameInverse(Value(x, y, 0), mismatches);
     EXPECT_EQ(mismatches, 0);
 }
 
