@@ -85,7 +85,7 @@ constexpr BlendMode kModes[] = {
     {"Nand", BlendNand},
     {"Nor", BlendNor},
     {"Xnor", BlendXnor},
-    // ---- Colour-space modes (colour/blend_space.h).
+    // ---- Colour-space modes (colour/blend_space.cpp).
     {"HSLHue", BlendHSLHue},
     {"HSLSaturation", BlendHSLSaturation},
     {"HSLLightness", BlendHSLLightness},
