@@ -5,6 +5,9 @@
 // three results in 0..255 out. Below, s and d are the source and destination values of the channel
 // being computed; clamp(x) limits x to 0..255. Unless a comment says otherwise the mode works on
 // each channel alone, and integer division truncates.
+//
+// Contract of every mode: channels are 0..255 in and 0..255 out; any other input is outside the
+// contract (the engine only ever passes bytes).
 #pragma once
 
 #include <span>
