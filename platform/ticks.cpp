@@ -1,18 +1,20 @@
 #include "platform/ticks.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <thread>
 
 namespace tocklet {
 
-namespace {
-const auto kStart = std::chrono::steady_clock::now();
-}
-
 uint32_t GetTicks() {
-    const auto elapsed = std::chrono::steady_clock::now() - kStart;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    return static_cast<uint32_t>(static_cast<uint64_t>(ms));
+    // The monotonic clock counts from system start and does not jump when the wall clock is
+    // set. Only the low 32 bits of the milliseconds are kept: the counter wraps by design.
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
 }
 
 void SleepMs(int milliseconds) {

@@ -5,7 +5,8 @@
 
 namespace tocklet {
 
-// Milliseconds since the program started, as a 32-bit counter that wraps after about 49 days.
+// Milliseconds since the system started (the monotonic clock), as a 32-bit counter that wraps
+// after about 49 days; it may be anywhere in its range when the program starts.
 // Differences of two readings are taken in 32-bit arithmetic: int32_t(later - earlier).
 uint32_t GetTicks();
 
