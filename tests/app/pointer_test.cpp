@@ -82,6 +82,10 @@ TEST_F(PointerTest, DoubleClicksAreMeasuredFromTheRememberedPress) {
          {{0, 1000}, {1, 1000}, {0, 1330}, {1, 1330}}},
         {"first press after start at tick 320", 1, {320}, {{1, 0}}},
         {"first press after start at tick 321", 1, {321}, {{0, 321}}},
+        // int32(now - 0) is negative here, so a first press late in the counter's range is a
+        // double click; an unsigned comparison would miss it.
+        {"first press after start at tick 0x80000000", 2, {0x80000000u}, {{1, 0}}},
+        {"first press after start at tick 0xFFFFFFF0", 3, {0xFFFFFFF0u}, {{1, 0}}},
         {"across the signed 32-bit boundary",
          2,
          {0x7FFFFFF0u, 0x80000100u},
