@@ -1,8 +1,16 @@
 #include "platform/pacer.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace tocklet {
 
-FramePacer::FramePacer(uint32_t start, int rate) : next_(start), rate_(rate < 1 ? 1 : rate) {}
+FramePacer::FramePacer(uint32_t start, int rate) : next_(start), rate_(rate) {
+    // Within this range spread_ stays below 2 * rate_, far from overflow.
+    if (rate < 1 || rate > 1000)
+        throw std::invalid_argument("frame rate " + std::to_string(rate) +
+                                    " is outside 1..1000 per second");
+}
 
 int FramePacer::Advance(uint32_t now) {
     next_ += static_cast<uint32_t>(1000 / rate_);

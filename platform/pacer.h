@@ -10,8 +10,8 @@ namespace tocklet {
 // that exactly `rate` frames fall in every 1000 milliseconds (at 60: 16, 17, 17, 16, 17, 17...).
 class FramePacer {
   public:
-    // Starts the next-frame time at `start` (the tick time at which the window opened). A rate
-    // below 1 is taken as 1.
+    // Starts the next-frame time at `start` (the tick time at which the window opened). Throws
+    // std::invalid_argument unless 1 <= rate <= 1000: a millisecond counter cannot space more.
     FramePacer(uint32_t start, int rate);
 
     // Advances the next-frame time by one frame and returns how many milliseconds remain from

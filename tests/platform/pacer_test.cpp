@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 namespace tocklet {
 namespace {
 
@@ -45,11 +48,14 @@ TEST(FramePacerTest, OtherRatesSpreadTheirRemainderToo) {
         FramePacer pacer(0, rate);
         std::vector<int> waits;
         EXPECT_EQ(RunOnTime(pacer, 0, rate, waits), 1000u);
+        // Every frame lasts 1000 / rate milliseconds or one more, never less.
         for (int w : waits)
-            EXPECT_LE(w - 1000 / rate, 1);
+            EXPECT_TRUE(w == 1000 / rate || w == 1000 / rate + 1) << w;
     }
-    FramePacer zero(0, 0);  // taken as one frame a second
-    EXPECT_EQ(zero.Advance(0), 1000);
+    FramePacer fastest(0, 1000);
+    EXPECT_EQ(fastest.Advance(0), 1);
+    for (int rate : {0, -1, 1001, 2147483647})
+        EXPECT_THROW(FramePacer(0, rate), std::invalid_argument) << rate;
 }
 
 TEST(FramePacerTest, ALateLoopRestartsFromNowWithoutSleeping) {
