@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -36,13 +37,14 @@ struct FrameTextures {
     }
 };
 
-// Window coordinates become whole pixels by truncation toward zero; values far outside any
-// window are held to a range where the conversion is defined.
-int PixelCorner(float v) {
+// A quad's top-left corner goes to the whole pixel at or left of (above) it, so that the quad
+// keeps its full size wherever it lies, negative positions included. Values far outside any
+// window are held to a range where float still counts whole pixels.
+float PixelCorner(float v) {
     constexpr float kLimit = 16777216.0f;
-    if (!(v > -kLimit)) return -16777216;  // also NaN
-    if (v > kLimit) return 16777216;
-    return static_cast<int>(v);
+    if (!(v > -kLimit)) return -kLimit;  // also NaN
+    if (v > kLimit) return kLimit;
+    return std::floor(v);
 }
 
 class GLBackend final : public Draw2DBackend {
@@ -79,12 +81,11 @@ class GLBackend final : public Draw2DBackend {
         const DrawColour c = DrawingColour();
         const DrawPoint o = DrawingOrigin();
         const DrawPoint s = DrawingScale();
-        const float left = o.x + x, top = o.y + y;
-        // Whole-pixel corners with nearest filtering keep glyph pixels crisp.
-        const auto x0 = static_cast<float>(PixelCorner(left));
-        const auto y0 = static_cast<float>(PixelCorner(top));
-        const auto x1 = static_cast<float>(PixelCorner(left + static_cast<float>(fw) * s.x));
-        const auto y1 = static_cast<float>(PixelCorner(top + static_cast<float>(fh) * s.y));
+        // A whole-pixel corner with nearest filtering keeps glyph pixels crisp; every texel
+        // then covers exactly the scale in pixels.
+        const float x0 = PixelCorner(o.x + x), y0 = PixelCorner(o.y + y);
+        const float x1 = x0 + static_cast<float>(fw) * s.x;
+        const float y1 = y0 + static_cast<float>(fh) * s.y;
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, texture);
         glColor4ub(static_cast<GLubyte>(c.r), static_cast<GLubyte>(c.g), static_cast<GLubyte>(c.b),
@@ -157,6 +158,9 @@ struct WindowState {
 WindowState g_window;
 std::string g_title;
 
+// The fastest pacing a millisecond counter can space out.
+constexpr int kMaxRate = 1000;
+
 // Drains SDL's event queue: close requests and wheel notches are kept, then the pointer's
 // position and held buttons are read as they stand after all pending events.
 void ProcessEvents() {
@@ -171,9 +175,10 @@ void ProcessEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_window.close_requested = true;
                 break;
             case SDL_MOUSEWHEEL: {
-                int32_t notches = e.wheel.y;
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-                g_window.wheel += static_cast<uint32_t>(notches);
+                // Negated in unsigned arithmetic, where even the most negative count is defined.
+                uint32_t notches = static_cast<uint32_t>(e.wheel.y);
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = 0u - notches;
+                g_window.wheel += notches;
                 break;
             }
             default:
@@ -261,7 +266,7 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     g_window.context = context;
     g_window.width = width;
     g_window.height = height;
-    g_window.refresh = refresh < 1 ? 60 : refresh;
+    g_window.refresh = refresh < 1 ? 60 : std::min(refresh, kMaxRate);
     g_window.pacer.emplace(GetTicks(), g_window.refresh);
     g_window.pacer_rate = g_window.refresh;
     g_window.close_requested = false;
@@ -307,7 +312,7 @@ bool WindowIsOpen() {
 void PresentFrame(int sync) {
     if (!g_window.window) return;
     if (sync != 0) {
-        const int rate = sync < 0 ? g_window.refresh : sync;
+        const int rate = sync < 0 ? g_window.refresh : std::min(sync, kMaxRate);
         if (rate != g_window.pacer_rate) {
             g_window.pacer.emplace(GetTicks(), rate);
             g_window.pacer_rate = rate;

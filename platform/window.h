@@ -31,10 +31,10 @@ void SetAppTitle(const std::string& title);
 
 // Opens the window, width by height pixels, and installs its 2D back end. depth 0 asks for a
 // window on the desktop, anything else for full screen. refresh is the number of presents per
-// second that PresentFrame(-1) paces to (below 1: 60). flags is reserved and ignored. A window
-// that is already open is closed first. The pacing starts at the tick time of the opening.
-// Throws WindowError, with the system's reason, when no display, window or OpenGL context can
-// be had; nothing is left open then.
+// second that PresentFrame(-1) paces to (below 1: 60; above 1000: 1000). flags is reserved and
+// ignored. A window that is already open is closed first. The pacing starts at the tick time
+// of the opening. Throws WindowError, with the system's reason, when no display, window or
+// OpenGL context can be had; nothing is left open then.
 void OpenWindow(int width, int height, int depth, int refresh, int flags);
 
 // Closes the window and removes its back end; does nothing when none is open.
@@ -45,8 +45,9 @@ bool WindowIsOpen();
 
 // Shows the frame drawn since the last present. sync -1 waits for the next frame slot of the
 // refresh rate given at open (sleeping while ahead, catching up without sleeping when late);
-// 0 shows at once; a positive sync paces to that many frames per second instead. The driver's
-// own vertical synchronisation is turned off at open. Does nothing when no window is open.
+// 0 shows at once; a positive sync paces to that many frames per second instead (at most
+// 1000). The driver's own vertical synchronisation is turned off at open. Does nothing when no
+// window is open.
 void PresentFrame(int sync = -1);
 
 // Processes the pending input events; true once after the user asked to close the window, then

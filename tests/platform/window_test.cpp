@@ -8,6 +8,7 @@
 
 #include "platform/draw2d.h"
 #include "platform/image.h"
+#include "platform/ticks.h"
 
 namespace tocklet {
 namespace {
@@ -100,6 +101,31 @@ TEST_F(WindowTest, ImageFramesAreTintedScaledMaskedAndPlacedOnWholePixels) {
     EXPECT_NE(image->render_cache, nullptr);
 }
 
+TEST_F(WindowTest, AQuadAtANegativeFractionalPositionKeepsItsWidth) {
+    // Three texels, red, green and blue, three pixels each. At x = -1.5 the quad starts at
+    // pixel -2, so the texels cover pixels -2..0, 1..3 and 4..6; a corner moved right to -1
+    // would squeeze them into eight pixels and shift every texel edge.
+    auto sheet = PixelBuffer::Create(3, 1, PixelFormat::RGBA32);
+    sheet->SetPixel(0, 0, 0xFFFF0000u);
+    sheet->SetPixel(1, 0, 0xFF00FF00u);
+    sheet->SetPixel(2, 0, 0xFF0000FFu);
+    auto image = Image::Cut(*sheet, 3, 1, 1, 1);
+    SetDrawingScale(3, 3);
+    DrawImageFrame(*image, 0, -1.5f, 2.5f);
+    auto frame = ReadFrame();
+    struct Case {
+        int x, y;
+        uint32_t argb;
+    } cases[] = {
+        {0, 2, 0xFFFF0000u}, {1, 2, 0xFF00FF00u}, {3, 2, 0xFF00FF00u}, {4, 2, 0xFF0000FFu},
+        {6, 4, 0xFF0000FFu}, {7, 2, BLACK},       {0, 1, BLACK},       {0, 5, BLACK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel (" << c.x << ", " << c.y << ")");
+        EXPECT_EQ(frame->GetPixel(c.x, c.y), c.argb);
+    }
+}
+
 TEST_F(WindowTest, CachedTexturesSurviveReopeningTheWindow) {
     auto image = TestImage();
     DrawImageFrame(*image, 0, 1, 1);
@@ -116,13 +142,27 @@ TEST_F(WindowTest, CachedTexturesSurviveReopeningTheWindow) {
 
 TEST_F(WindowTest, CloseRequestIsReportedOnce) {
     EXPECT_FALSE(CloseRequested());
-    SDL_Event e{};
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-    EXPECT_TRUE(CloseRequested());
-    EXPECT_FALSE(CloseRequested());
-    PresentFrame(0);
-    EXPECT_TRUE(WindowIsOpen());
+    // The application quitting, or the window manager closing this window alone.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    for (SDL_Event e : {quit, close}) {
+        SCOPED_TRACE(e.type == SDL_QUIT ? "SDL_QUIT" : "SDL_WINDOWEVENT_CLOSE");
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        EXPECT_TRUE(CloseRequested());
+        EXPECT_FALSE(CloseRequested());
+    }
+}
+
+TEST_F(WindowTest, PresentsWaitForTheirFrameSlots) {
+    // At 100 frames a second each present waits for a slot 10 ms after the last, so ten of
+    // them cannot take less than 100 ms (less one for the reading taken at the start).
+    const uint32_t start = GetTicks();
+    for (int i = 0; i < 10; ++i)
+        PresentFrame(100);
+    EXPECT_GE(static_cast<int32_t>(GetTicks() - start), 99);
 }
 
 TEST_F(WindowTest, WheelNotchesAccumulateAwayFromTheUser) {
