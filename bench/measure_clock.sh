@@ -28,7 +28,16 @@ Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+if [ ! -e "/tmp/.X11-unix/X${display#:}" ] || ! kill -0 "$xvfb" 2>/dev/null; then
+    echo "Xvfb did not start on $display" >&2
+    exit 1
+fi
 export DISPLAY=$display
+# The figures are for Mesa's software renderer, whatever the machine has.
+export LIBGL_ALWAYS_SOFTWARE=1
+if command -v glxinfo >/dev/null; then
+    glxinfo 2>/dev/null | grep -m1 "OpenGL renderer" || true
+fi
 
 # CPU time of a process in nanoseconds: the scheduler's run time summed over its threads (the
 # GL driver runs threads of its own), far finer than the 10 ms ticks of /proc/<pid>/stat.
@@ -56,12 +65,17 @@ bare_total=0
 for round in 1 2 3; do
     read -r c cx < <(sample "$build/app/tocklet")
     read -r b bx < <(sample "$build/bench/bare_loop")
+    if awk -v c="$c" -v b="$b" 'BEGIN { exit !(c <= 0 || b <= 0) }'; then
+        echo "round $round: a program used no CPU (clock $c%, bare loop $b%): did it start?" >&2
+        exit 1
+    fi
     echo "round $round: clock $c% [$cx%]   bare loop $b% [$bx%]"
     clock_total=$(awk -v t="$clock_total" -v v="$c" 'BEGIN { print t + v }')
     bare_total=$(awk -v t="$bare_total" -v v="$b" 'BEGIN { print t + v }')
 done
 awk -v c="$clock_total" -v b="$bare_total" \
-    'BEGIN { printf "mean: clock %.2f%%, bare loop %.2f%%, ratio %.3f (goal: at most 1.2)\n", c / 3, b / 3, c / b }'
+    'BEGIN { if (b <= 0) { print "the bare loop used no CPU: no ratio" > "/dev/stderr"; exit 1 }
+             printf "mean: clock %.2f%%, bare loop %.2f%%, ratio %.3f (goal: at most 1.2)\n", c / 3, b / 3, c / b }'
 
 echo
 echo "== Start-up to the first presented frame"
