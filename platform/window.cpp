@@ -47,36 +47,37 @@ float PixelCorner(float v) {
     return std::floor(v);
 }
 
+// Lines are gathered and sent to GL in batches: one GL_LINES run for the bodies, then one
+// GL_POINTS run for the end pixels, for as long as the drawing colour stays the same. Within a
+// run every pixel gets the same opaque colour, so drawing the end pixels after all bodies gives
+// exactly the pixels that drawing each line whole would. A change of colour, an image, a
+// present or a read-back sends the run first.
 class GLBackend final : public Draw2DBackend {
   public:
     void Clear() override {
+        // The clear covers every pending line; they need not be drawn at all.
+        DropPending();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
     void Line(float x1, float y1, float x2, float y2, bool include_end) override {
         const DrawColour c = DrawingColour();
+        if (!lines_.empty() && (c.r != colour_.r || c.g != colour_.g || c.b != colour_.b)) Flush();
+        colour_ = c;
         const DrawPoint o = DrawingOrigin();
         // GL samples pixel centres: the +0.5 lands whole coordinates on them. The last pixel
         // of a GL line is never drawn, so it comes as a point when the caller wants it.
         const float ax = x1 + o.x + 0.5f, ay = y1 + o.y + 0.5f;
         const float bx = x2 + o.x + 0.5f, by = y2 + o.y + 0.5f;
-        glColor4ub(static_cast<GLubyte>(c.r), static_cast<GLubyte>(c.g), static_cast<GLubyte>(c.b),
-                   255);
-        glBegin(GL_LINES);
-        glVertex2f(ax, ay);
-        glVertex2f(bx, by);
-        glEnd();
-        if (include_end) {
-            glBegin(GL_POINTS);
-            glVertex2f(bx, by);
-            glEnd();
-        }
+        lines_.insert(lines_.end(), {ax, ay, bx, by});
+        if (include_end) points_.insert(points_.end(), {bx, by});
     }
 
     void ImageFrame(const Image& image, int frame, float x, float y) override {
         const int fw = image.FrameWidth(), fh = image.FrameHeight();
         if (fw <= 0 || fh <= 0) return;
+        Flush();
         const GLuint texture = TextureFor(image, frame);
         const DrawColour c = DrawingColour();
         const DrawPoint o = DrawingOrigin();
@@ -86,8 +87,12 @@ class GLBackend final : public Draw2DBackend {
         const float x0 = PixelCorner(o.x + x), y0 = PixelCorner(o.y + y);
         const float x1 = x0 + static_cast<float>(fw) * s.x;
         const float y1 = y0 + static_cast<float>(fh) * s.y;
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
+        // Texturing stays on across consecutive images; the next lines turn it off.
+        if (!texturing_) {
+            glEnable(GL_TEXTURE_2D);
+            texturing_ = true;
+        }
+        Bind(texture);
         glColor4ub(static_cast<GLubyte>(c.r), static_cast<GLubyte>(c.g), static_cast<GLubyte>(c.b),
                    255);
         glBegin(GL_QUADS);
@@ -100,12 +105,51 @@ class GLBackend final : public Draw2DBackend {
         glTexCoord2f(0.0f, 1.0f);
         glVertex2f(x0, y1);
         glEnd();
-        glDisable(GL_TEXTURE_2D);
+    }
+
+    // Sends the pending lines to GL.
+    void Flush() {
+        if (lines_.empty()) return;
+        if (texturing_) {
+            glDisable(GL_TEXTURE_2D);
+            texturing_ = false;
+        }
+        glColor4ub(static_cast<GLubyte>(colour_.r), static_cast<GLubyte>(colour_.g),
+                   static_cast<GLubyte>(colour_.b), 255);
+        glBegin(GL_LINES);
+        for (std::size_t i = 0; i < lines_.size(); i += 2)
+            glVertex2f(lines_[i], lines_[i + 1]);
+        glEnd();
+        if (!points_.empty()) {
+            glBegin(GL_POINTS);
+            for (std::size_t i = 0; i < points_.size(); i += 2)
+                glVertex2f(points_[i], points_[i + 1]);
+            glEnd();
+        }
+        DropPending();
+    }
+
+    // Forgets the pending lines and the GL state this back end remembers: for a new context.
+    void Reset() {
+        DropPending();
+        texturing_ = false;
+        bound_ = 0;
     }
 
   private:
+    void DropPending() {
+        lines_.clear();
+        points_.clear();
+    }
+
+    void Bind(GLuint texture) {
+        if (texture == bound_) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        bound_ = texture;
+    }
+
     // The frame's texture, made on first use and cached with the image.
-    static GLuint TextureFor(const Image& image, int frame) {
+    GLuint TextureFor(const Image& image, int frame) {
         auto cache = std::static_pointer_cast<FrameTextures>(image.render_cache);
         if (!cache || cache->serial != g_live_serial) {
             cache = std::make_shared<FrameTextures>();
@@ -130,7 +174,9 @@ class GLBackend final : public Draw2DBackend {
             }
         }
         glGenTextures(1, &texture);
+        // Bound whatever bound_ says: a deleted texture's name may have come back.
         glBindTexture(GL_TEXTURE_2D, texture);
+        bound_ = texture;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -139,6 +185,12 @@ class GLBackend final : public Draw2DBackend {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return texture;
     }
+
+    std::vector<float> lines_;   // x, y of both ends of each pending line
+    std::vector<float> points_;  // x, y of each pending end pixel
+    DrawColour colour_;          // the colour of the pending lines
+    bool texturing_ = false;     // GL_TEXTURE_2D is enabled
+    GLuint bound_ = 0;           // the texture bound to GL_TEXTURE_2D
 };
 
 struct WindowState {
@@ -290,12 +342,14 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GEQUAL, 0.5f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    g_window.backend.Reset();
     SetDraw2DBackend(&g_window.backend);
 }
 
 void CloseWindow() {
     if (!g_window.window) return;
     if (CurrentDraw2DBackend() == &g_window.backend) SetDraw2DBackend(nullptr);
+    g_window.backend.Reset();
     g_live_serial = 0;
     SDL_GL_DeleteContext(g_window.context);
     SDL_DestroyWindow(g_window.window);
@@ -311,6 +365,7 @@ bool WindowIsOpen() {
 
 void PresentFrame(int sync) {
     if (!g_window.window) return;
+    g_window.backend.Flush();
     if (sync != 0) {
         const int rate = sync < 0 ? g_window.refresh : std::min(sync, kMaxRate);
         if (rate != g_window.pacer_rate) {
@@ -366,6 +421,7 @@ int32_t MouseWheel() {
 std::shared_ptr<PixelBuffer> ReadFrame() {
     if (!g_window.window) throw WindowError("no window is open");
     const int w = g_window.width, h = g_window.height;
+    g_window.backend.Flush();
     auto frame = PixelBuffer::Create(w, h, PixelFormat::RGBA32);
     std::vector<uint8_t> rows(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
