@@ -77,39 +77,66 @@ void DrawClockFace(const timestamp& time, double rotation) {
     RadialLine(h.hour, 0, DIAL_RADIUS * 0.5);
 }
 
-int RunClock(const FrameHook& after_present) {
+int RunClock(ClockPlatform& platform) {
     // The tracker and the timestamp unit start from their static initial values; the built-in
     // font must be openable before anything reads it.
     RegisterClockFontResource();
-    SetAppTitle("Tocklet");
-    OpenWindow(512, 512, 0, 60, 0);
+    platform.Open();
     SetDrawingOrigin(256, 256);
     try {
         LoadClockFont();
     } catch (...) {
         // No caption, no clock: stop before the first frame.
-        CloseWindow();
+        platform.Close();
         throw;
     }
 
     for (;;) {
-        UpdatePointer();
+        UpdatePointer(platform.ReadInput());
         ClearFrame();
         TurnDial();
         // One reading of the clock serves the whole frame.
-        const timestamp now = timestamp::now();
+        const timestamp now = platform.Now();
         DrawClockFace(now, DialRotation);
         DrawCaption(now);
 
-        PresentFrame(-1);
+        platform.Present();
         // A close request that came during the frame ends the program once that frame is on
         // screen.
-        if (CloseRequested()) break;
-        if (after_present && !after_present()) break;
-        SleepMs(10);
+        if (platform.CloseRequested()) break;
+        platform.Sleep(10);
     }
-    CloseWindow();
+    platform.Close();
     return 0;
+}
+
+namespace {
+
+class WindowPlatform final : public ClockPlatform {
+  public:
+    explicit WindowPlatform(const FrameHook& after_present) : after_present_(after_present) {}
+    void Open() override {
+        SetAppTitle("Tocklet");
+        OpenWindow(512, 512, 0, 60, 0);
+    }
+    InputSnapshot ReadInput() override { return ReadInputSnapshot(); }
+    timestamp Now() override { return timestamp::now(); }
+    void Present() override { PresentFrame(-1); }
+    bool CloseRequested() override {
+        return tocklet::CloseRequested() || (after_present_ && !after_present_());
+    }
+    void Sleep(int milliseconds) override { SleepMs(milliseconds); }
+    void Close() override { CloseWindow(); }
+
+  private:
+    FrameHook after_present_;
+};
+
+}  // namespace
+
+int RunClock(const FrameHook& after_present) {
+    WindowPlatform platform(after_present);
+    return RunClock(platform);
 }
 
 }  // namespace tocklet

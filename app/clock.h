@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "app/pointer.h"
 #include "time/timestamp.h"
 
 namespace tocklet {
@@ -44,11 +45,37 @@ void DrawClockFace(const timestamp& time, double rotation);
 // does.
 using FrameHook = std::function<bool()>;
 
-// The program: opens the 512 by 512 window titled "Tocklet", reads the built-in font and runs
-// the frame loop, the time caption under the dial, until the window is asked to close, after
-// the frame in progress has been shown. Returns the exit code, 0. Throws WindowError
-// (platform/window.h) when the window cannot be opened, and std::runtime_error (after closing
-// the window, before the first frame) when the built-in font cannot be read.
+// What the frame loop asks of the machine: the window layer in the program, a fake in tests.
+class ClockPlatform {
+  public:
+    virtual ~ClockPlatform() = default;
+    // Opens the 512 by 512 window titled "Tocklet" and installs its drawing back end; throws
+    // WindowError when it cannot.
+    virtual void Open() = 0;
+    // One reading of the tick counter and the pointer for the tracker.
+    virtual InputSnapshot ReadInput() = 0;
+    // The current time of day.
+    virtual timestamp Now() = 0;
+    // Shows the frame drawn, paced to 60 frames a second.
+    virtual void Present() = 0;
+    // True when the loop must end: the window was asked to close.
+    virtual bool CloseRequested() = 0;
+    // Pauses between frames.
+    virtual void Sleep(int milliseconds) = 0;
+    // Closes the window.
+    virtual void Close() = 0;
+};
+
+// The program on `platform`: opens the window, reads the built-in font and runs the frame loop
+// (pointer, clear, dial, one reading of the time, face, caption, present), the time caption
+// under the dial, until the window is asked to close, after the frame in progress has been
+// shown. Returns the exit code, 0. Lets the platform's WindowError through, and throws
+// std::runtime_error (after closing the window, before the first frame) when the built-in
+// font cannot be read.
+int RunClock(ClockPlatform& platform);
+
+// RunClock on the window layer (platform/window.h), with `after_present` asked after each
+// present whether to go on.
 int RunClock(const FrameHook& after_present = nullptr);
 
 }  // namespace tocklet

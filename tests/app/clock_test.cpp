@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "app/caption.h"
 #include "app/pointer.h"
+#include "font/font.h"
 #include "platform/draw2d.h"
 #include "platform/window.h"
 
@@ -148,6 +151,89 @@ TEST(ClockFaceTest, DialFollowsLeftDragsAndTurnsWithRightDrags) {
 }
 
 // Frames drawn by the real OpenGL back end on SDL's offscreen driver and read back.
+// A platform and drawing back end that write down, in order, what the frame loop does.
+class RecordingPlatform final : public ClockPlatform, public Draw2DBackend {
+  public:
+    std::vector<std::string> log;
+    std::vector<std::vector<RecordedLine>> frame_lines;  // the lines of each frame
+    int frames_to_run = 2;
+    timestamp time = timestamp::Create(2026, 3, 14, 15, 0, 30);
+
+    void Open() override {
+        log.push_back("open");
+        SetDraw2DBackend(this);
+    }
+    InputSnapshot ReadInput() override {
+        log.push_back("pointer");
+        // The left button held right of the centre: the 12 o'clock mark turns to 3 o'clock.
+        InputSnapshot in;
+        in.time = 5000;
+        in.x = 400;
+        in.y = 256;
+        in.buttons[0] = 1;
+        return in;
+    }
+    timestamp Now() override {
+        log.push_back("now");
+        return time;
+    }
+    void Present() override { log.push_back("present"); }
+    bool CloseRequested() override {
+        log.push_back("close?");
+        return static_cast<int>(frame_lines.size()) >= frames_to_run;
+    }
+    void Sleep(int) override { log.push_back("sleep"); }
+    void Close() override {
+        log.push_back("close");
+        SetDraw2DBackend(nullptr);
+    }
+
+    void Clear() override {
+        log.push_back("clear");
+        frame_lines.emplace_back();
+    }
+    void Line(float x1, float y1, float x2, float y2, bool include_end) override {
+        // Consecutive lines of one colour are one entry: the ticks, then each hand.
+        const DrawColour c = DrawingColour();
+        const std::string entry =
+            "lines " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        if (log.back() != entry) log.push_back(entry);
+        frame_lines.back().push_back({x1, y1, x2, y2, include_end, c});
+    }
+    void ImageFrame(const Image&, int, float, float) override {
+        if (log.back() != "caption") log.push_back("caption");
+    }
+};
+
+TEST(ClockLoopTest, EachFrameRunsInOrderAndACloseRequestEndsItAfterThePresent) {
+    RecordingPlatform platform;
+    EXPECT_EQ(RunClock(platform), 0);
+    const std::vector<std::string> frame = {
+        "pointer",       "clear",         "now",     "lines 255,255,255", "lines 0,64,255",
+        "lines 0,255,0", "lines 255,0,0", "caption", "present",           "close?"};
+    std::vector<std::string> expected = {"open"};
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    expected.push_back("sleep");
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    expected.push_back("close");
+    EXPECT_EQ(platform.log, expected);
+
+    // The dial was turned from this frame's pointer before anything was drawn: the first
+    // frame's 12 o'clock tick (i = 45) already points along +x, and the hands follow the time
+    // the frame read, 15:00:30.
+    ASSERT_EQ(platform.frame_lines.size(), 2u);
+    const std::vector<RecordedLine>& first = platform.frame_lines[0];
+    ASSERT_EQ(first.size(), 64u);
+    EXPECT_NEAR(AngleDiff(AngleOf(first[45]), 0), 0, 1e-3);
+    EXPECT_NEAR(AngleDiff(AngleOf(first[61]), 180), 0, 1e-3);  // second hand at 30 s
+    EXPECT_NEAR(AngleDiff(AngleOf(first[63]), 90), 0, 1e-3);   // hour hand at 15:00
+
+    ResetPointer();
+    DialRotation = 0;
+    SetCurrentFont(nullptr);
+    RegisterClockFontResource();
+}
+
 class ClockFrameTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
