@@ -73,22 +73,22 @@ TEST_F(FontToolTest, InfoShowsNameMetricsAndWidths) {
 }
 
 TEST_F(FontToolTest, MeasurePrintsTheSizeAsXYZ) {
-    const auto font = Builtin();
+    // Built-in widths: digits, P, M and A 5, the colon 1, the space 3, a to h 4; charh 7,
+    // hspacing 1, vspacing 2.
     const struct {
         const char* args;
-        std::u16string text;
-        std::optional<Vector> box;
+        const char* out;
     } cases[] = {
-        {"'03:07:09 PM'", u"03:07:09 PM", std::nullopt},
-        {"'ab\ncd' --box 0,0,0", u"ab\ncd", Vector{0, 0, 0}},
-        {"'abcdefgh' --box 20,30,5", u"abcdefgh", Vector{20, 30, 5}},
-        {"'\xc5\x81'", u"\u0141", std::nullopt},  // UTF-8 in, 16-bit characters out
+        {"'03:07:09 PM'", "55,5,11\n"},
+        {"'ab\ncd' --box 0,0,0", "9,14,5\n"},
+        {"'abcdefgh' --box 20,30,5", "19,14,8\n"},  // "abcd" fits 20, "e" opens a line, z stops
+        {"'\xc5\x81'", "5,5,1\n"},  // UTF-8 in, 16-bit characters out: U+0141 draws as A
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const ToolRun r = Tool(std::string("measure builtin ") + c.args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, TextToUtf8(font->Size(c.text, c.box).ToString()) + "\n");
+        EXPECT_EQ(r.out, c.out);
     }
 }
 
@@ -120,6 +120,44 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     png = ReadPNG(OpenStream((dir / "empty.png").string(), StreamMode::Read));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 1);
+}
+
+TEST_F(FontToolTest, RenderAppliesTheModeAndTheAlignment) {
+    // The canvas starts transparent black: Multiply turns the white ink black where Normal keeps
+    // it white.
+    const struct {
+        const char* mode;
+        uint32_t ink;
+    } modes[] = {{"Normal", 0xFFFFFFFFu}, {"Multiply", 0xFF000000u}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        const ToolRun r = Tool("render builtin H " + P("mode.png") + " --mode " + m.mode);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto png = ReadPNG(OpenStream((dir / "mode.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->GetPixel(0, 0), m.ink);
+    }
+
+    // Lines "HH" (11 wide) and "H" (5): the second line's H starts at 0, 11 - 5 or 11/2 - 5/2.
+    const struct {
+        const char* align;
+        int first_ink;
+    } aligns[] = {{"left", 0}, {"right", 6}, {"center", 3}};
+    for (const auto& a : aligns) {
+        SCOPED_TRACE(a.align);
+        const ToolRun r = Tool("render builtin 'HH\nH' " + P("align.png") + " --align " + a.align);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto png = ReadPNG(OpenStream((dir / "align.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        const auto first_ink = [&](int row) {
+            for (int x = 0; x < png->width(); ++x) {
+                if (png->GetPixel(x, row) >> 24) return x;
+            }
+            return -1;
+        };
+        EXPECT_EQ(first_ink(0), 0);  // the widest line starts at the left whatever the alignment
+        EXPECT_EQ(first_ink(9), a.first_ink);
+    }
 }
 
 TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
