@@ -69,6 +69,7 @@ TEST(FontRecord, WrittenFontReadsBackEqual) {
     EXPECT_EQ(back->image->FrameCount(), 256);
     EXPECT_EQ(back->image->FrameWidth(), 8);
     EXPECT_EQ(back->image->FrameHeight(), 7);
+    EXPECT_EQ(back->image->flags(), 0);
     ExpectSameSheet(*font, *back);
 }
 
