@@ -38,9 +38,11 @@ class FontToolTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the tool with arguments that are already quoted for the shell.
-    ToolRun Tool(const std::string& args) {
-        const std::string cmd = std::string("'") + TOCKLET_FONT_TOOL + "' " + args + " >'" +
+    // Runs the tool with arguments that are already quoted for the shell; in the test's folder
+    // when `in_dir` is set.
+    ToolRun Tool(const std::string& args, bool in_dir = false) {
+        const std::string cd = in_dir ? "cd '" + dir.string() + "' && " : "";
+        const std::string cmd = cd + "'" + TOCKLET_FONT_TOOL + "' " + args + " >'" +
                                 (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
                                 "'";
         const int raw = std::system(cmd.c_str());
@@ -176,10 +178,51 @@ TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST_F(FontToolTest, PathsThatLookLikeResourceUrlsAreFiles) {
+    fs::create_directories(dir / "res:font_data");
+    fs::copy_file(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift",
+                  dir / "res:font_data/mentor.ift");
+    ToolRun r = Tool("info res:font_data/mentor.ift", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("name      Mentor\n"), std::string::npos) << r.out;
+
+    r = Tool("render builtin Hi res:hi.png", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "res:hi.png"));
+    r = Tool("export builtin res:out.ift", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "res:out.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "res:out.dat"));
+}
+
+TEST_F(FontToolTest, TemporaryFilesNeverReplaceTheUsersFiles) {
+    for (const char* name : {"hi.png.part", "built.ift.part", "out.dat.part"})
+        std::ofstream(dir / name) << "mine";
+    ASSERT_EQ(Tool("render builtin Hi " + P("hi.png")).status, 0);
+    ASSERT_EQ(Tool("build '" + std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs' " +
+                   P("built.ift"))
+                  .status,
+              0);
+    ASSERT_EQ(Tool("export builtin " + P("out.ift")).status, 0);
+    for (const char* name : {"hi.png.part", "built.ift.part", "out.dat.part"})
+        EXPECT_EQ(Slurp(dir / name), "mine") << name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"built.ift", "built.ift.part", "hi.png", "hi.png.part",
+                                        "out.dat", "out.dat.part", "out.png", "stderr", "stdout"}));
+}
+
 TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
     std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
     std::ofstream(dir / "keep.ift") << "earlier";
+    // A metrics file that cannot be written, once with an earlier sheet beside it.
+    fs::create_directories(dir / "half.dat");
+    fs::create_directories(dir / "again.dat");
+    std::ofstream(dir / "again.png") << "earlier sheet";
     const struct {
         std::string args;
         const char* message;
@@ -197,6 +240,8 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"render " + P("bad.ift") + " ab " + P("o6.png"), "Failed to read font", "o6.png"},
         {"render builtin ab " + P("nodir/o.png"), "nodir/o.png: cannot create the file", nullptr},
         {"export builtin " + P("nodir/x.ift"), "Cannot create font metrics file", nullptr},
+        {"export builtin " + P("half.ift"), "Cannot create font metrics file", "half.png"},
+        {"export builtin " + P("again.ift"), "Cannot create font metrics file", nullptr},
         {"build " + P("bad.glyphs") + " " + P("o7.ift"),
          "bad.glyphs: line 4: character 'A': row has 2 columns, expected 3", "o7.ift"},
         {"build " + P("absent.glyphs") + " " + P("o8.ift"), "absent.glyphs: cannot open", "o8.ift"},
@@ -217,8 +262,11 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     // A failed build leaves an earlier output untouched, and no temporary file anywhere.
     EXPECT_NE(Tool("build " + P("bad.glyphs") + " " + P("keep.ift")).status, 0);
     EXPECT_EQ(Slurp(dir / "keep.ift"), "earlier");
+    EXPECT_EQ(Slurp(dir / "again.png"), "earlier sheet");
     for (const auto& entry : fs::directory_iterator(dir)) {
-        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+        const std::string name = entry.path().filename().string();
+        for (const char* temporary : {".part", ".earlier", ".tmp"})
+            EXPECT_EQ(name.find(temporary), std::string::npos) << name;
     }
     EXPECT_FALSE(fs::exists(dir / "nodir"));
 }
