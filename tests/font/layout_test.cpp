@@ -29,7 +29,7 @@ struct LayoutCase {
     std::string size;   // before vspacing comes off
 };
 
-TEST(LayoutText, BreaksMeasuresAndLimitsAsTheRulesSay) {
+TEST(LayoutText, CutsLinesAtBreaksAndLimitsAndMeasuresTheBlock) {
     const auto font = MakeTestFont();
     const LayoutCase cases[] = {
         {"empty text: one empty line", u"", std::nullopt, 1, 1, "/0/0", "0,7,0"},
