@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +9,22 @@
 #include "platform/text.h"
 
 namespace tocklet {
+
+namespace {
+
+// A temporary name beside `path` that no file has yet, so that a file of the user's is never
+// overwritten by the temporary.
+std::string FreshTemporary(const std::string& path) {
+    const std::string stem = path + ".part-" + std::to_string(::getpid()) + "-";
+    std::error_code ec;
+    for (unsigned n = 0;; ++n) {
+        std::string candidate = stem + std::to_string(n);
+        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+        if (n == 1000) return {};
+    }
+}
+
+}  // namespace
 
 int32_t Font::Export(std::u16string_view path) const {
     const std::string base_path = TextToUtf8(StripExtension(path));
@@ -31,8 +49,9 @@ int32_t Font::Export(std::u16string_view path) const {
     // Written beside the target and renamed over it only when complete, so a failure leaves
     // neither a half-written file nor a truncated earlier one.
     const std::string dat_path = base_path + ".dat";
-    const std::string part_path = dat_path + ".part";
-    const std::shared_ptr<Stream> file = OpenStream(part_path, StreamMode::Write);
+    const std::string part_path = FreshTemporary(dat_path);
+    const std::shared_ptr<Stream> file =
+        part_path.empty() ? nullptr : OpenStream(part_path, StreamMode::Write);
     if (!file) throw FontWriteError("Cannot create font metrics file " + dat_path);
     std::error_code ec;
     try {

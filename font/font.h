@@ -28,7 +28,8 @@
 namespace tocklet {
 
 // Raised by Font::Read for a record it cannot use: an unknown magic, a sheet field that holds no
-// decodable image, or a width table that is not 256 entries.
+// decodable image or one too small for 16 by 16 non-empty cells, or a width table that is not
+// 256 entries.
 class FontReadError : public std::runtime_error {
   public:
     FontReadError() : std::runtime_error("Failed to read font") {}
@@ -103,8 +104,9 @@ class Font {
                  const std::shared_ptr<PixelBuffer>& target) const;
 
     // Writes the .ift record ("gont" magic) at the stream's position; returns 0. Throws
-    // FontWriteError for a font without a sheet (its record could never be read back), and the
-    // stream's errors.
+    // FontWriteError, with nothing written, for a font whose record could not be read back: no
+    // sheet, empty glyph cells, or a name or author with a character whose low 8 bits are 255.
+    // The stream's own errors pass through.
     int32_t Write(const std::shared_ptr<Stream>& stream) const;
 
     // A new RGBA 32 buffer holding the sheet laid out again as the 16 by 16 grid, or nullptr
@@ -113,7 +115,8 @@ class Font {
 
     // Reads one .ift record ("gont", or the older "font" without base and top) and leaves the
     // stream just after it. Throws FontReadError for an unknown magic, a sheet that is not an
-    // image or a width table that is not 256 entries; StreamReadError for a record cut short.
+    // image or is under 16 pixels wide or high (its cells would be empty), or a width table that
+    // is not 256 entries; StreamReadError for a record cut short. Nothing else.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream);
 
     // Writes <path without extension>.png (the sheet, level 5; skipped when the font has no

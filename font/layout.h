@@ -40,9 +40,11 @@ struct TextLayout {
     Vector size;
 };
 
-// Lays `text` out with the font's widths and spacing. `box`: x = width limit (0 = none; a
-// negative limit puts every character on a line of its own after an empty first line), y =
-// height limit (0 = none), z = character limit (0 or less = none). A line that the height limit
+// Lays `text` out with the font's widths and spacing. `box`: x = width limit (0 = none), y =
+// height limit (0 = none), z = character limit (0 or less = none). A line ends before a
+// character when the line's width + its scaled width exceeds the limit; so with widths, spacing
+// and scale that are not negative, a negative limit puts every character on a line of its own
+// after an empty first line. A line that the height limit
 // stops loses its trailing spacing twice, and the size still covers the line that did not fit.
 TextLayout LayoutText(const Font& font, std::u16string_view text, const std::optional<Vector>& box,
                       float sx, float sy);

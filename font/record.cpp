@@ -27,20 +27,35 @@ auto DecodeField(Decode decode) {
 }  // namespace
 
 int32_t Font::Write(const std::shared_ptr<Stream>& stream) const {
+    // Everything that can refuse the font is checked, and the whole record is assembled in
+    // memory, before the first byte reaches the stream: a refusal never leaves part of a record.
     const std::shared_ptr<PixelBuffer> sheet = constructpixmap();
     if (!sheet) throw FontWriteError("Cannot write a font that has no glyph sheet");
-    stream->WriteU32(MAGIC_GONT);
-    stream->WriteU16(static_cast<uint16_t>(base));
-    stream->WriteU16(static_cast<uint16_t>(top));
-    if (!WritePNG(stream, sheet, 9)) throw FontWriteError("Failed to write the glyph sheet");
-    WriteInvertedString(stream, name);
-    WriteInvertedString(stream, author);
-    stream->WriteI32(charh);
-    stream->WriteI32(maxw);
-    stream->WriteI32(hspacing);
-    stream->WriteI32(vspacing);
-    stream->WriteU8(0);
-    WriteIntArrayPNG(stream, std::vector<int32_t>(charw.begin(), charw.end()));
+    if (sheet->width() < 16 || sheet->height() < 16) {
+        throw FontWriteError("Cannot write a font whose glyph cells are empty");
+    }
+    for (const std::u16string* text : {&name, &author}) {
+        // Stored as 0, the record's text terminator: the text would be cut short.
+        if (std::any_of(text->begin(), text->end(), [](char16_t c) { return (c & 255) == 255; })) {
+            throw FontWriteError(
+                "Cannot write a font name or author with a character whose low "
+                "8 bits are 255");
+        }
+    }
+    auto record = std::make_shared<MemoryStream>();
+    record->WriteU32(MAGIC_GONT);
+    record->WriteU16(static_cast<uint16_t>(base));
+    record->WriteU16(static_cast<uint16_t>(top));
+    if (!WritePNG(record, sheet, 9)) throw FontWriteError("Failed to write the glyph sheet");
+    WriteInvertedString(record, name);
+    WriteInvertedString(record, author);
+    record->WriteI32(charh);
+    record->WriteI32(maxw);
+    record->WriteI32(hspacing);
+    record->WriteI32(vspacing);
+    record->WriteU8(0);
+    WriteIntArrayPNG(record, std::vector<int32_t>(charw.begin(), charw.end()));
+    stream->WriteExact(record->data().data(), record->data().size());
     return 0;
 }
 
@@ -56,7 +71,9 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream) {
 
     auto font = std::make_shared<Font>();
     const std::shared_ptr<PixelBuffer> sheet = DecodeField([&] { return ReadPNG(stream); });
-    if (!sheet) throw FontReadError();
+    // A sheet under 16 pixels either way has empty cells: it holds no glyphs, and its font could
+    // never be written again.
+    if (!sheet || sheet->width() < 16 || sheet->height() < 16) throw FontReadError();
     font->image = Image::Cut(*sheet, sheet->width() / 16, sheet->height() / 16, 16, 256, 0);
     font->name = ReadInvertedString(stream);
     font->author = ReadInvertedString(stream);

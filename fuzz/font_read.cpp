@@ -1,6 +1,7 @@
 // Reads a font record from arbitrary bytes. A bad record must fail with the font reader's or the
-// stream's error; a font that was read must measure and draw text into a small buffer without
-// touching memory outside it, whatever its metrics, and survive a write and a second read.
+// stream's error and nothing else; a font that was read must measure and draw text into a small
+// buffer without touching memory outside it, whatever its metrics, and survive a write (which
+// must not throw) and a second read.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::shared_ptr<Font> font;
     try {
         font = Font::Read(in);
-    } catch (const std::runtime_error&) {
-        return 0;  // FontReadError, StreamReadError or a codec error: all refusals
+    } catch (const FontReadError&) {
+        return 0;  // a record the reader refuses
+    } catch (const StreamReadError&) {
+        return 0;  // a record cut short
+    } catch (...) {
+        __builtin_trap();  // the reader raised something it does not promise
     }
 
     // Measuring and drawing with whatever metrics the record holds.

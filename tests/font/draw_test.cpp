@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -63,6 +66,15 @@ TEST_F(FontDrawTest, LineDrawsGlyphByGlyphAndReturnsTheWidth) {
     EXPECT_EQ(Drawn(), "A@0,0");
 }
 
+TEST_F(FontDrawTest, ScaledAdvancesTruncateAfterEachCharacter) {
+    SetDrawingScale(1.5f, 1);
+    // Advances of 'x' are (1 + 4) * 1.5 = 7.5: 0, 7, trunc(7 + 7.5) = 14, then 14 + 9 = 23; the
+    // width is trunc(23 - 1 * 1.5) = 21.
+    EXPECT_EQ(font->line(u"xxa", 0, 0, 0, nullptr), 21);
+    EXPECT_EQ(Drawn(), "x@0,0 x@7,0 a@14,0");
+    EXPECT_EQ(font->line(u"", 0, 0, 0, nullptr), -1);  // trunc(-1.5)
+}
+
 TEST_F(FontDrawTest, StaggerSnapsTowardZero) {
     font->stagger = 4;
     font->line(u"a", 7, -3, 1, nullptr);
@@ -71,17 +83,30 @@ TEST_F(FontDrawTest, StaggerSnapsTowardZero) {
 }
 
 TEST_F(FontDrawTest, AlignmentPlacesEachLine) {
-    // Lines "aaa" (17) and "a" (5); no box, so W is the widest line.
-    font->Draw(u"aaa\na", 100, 50, Font::RALIGN, std::nullopt, 1, 1, nullptr);
-    EXPECT_EQ(Drawn(), "a@100,50 a@106,50 a@112,50 a@112,59");
-    backend.frames.clear();
-    // CENTER with a box of width 100 and a line of width 11: 50 - 5, each half truncated alone.
-    font->Draw(u"ab", 0, 0, Font::CENTER, Vector{100, 0, 0}, 1, 1, nullptr);
-    EXPECT_EQ(Drawn(), "a@45,0 b@51,0");
-    backend.frames.clear();
-    // Unknown alignments act as LALIGN.
-    font->Draw(u"a\nab", 3, 0, 7, std::nullopt, 1, 1, nullptr);
-    EXPECT_EQ(Drawn(), "a@3,0 a@3,9 b@9,9");
+    // W is the box's x when there is a box, else the widest line.
+    const struct {
+        const char* what;
+        std::u16string text;
+        int32_t x, align;
+        std::optional<Vector> box;
+        const char* drawn;
+    } cases[] = {
+        {"RALIGN without box: lines end at x + the widest (17)", u"aaa\na", 100, Font::RALIGN,
+         std::nullopt, "a@100,0 a@106,0 a@112,0 a@112,9"},
+        {"CENTER in a box of 100: 50 - 11/2, each half truncated alone", u"ab", 0, Font::CENTER,
+         Vector{100, 0, 0}, "a@45,0 b@51,0"},
+        {"RALIGN with box x 0: lines end at x", u"aaa\na", 100, Font::RALIGN, Vector{0, 0, 0},
+         "a@83,0 a@89,0 a@95,0 a@95,9"},
+        {"CENTER with box x 0: centred on x", u"aaa\na", 100, Font::CENTER, Vector{0, 0, 0},
+         "a@92,0 a@98,0 a@104,0 a@98,9"},
+        {"unknown alignments act as LALIGN", u"a\nab", 3, 7, std::nullopt, "a@3,0 a@3,9 b@9,9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.frames.clear();
+        font->Draw(c.text, c.x, 0, c.align, c.box, 1, 1, nullptr);
+        EXPECT_EQ(Drawn(), c.drawn);
+    }
 }
 
 TEST_F(FontDrawTest, DrawReturnsTheSizeLessVspacingAndSizeDrawsNothing) {
@@ -96,6 +121,8 @@ TEST_F(FontDrawTest, ScaleStretchesScreenDrawingButNotSize) {
     EXPECT_EQ(Describe(font->Size(u"ab\nc", std::nullopt)), "11,14,4");
     DrawFontText(u"ab\nc", 10.9f, -0.5f, font);  // positions truncate toward zero
     EXPECT_EQ(Drawn(), "a@10,0 b@22,0 c@10,18");
+    // Draw reports the scaled size, less vspacing unscaled: trunc(18 + 7 * 2) - 2.
+    EXPECT_EQ(Describe(font->Draw(u"ab\nc", 0, 0, 0, std::nullopt, 0, 0, nullptr)), "22,30,4");
 }
 
 TEST_F(FontDrawTest, FontWithoutSheetMeasuresZeroAndDrawsNothing) {
@@ -119,21 +146,61 @@ TEST_F(FontDrawTest, CurrentFontFallbacks) {
     EXPECT_EQ(Drawn(), "a@1,2");
 }
 
+// The text must reach standard output even when the process ends without flushing its streams.
+TEST_F(FontDrawTest, TextWithoutFontIsFlushedAtOnce) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::fflush(nullptr);  // nothing of ours pending in the child's copy of the buffers
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(fds[1], 1);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        SetCurrentFont(nullptr);
+        DrawFontText(u"flushed", 0, 0, nullptr);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[64];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(out, "flushed\n");
+}
+
 // Into a pixel buffer: every glyph pixel inside the target is blended, nothing else is touched.
 TEST_F(FontDrawTest, DrawingIntoABufferClipsToTheBuffer) {
     constexpr uint32_t BACKGROUND = 0xFF0000FF;
-    auto target = PixelBuffer::Create(10, 10, PixelFormat::RGBA32);
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 10; ++x)
-            target->SetPixel(x, y, BACKGROUND);
-    }
-    // At (-3, 8) glyph columns 0-2 and rows 2-6 fall outside.
-    font->line(u"a", -3, 8, 1, target);
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 10; ++x) {
-            const bool inside = x < 8 - 3 && y >= 8;
-            const uint32_t expected = inside ? TestGlyphPixel('a', x + 3, y - 8) : BACKGROUND;
-            ASSERT_EQ(target->GetPixel(x, y), expected) << x << "," << y;
+    // A glyph of 8 by 7 into a 10 by 10 buffer.
+    const struct {
+        const char* what;
+        int32_t x, y;
+    } cases[] = {
+        {"left and bottom edges: glyph columns 0-2 and rows 2-6 fall outside", -3, 8},
+        {"top and right edges: glyph rows 0-2 and columns 6-7 fall outside", 4, -3},
+        {"inside", 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto target = PixelBuffer::Create(10, 10, PixelFormat::RGBA32);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 10; ++x)
+                target->SetPixel(x, y, BACKGROUND);
+        }
+        font->line(u"a", c.x, c.y, 1, target);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const int j = x - c.x, k = y - c.y;
+                // Column 0 of the glyph is transparent: blended, it leaves the background.
+                const bool glyph = j >= 1 && j < 8 && k >= 0 && k < 7;
+                ASSERT_EQ(target->GetPixel(x, y), glyph ? TestGlyphPixel('a', j, k) : BACKGROUND)
+                    << x << "," << y;
+            }
         }
     }
 }

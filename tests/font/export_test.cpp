@@ -21,6 +21,15 @@ std::vector<uint8_t> Slurp(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The compression level recorded in the zlib header of a PNG's first IDAT chunk: FLEVEL, the top
+// two bits of its second byte (1 for levels 2 to 5, 3 for 7 to 9).
+int ZlibLevelBits(const std::vector<uint8_t>& png) {
+    const std::string bytes(png.begin(), png.end());
+    const std::size_t idat = bytes.find("IDAT");
+    if (idat == std::string::npos || idat + 5 >= bytes.size()) return -1;
+    return png[idat + 5] >> 6;
+}
+
 class FontExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,6 +94,14 @@ TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
     EXPECT_EQ(png->width(), 128);
     EXPECT_EQ(png->height(), 112);
     EXPECT_EQ(png->GetPixel(8 + 3, 28 + 2), fonttest::TestGlyphPixel(65, 3, 2));
+    // Saved at level 5: compare with the same sheet saved at 5 and at 9.
+    const auto saved_at = [&](int level) {
+        const auto path = dir / ("level" + std::to_string(level) + ".png");
+        EXPECT_TRUE(SavePNGFile(path.string(), font->constructpixmap(), level));
+        return ZlibLevelBits(Slurp(path));
+    };
+    ASSERT_NE(saved_at(5), saved_at(9));
+    EXPECT_EQ(ZlibLevelBits(Slurp(dir / "fonts/m.png")), saved_at(5));
 }
 
 TEST_F(FontExportTest, MetricsFileThatCannotBeCreatedIsAnErrorNamingIt) {
@@ -99,6 +116,17 @@ TEST_F(FontExportTest, MetricsFileThatCannotBeCreatedIsAnErrorNamingIt) {
             << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST_F(FontExportTest, SheetThatCannotBeWrittenIsSkipped) {
+    std::filesystem::create_directories(dir / "fonts/blocked.png");  // in the sheet file's way
+    EXPECT_EQ(MakeTestFont()->Export(BytesToText((dir / "fonts/blocked.ift").string())), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "fonts/blocked.png"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "fonts/blocked.png"));
+    EXPECT_EQ(Slurp(dir / "fonts/blocked.dat").size(), 8u + 8 + 8 + 28 + 1024);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "fonts"),
+                            std::filesystem::directory_iterator()),
+              2);  // the metrics file and the directory, no temporary file
 }
 
 TEST_F(FontExportTest, FontWithoutSheetStillWritesTheMetrics) {
@@ -134,6 +162,10 @@ TEST(FontOrdering, ComparesizeUsesTheFloatSizeKey) {
         {WithMetrics(7, 2, 1, 1300), WithMetrics(7, 2, 1, 1310), -1},
         {WithMetrics(8, 2, 1, 1275), WithMetrics(7, 2, 1, 1275), 1},
         {WithMetrics(7, 2, 0, -255), WithMetrics(7, 2, 0, 0), -1},
+        // 9 * (0 + 255/255) = 9 against 9 * 1: equal (a divisor of 256 would give 8).
+        {WithMetrics(7, 2, 0, 255), WithMetrics(7, 2, 1, 0), 0},
+        // 9 * (254/255) = 8.96 -> 8.
+        {WithMetrics(7, 2, 0, 254), WithMetrics(7, 2, 1, 0), -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Font::comparesize(c.a, c.b), c.expected);

@@ -29,7 +29,7 @@ struct LayoutCase {
     std::string size;   // before vspacing comes off
 };
 
-TEST(LayoutText, BreaksMeasuresAndLimitsAsTheRulesSay) {
+TEST(LayoutText, CutsLinesAtBreaksAndLimitsAndMeasuresTheBlock) {
     const auto font = MakeTestFont();
     const LayoutCase cases[] = {
         {"empty text: one empty line", u"", std::nullopt, 1, 1, "/0/0", "0,7,0"},
@@ -62,6 +62,9 @@ TEST(LayoutText, BreaksMeasuresAndLimitsAsTheRulesSay) {
          "16,7,3"},
         {"vertical scale on line steps", u"a\nb", std::nullopt, 1.5f, 2, "a/7/0 | b/7/18",
          "7,32,3"},
+        {"line tops truncate after each step", u"a\nb\nc", std::nullopt, 1, 1.5f,
+         "a/5/0 | b/5/13 | c/5/26", "5,36,5"},  // steps of 13.5: 13, then 26 (not 27)
+        {"character limit beyond the text", u"abc", Vector{0, 0, 10}, 1, 1, "abc/17/0", "17,7,3"},
         {"width limit compares scaled widths", u"aaa", Vector{16, 0, 0}, 1.5f, 1,
          "a/7/0 | a/7/9 | a/7/18", "7,25,3"},
     };

@@ -15,6 +15,13 @@ TEST(Font, NewFontHasTheDefaults) {
         EXPECT_EQ(w, 0);
     EXPECT_EQ(font.height(), 0);
     EXPECT_EQ(font.stagger, 0);
+    EXPECT_EQ(font.charh, 0);
+    EXPECT_EQ(font.maxw, 0);
+    EXPECT_EQ(font.base, 0);
+    EXPECT_EQ(font.top, 0);
+    EXPECT_EQ(font.hspacing, 0);
+    EXPECT_EQ(font.vspacing, 0);
+    EXPECT_EQ(font.pixrgb, 0u);
     EXPECT_EQ(font.usepixrgb, 0);
 }
 

@@ -69,6 +69,7 @@ TEST(FontRecord, WrittenFontReadsBackEqual) {
     EXPECT_EQ(back->image->FrameCount(), 256);
     EXPECT_EQ(back->image->FrameWidth(), 8);
     EXPECT_EQ(back->image->FrameHeight(), 7);
+    EXPECT_EQ(back->image->flags(), 0);
     ExpectSameSheet(*font, *back);
 }
 
@@ -115,6 +116,20 @@ TEST(FontRecord, UnusableRecordsFailToRead) {
     short_table->WriteExact(good.data(), good.size() - table->data().size());
     WriteIntArrayPNG(short_table, {1, 2, 3, 4, 5, 6});
 
+    // Valid records whose sheet is too small for cells of at least one pixel: the sheet field is
+    // replaced by a PNG of w by h.
+    auto good_stream = std::make_shared<MemoryStream>(good);
+    good_stream->Seek(8);
+    ASSERT_NE(ReadPNG(good_stream), nullptr);
+    const std::size_t sheet_end = good_stream->position();
+    const auto with_sheet = [&](int w, int h) {
+        auto bytes = std::make_shared<MemoryStream>();
+        bytes->WriteExact(good.data(), 8);
+        WritePNG(bytes, PixelBuffer::Create(w, h, PixelFormat::RGBA32), 9);
+        bytes->WriteExact(good.data() + sheet_end, good.size() - sheet_end);
+        return bytes->data();
+    };
+
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -123,6 +138,9 @@ TEST(FontRecord, UnusableRecordsFailToRead) {
         {"zero magic", {0, 0, 0, 0, 0, 0, 0, 0}},
         {"sheet field is not an image", no_sheet},
         {"width table of 6 entries", short_table->data()},
+        {"sheet of 8 by 8", with_sheet(8, 8)},
+        {"sheet of 15 by 112", with_sheet(15, 112)},
+        {"sheet of 128 by 15", with_sheet(128, 15)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,10 +170,28 @@ TEST(FontRecord, RecordCutShortRaisesTheStreamError) {
     }
 }
 
-TEST(FontRecord, FontWithoutSheetCannotBeWritten) {
-    auto stream = std::make_shared<MemoryStream>();
-    EXPECT_THROW(Font().Write(stream), FontWriteError);
-    EXPECT_TRUE(stream->data().empty());
+TEST(FontRecord, FontsThatCouldNotBeReadBackAreRefusedBeforeAnyByte) {
+    auto empty_cells = MakeTestFont();
+    empty_cells->image = Image::Cut(*PixelBuffer::Create(8, 8, PixelFormat::RGBA32), 0, 0, 16, 256);
+    auto odd_name = MakeTestFont();
+    odd_name->name = u"ab\u00ffc";  // would be stored as the terminator
+    auto odd_author = MakeTestFont();
+    odd_author->author = u"\u01ff";
+    const struct {
+        const char* what;
+        std::shared_ptr<Font> font;
+    } cases[] = {
+        {"no sheet", std::make_shared<Font>()},
+        {"empty glyph cells", empty_cells},
+        {"name with code 255", odd_name},
+        {"author with low 8 bits 255", odd_author},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stream = std::make_shared<MemoryStream>();
+        EXPECT_THROW(c.font->Write(stream), FontWriteError);
+        EXPECT_TRUE(stream->data().empty());
+    }
 }
 
 class ReadFontFileTest : public ::testing::Test {

@@ -38,9 +38,11 @@ class FontToolTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Runs the tool with arguments that are already quoted for the shell.
-    ToolRun Tool(const std::string& args) {
-        const std::string cmd = std::string("'") + TOCKLET_FONT_TOOL + "' " + args + " >'" +
+    // Runs the tool with arguments that are already quoted for the shell; in the test's folder
+    // when `in_dir` is set.
+    ToolRun Tool(const std::string& args, bool in_dir = false) {
+        const std::string cd = in_dir ? "cd '" + dir.string() + "' && " : "";
+        const std::string cmd = cd + "'" + TOCKLET_FONT_TOOL + "' " + args + " >'" +
                                 (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
                                 "'";
         const int raw = std::system(cmd.c_str());
@@ -73,22 +75,22 @@ TEST_F(FontToolTest, InfoShowsNameMetricsAndWidths) {
 }
 
 TEST_F(FontToolTest, MeasurePrintsTheSizeAsXYZ) {
-    const auto font = Builtin();
+    // Built-in widths: digits, P, M and A 5, the colon 1, the space 3, a to h 4; charh 7,
+    // hspacing 1, vspacing 2.
     const struct {
         const char* args;
-        std::u16string text;
-        std::optional<Vector> box;
+        const char* out;
     } cases[] = {
-        {"'03:07:09 PM'", u"03:07:09 PM", std::nullopt},
-        {"'ab\ncd' --box 0,0,0", u"ab\ncd", Vector{0, 0, 0}},
-        {"'abcdefgh' --box 20,30,5", u"abcdefgh", Vector{20, 30, 5}},
-        {"'\xc5\x81'", u"\u0141", std::nullopt},  // UTF-8 in, 16-bit characters out
+        {"'03:07:09 PM'", "55,5,11\n"},
+        {"'ab\ncd' --box 0,0,0", "9,14,5\n"},
+        {"'abcdefgh' --box 20,30,5", "19,14,8\n"},  // "abcd" fits 20, "e" opens a line, z stops
+        {"'\xc5\x81'", "5,5,1\n"},  // UTF-8 in, 16-bit characters out: U+0141 draws as A
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         const ToolRun r = Tool(std::string("measure builtin ") + c.args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, TextToUtf8(font->Size(c.text, c.box).ToString()) + "\n");
+        EXPECT_EQ(r.out, c.out);
     }
 }
 
@@ -122,6 +124,44 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     EXPECT_EQ(png->width(), 1);
 }
 
+TEST_F(FontToolTest, RenderAppliesTheModeAndTheAlignment) {
+    // The canvas starts transparent black: Multiply turns the white ink black where Normal keeps
+    // it white.
+    const struct {
+        const char* mode;
+        uint32_t ink;
+    } modes[] = {{"Normal", 0xFFFFFFFFu}, {"Multiply", 0xFF000000u}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        const ToolRun r = Tool("render builtin H " + P("mode.png") + " --mode " + m.mode);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto png = ReadPNG(OpenStream((dir / "mode.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->GetPixel(0, 0), m.ink);
+    }
+
+    // Lines "HH" (11 wide) and "H" (5): the second line's H starts at 0, 11 - 5 or 11/2 - 5/2.
+    const struct {
+        const char* align;
+        int first_ink;
+    } aligns[] = {{"left", 0}, {"right", 6}, {"center", 3}};
+    for (const auto& a : aligns) {
+        SCOPED_TRACE(a.align);
+        const ToolRun r = Tool("render builtin 'HH\nH' " + P("align.png") + " --align " + a.align);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto png = ReadPNG(OpenStream((dir / "align.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        const auto first_ink = [&](int row) {
+            for (int x = 0; x < png->width(); ++x) {
+                if (png->GetPixel(x, row) >> 24) return x;
+            }
+            return -1;
+        };
+        EXPECT_EQ(first_ink(0), 0);  // the widest line starts at the left whatever the alignment
+        EXPECT_EQ(first_ink(9), a.first_ink);
+    }
+}
+
 TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
     ToolRun r = Tool("export builtin " + P("out.ift"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -138,10 +178,51 @@ TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+TEST_F(FontToolTest, PathsThatLookLikeResourceUrlsAreFiles) {
+    fs::create_directories(dir / "res:font_data");
+    fs::copy_file(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift",
+                  dir / "res:font_data/mentor.ift");
+    ToolRun r = Tool("info res:font_data/mentor.ift", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("name      Mentor\n"), std::string::npos) << r.out;
+
+    r = Tool("render builtin Hi res:hi.png", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "res:hi.png"));
+    r = Tool("export builtin res:out.ift", true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / "res:out.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "res:out.dat"));
+}
+
+TEST_F(FontToolTest, TemporaryFilesNeverReplaceTheUsersFiles) {
+    for (const char* name : {"hi.png.part", "built.ift.part", "out.dat.part"})
+        std::ofstream(dir / name) << "mine";
+    ASSERT_EQ(Tool("render builtin Hi " + P("hi.png")).status, 0);
+    ASSERT_EQ(Tool("build '" + std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs' " +
+                   P("built.ift"))
+                  .status,
+              0);
+    ASSERT_EQ(Tool("export builtin " + P("out.ift")).status, 0);
+    for (const char* name : {"hi.png.part", "built.ift.part", "out.dat.part"})
+        EXPECT_EQ(Slurp(dir / name), "mine") << name;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"built.ift", "built.ift.part", "hi.png", "hi.png.part",
+                                        "out.dat", "out.dat.part", "out.png", "stderr", "stdout"}));
+}
+
 TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
     std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
     std::ofstream(dir / "keep.ift") << "earlier";
+    // A metrics file that cannot be written, once with an earlier sheet beside it.
+    fs::create_directories(dir / "half.dat");
+    fs::create_directories(dir / "again.dat");
+    std::ofstream(dir / "again.png") << "earlier sheet";
     const struct {
         std::string args;
         const char* message;
@@ -159,6 +240,8 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"render " + P("bad.ift") + " ab " + P("o6.png"), "Failed to read font", "o6.png"},
         {"render builtin ab " + P("nodir/o.png"), "nodir/o.png: cannot create the file", nullptr},
         {"export builtin " + P("nodir/x.ift"), "Cannot create font metrics file", nullptr},
+        {"export builtin " + P("half.ift"), "Cannot create font metrics file", "half.png"},
+        {"export builtin " + P("again.ift"), "Cannot create font metrics file", nullptr},
         {"build " + P("bad.glyphs") + " " + P("o7.ift"),
          "bad.glyphs: line 4: character 'A': row has 2 columns, expected 3", "o7.ift"},
         {"build " + P("absent.glyphs") + " " + P("o8.ift"), "absent.glyphs: cannot open", "o8.ift"},
@@ -179,8 +262,11 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     // A failed build leaves an earlier output untouched, and no temporary file anywhere.
     EXPECT_NE(Tool("build " + P("bad.glyphs") + " " + P("keep.ift")).status, 0);
     EXPECT_EQ(Slurp(dir / "keep.ift"), "earlier");
+    EXPECT_EQ(Slurp(dir / "again.png"), "earlier sheet");
     for (const auto& entry : fs::directory_iterator(dir)) {
-        EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+        const std::string name = entry.path().filename().string();
+        for (const char* temporary : {".part", ".earlier", ".tmp"})
+            EXPECT_EQ(name.find(temporary), std::string::npos) << name;
     }
     EXPECT_FALSE(fs::exists(dir / "nodir"));
 }
