@@ -1,4 +1,5 @@
 #include "colour/blend_modes.h"
+#include "tests/colour/mode_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,6 @@
 
 namespace tocklet {
 namespace {
-
-using Rgb = std::array<int, 3>;
-
-Rgb Apply(BlendFunction f, Rgb s, Rgb d) {
-    Rgb out{-1, -1, -1};
-    f(s[0], s[1], s[2], d[0], d[1], d[2], out[0], out[1], out[2]);
-    return out;
-}
-
-BlendFunction Mode(std::string_view name) {
-    const BlendMode* mode = FindBlendMode(name);
-    EXPECT_NE(mode, nullptr) << name;
-    return mode ? mode->function : BlendNormal;
-}
 
 // Modes whose channels look at the other channels of a colour; every other mode must compute
 // each result channel from its own channel pair alone.

@@ -10,29 +10,16 @@
 #include <utility>
 
 #include "colour/blend_modes.h"
+#include "tests/colour/mode_helpers.h"
 
 namespace tocklet {
 namespace {
-
-using Rgb = std::array<int, 3>;
 
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kGrey{128, 128, 128};
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 constexpr Rgb kCyan{0, 255, 255}, kYellow{255, 255, 0};
 // A source and a destination apart in hue, chroma, lightness and luma.
 constexpr Rgb kOrange{200, 60, 30}, kAzure{40, 120, 220};
-
-Rgb Apply(BlendFunction f, Rgb s, Rgb d) {
-    Rgb out{-1, -1, -1};
-    f(s[0], s[1], s[2], d[0], d[1], d[2], out[0], out[1], out[2]);
-    return out;
-}
-
-BlendFunction Mode(std::string_view name) {
-    const BlendMode* mode = FindBlendMode(name);
-    EXPECT_NE(mode, nullptr) << name;
-    return mode ? mode->function : BlendNormal;
-}
 
 std::string Text(Rgb c) {
     return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
