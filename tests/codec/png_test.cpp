@@ -292,11 +292,27 @@ TEST(PngTest, ImagesBeyondTheSizeBoundsAreRefusedBeforeAllocation) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
         EXPECT_EQ(Decode(MakePng(c.width, c.height, 8, 6, std::vector<uint8_t>(16), 16)), nullptr);
     }
-    // The bounds themselves are allowed.
-    auto widest = Decode(MakePng(w, 1, 1, 0, std::vector<uint8_t>(w / 8, 0xFF), w / 8));
-    ASSERT_NE(widest, nullptr);
-    EXPECT_EQ(widest->width(), static_cast<int>(w));
-    EXPECT_EQ(widest->GetPixel(static_cast<int>(w) - 1, 0), 0xFFFFFFFFu);
+    // Complete 1-bit images one pixel over a bound are refused for their size alone; the bounds
+    // themselves are allowed.
+    struct Line {
+        uint32_t width, height;
+        bool accepted;
+    };
+    for (Line c :
+         {Line{w + 1, 1, false}, Line{1, h + 1, false}, Line{w, 1, true}, Line{1, h, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height) + " with data");
+        const std::size_t row_bytes = (c.width + 7) / 8;
+        auto p = Decode(MakePng(c.width, c.height, 1, 0,
+                                std::vector<uint8_t>(row_bytes * c.height, 0xFF), row_bytes));
+        if (!c.accepted) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->width(), static_cast<int>(c.width));
+        EXPECT_EQ(p->height(), static_cast<int>(c.height));
+        EXPECT_EQ(p->GetPixel(p->width() - 1, p->height() - 1), 0xFFFFFFFFu);
+    }
 }
 
 // A stream that works for `budget` bytes, then fails with an error of its own.
