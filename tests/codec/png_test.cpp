@@ -104,10 +104,17 @@ TEST(PngTest, ALargeImageRoundTripsLikeASmallOne) {
 }
 
 TEST(PngTest, CompressionLevelIsClampedIntoZeroToNine) {
-    auto image = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);  // all zero: compressible
+    // Pseudo-random pixels of four shades: compressible, yet levels 8 and 9 pack them differently.
+    auto image = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);
+    uint32_t x = 1;
+    for (int i = 0; i < 64 * 64; ++i) {
+        x = x * 1664525u + 1013904223u;
+        image->SetPixel(i % 64, i / 64, 0x01010101u * (x >> 30));
+    }
     const auto level0 = Encode(image, 0);
     const auto level9 = Encode(image, 9);
     EXPECT_GT(level0.size(), level9.size());
+    ASSERT_NE(Encode(image, 8), level9);  // so a clamp to 8 would show
     EXPECT_EQ(Encode(image, -3), level0);
     EXPECT_EQ(Encode(image, INT_MIN), level0);
     EXPECT_EQ(Encode(image, 12), level9);
