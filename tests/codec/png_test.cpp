@@ -322,6 +322,28 @@ TEST(PngTest, ImagesBeyondTheSizeBoundsAreRefusedBeforeAllocation) {
     }
 }
 
+// Text and profiles are no business of the codec: one over the chunk bound never costs the image.
+TEST(PngTest, AnAncillaryChunkOverTheChunkBoundIsSkippedAndTheImageDecodes) {
+    std::vector<uint8_t> text = {'k', 0};
+    text.resize(text.size() + PNG_MAX_CHUNK_BYTES + 1, 'a');
+    // Compressed text that inflates past the bound from a few kilobytes.
+    std::vector<uint8_t> inflates(2 * PNG_MAX_CHUNK_BYTES, 'a');
+    uLongf packed_size = compressBound(static_cast<uLong>(inflates.size()));
+    std::vector<uint8_t> compressed = {'k', 0, 0};
+    compressed.resize(compressed.size() + packed_size);
+    ASSERT_EQ(compress2(compressed.data() + 3, &packed_size, inflates.data(),
+                        static_cast<uLong>(inflates.size()), 9),
+              Z_OK);
+    compressed.resize(3 + packed_size);
+    for (const auto& [type, data] : {std::pair{"tEXt", text}, {"zTXt", compressed}}) {
+        SCOPED_TRACE(type);
+        auto p = Decode(MakePng(2, 1, 8, 0, {7, 200}, 2, {{type, data}}));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetPixel(0, 0), 0xFF070707u);
+        EXPECT_EQ(p->GetPixel(1, 0), 0xFFC8C8C8u);
+    }
+}
+
 // A stream that works for `budget` bytes, then fails with an error of its own.
 class FailingStream : public MemoryStream {
   public:
