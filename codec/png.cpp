@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace tocklet {
 namespace {
 
@@ -361,6 +363,11 @@ bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pi
             fs::remove(temp, ec);
             throw;
         }
+    }
+    // The new file takes the place of an older one with the older one's permission bits.
+    struct stat older;
+    if (saved && ::stat(path.c_str(), &older) == 0) {
+        saved = ::chmod(temp.c_str(), older.st_mode & 07777) == 0;
     }
     if (saved) {
         fs::rename(temp, path, ec);

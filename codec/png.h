@@ -52,9 +52,10 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream);
 
 // Saves `pixels` as a PNG file at `path` (created, or replaced), with the same settings as
 // WritePNG. The image is written to a temporary file beside `path` that replaces it only once
-// complete, so a failure leaves any earlier file untouched and no partial file behind. Returns
-// true on success; false when the buffer is none, libpng refuses it, or the file cannot be
-// written.
+// complete, so a failure leaves any earlier file untouched and no partial file behind. The new
+// file keeps an earlier file's permission bits (not its owner); a symbolic link at `path` is
+// replaced by the file, not written through. Returns true on success; false when the buffer is
+// none, libpng refuses it, or the file cannot be written.
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level);
 
 }  // namespace tocklet

@@ -459,6 +459,23 @@ TEST_F(SavePngFileTest, SavesWhatWritePngWritesAndReplacesAnOlderFile) {
     ExpectSamePixels(*image, *read);
 }
 
+TEST_F(SavePngFileTest, AReplacedFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    const auto path = dir_ / "sheet.png";
+    // Narrower and wider than a new file gets by default.
+    for (auto mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << static_cast<unsigned>(mode));
+        std::ofstream(path) << "older";
+        fs::permissions(path, mode);
+        ASSERT_TRUE(SavePNGFile(path.string(), Pattern(PixelFormat::RGBA32, 2, 2), 9));
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+        EXPECT_EQ(Files(), std::vector<std::string>{"sheet.png"});
+    }
+}
+
 TEST_F(SavePngFileTest, AFailureLeavesNoPartialFileAndKeepsAnOlderOne) {
     const auto path = (dir_ / "sheet.png").string();
     EXPECT_FALSE(SavePNGFile(path, PixelBuffer::Create(0, 4, PixelFormat::RGBA32), 9));
