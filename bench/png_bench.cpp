@@ -112,7 +112,10 @@ void BM_WritePNG(benchmark::State& state) {
     const auto& image = Image();
     for (auto _ : state) {
         auto s = std::make_shared<MemoryStream>();
-        if (WritePNG(s, image, LEVEL) != 1) state.SkipWithError("WritePNG failed");
+        if (WritePNG(s, image, LEVEL) != 1) {
+            state.SkipWithError("WritePNG failed");
+            break;
+        }
         benchmark::DoNotOptimize(s->data().data());
     }
     state.SetItemsProcessed(state.iterations() * SIZE * SIZE);
@@ -125,7 +128,10 @@ void BM_WriteDirectLibpng(benchmark::State& state) {
         rows[y] = image->Row(y);
     for (auto _ : state) {
         std::vector<uint8_t> out;
-        if (!DirectEncode(&out, rows.data())) state.SkipWithError("libpng failed");
+        if (!DirectEncode(&out, rows.data())) {
+            state.SkipWithError("libpng failed");
+            break;
+        }
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * SIZE * SIZE);
@@ -136,7 +142,10 @@ void BM_ReadPNG(benchmark::State& state) {
     for (auto _ : state) {
         auto s = std::make_shared<MemoryStream>(bytes);
         auto p = ReadPNG(s);
-        if (!p) state.SkipWithError("ReadPNG failed");
+        if (!p) {
+            state.SkipWithError("ReadPNG failed");
+            break;
+        }
         benchmark::DoNotOptimize(p->data());
     }
     state.SetItemsProcessed(state.iterations() * SIZE * SIZE);
@@ -149,7 +158,10 @@ void BM_ReadDirectLibpng(benchmark::State& state) {
         std::vector<uint8_t> copy(bytes);
         Cursor in{copy.data(), copy.size(), 0};
         png_uint_32 checksum = 0;
-        if (!DirectDecode(&in, &checksum)) state.SkipWithError("libpng failed");
+        if (!DirectDecode(&in, &checksum)) {
+            state.SkipWithError("libpng failed");
+            break;
+        }
         benchmark::DoNotOptimize(checksum);
     }
     state.SetItemsProcessed(state.iterations() * SIZE * SIZE);

@@ -3,7 +3,6 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -13,13 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace tocklet {
 namespace {
 
 // libpng reports errors with longjmp. The rules that keep that safe in C++:
 // - each libpng call sequence runs in one small function that holds the setjmp and has only
 //   trivially destructible locals, so a longjmp never skips a destructor;
-// - the error callback records the message and longjmps; it never throws;
+// - the error callback only longjmps; it never throws (callers learn of a failure from the
+//   result, none or 0, so libpng's message is not kept);
 // - the I/O callbacks catch whatever the stream throws, park it in the call's context and turn
 //   it into a libpng error, so no exception crosses libpng's C frames; once libpng's state is
 //   released the parked exception is thrown again, unchanged, to the caller.
@@ -43,7 +45,6 @@ class StreamSlot {
 
 // What one call shares with its libpng callbacks (libpng's error pointer).
 struct CallContext {
-    char message[256] = {};      // libpng's text of the last error, for debugging
     std::exception_ptr pending;  // the stream's own exception, thrown again after cleanup
 };
 
@@ -51,9 +52,7 @@ CallContext* ContextOf(png_structp png) {
     return static_cast<CallContext*>(png_get_error_ptr(png));
 }
 
-[[noreturn]] void OnError(png_structp png, png_const_charp message) {
-    CallContext* ctx = ContextOf(png);
-    if (ctx != nullptr) std::snprintf(ctx->message, sizeof ctx->message, "%s", message);
+[[noreturn]] void OnError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
@@ -361,6 +360,11 @@ bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pi
             fs::remove(temp, ec);
             throw;
         }
+    }
+    // The new file takes the place of an older one with the older one's permission bits.
+    struct stat older;
+    if (saved && ::stat(path.c_str(), &older) == 0) {
+        saved = ::chmod(temp.c_str(), older.st_mode & 07777) == 0;
     }
     if (saved) {
         fs::rename(temp, path, ec);

@@ -30,8 +30,11 @@ namespace tocklet {
 // before any image memory is allocated, like any other invalid file.
 inline constexpr uint32_t PNG_MAX_WIDTH = 16384;
 inline constexpr uint32_t PNG_MAX_HEIGHT = 16384;
-// Largest single chunk (ancillary data, compressed text) that ReadPNG will allocate, in bytes.
-inline constexpr std::size_t PNG_MAX_CHUNK_BYTES = 8u << 20;
+// Bound, in bytes, on ancillary chunks (text, colour profiles) in ReadPNG: compressed ones are
+// inflated no further, and libpng warns about longer ones. The codec returns pixels only, so such
+// chunks never need more, and one over the bound never costs the image. Image data is streamed
+// row by row and is not subject to it.
+inline constexpr std::size_t PNG_MAX_CHUNK_BYTES = 1u << 20;
 
 // Writes `pixels` into `stream` as one PNG at zlib level `level` (clamped into 0..9). Returns 1
 // when the whole image was written, 0 when the stream or the buffer is none (nothing written) or
@@ -49,9 +52,10 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream);
 
 // Saves `pixels` as a PNG file at `path` (created, or replaced), with the same settings as
 // WritePNG. The image is written to a temporary file beside `path` that replaces it only once
-// complete, so a failure leaves any earlier file untouched and no partial file behind. Returns
-// true on success; false when the buffer is none, libpng refuses it, or the file cannot be
-// written.
+// complete, so a failure leaves any earlier file untouched and no partial file behind. The new
+// file keeps an earlier file's permission bits (not its owner); a symbolic link at `path` is
+// replaced by the file, not written through. Returns true on success; false when the buffer is
+// none, libpng refuses it, or the file cannot be written.
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level);
 
 }  // namespace tocklet

@@ -104,10 +104,17 @@ TEST(PngTest, ALargeImageRoundTripsLikeASmallOne) {
 }
 
 TEST(PngTest, CompressionLevelIsClampedIntoZeroToNine) {
-    auto image = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);  // all zero: compressible
+    // Pseudo-random pixels of four shades: compressible, yet levels 8 and 9 pack them differently.
+    auto image = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);
+    uint32_t x = 1;
+    for (int i = 0; i < 64 * 64; ++i) {
+        x = x * 1664525u + 1013904223u;
+        image->SetPixel(i % 64, i / 64, 0x01010101u * (x >> 30));
+    }
     const auto level0 = Encode(image, 0);
     const auto level9 = Encode(image, 9);
     EXPECT_GT(level0.size(), level9.size());
+    ASSERT_NE(Encode(image, 8), level9);  // so a clamp to 8 would show
     EXPECT_EQ(Encode(image, -3), level0);
     EXPECT_EQ(Encode(image, INT_MIN), level0);
     EXPECT_EQ(Encode(image, 12), level9);
@@ -292,11 +299,49 @@ TEST(PngTest, ImagesBeyondTheSizeBoundsAreRefusedBeforeAllocation) {
         SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
         EXPECT_EQ(Decode(MakePng(c.width, c.height, 8, 6, std::vector<uint8_t>(16), 16)), nullptr);
     }
-    // The bounds themselves are allowed.
-    auto widest = Decode(MakePng(w, 1, 1, 0, std::vector<uint8_t>(w / 8, 0xFF), w / 8));
-    ASSERT_NE(widest, nullptr);
-    EXPECT_EQ(widest->width(), static_cast<int>(w));
-    EXPECT_EQ(widest->GetPixel(static_cast<int>(w) - 1, 0), 0xFFFFFFFFu);
+    // Complete 1-bit images one pixel over a bound are refused for their size alone; the bounds
+    // themselves are allowed.
+    struct Line {
+        uint32_t width, height;
+        bool accepted;
+    };
+    for (Line c :
+         {Line{w + 1, 1, false}, Line{1, h + 1, false}, Line{w, 1, true}, Line{1, h, true}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height) + " with data");
+        const std::size_t row_bytes = (c.width + 7) / 8;
+        auto p = Decode(MakePng(c.width, c.height, 1, 0,
+                                std::vector<uint8_t>(row_bytes * c.height, 0xFF), row_bytes));
+        if (!c.accepted) {
+            EXPECT_EQ(p, nullptr);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->width(), static_cast<int>(c.width));
+        EXPECT_EQ(p->height(), static_cast<int>(c.height));
+        EXPECT_EQ(p->GetPixel(p->width() - 1, p->height() - 1), 0xFFFFFFFFu);
+    }
+}
+
+// Text and profiles are no business of the codec: one over the chunk bound never costs the image.
+TEST(PngTest, AnAncillaryChunkOverTheChunkBoundIsSkippedAndTheImageDecodes) {
+    std::vector<uint8_t> text = {'k', 0};
+    text.resize(text.size() + PNG_MAX_CHUNK_BYTES + 1, 'a');
+    // Compressed text that inflates past the bound from a few kilobytes.
+    std::vector<uint8_t> inflates(2 * PNG_MAX_CHUNK_BYTES, 'a');
+    uLongf packed_size = compressBound(static_cast<uLong>(inflates.size()));
+    std::vector<uint8_t> compressed = {'k', 0, 0};
+    compressed.resize(compressed.size() + packed_size);
+    ASSERT_EQ(compress2(compressed.data() + 3, &packed_size, inflates.data(),
+                        static_cast<uLong>(inflates.size()), 9),
+              Z_OK);
+    compressed.resize(3 + packed_size);
+    for (const auto& [type, data] : {std::pair{"tEXt", text}, {"zTXt", compressed}}) {
+        SCOPED_TRACE(type);
+        auto p = Decode(MakePng(2, 1, 8, 0, {7, 200}, 2, {{type, data}}));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetPixel(0, 0), 0xFF070707u);
+        EXPECT_EQ(p->GetPixel(1, 0), 0xFFC8C8C8u);
+    }
 }
 
 // A stream that works for `budget` bytes, then fails with an error of its own.
@@ -412,6 +457,23 @@ TEST_F(SavePngFileTest, SavesWhatWritePngWritesAndReplacesAnOlderFile) {
     auto read = ReadPNG(OpenStream(path, StreamMode::Read));
     ASSERT_NE(read, nullptr);
     ExpectSamePixels(*image, *read);
+}
+
+TEST_F(SavePngFileTest, AReplacedFileKeepsItsPermissions) {
+    namespace fs = std::filesystem;
+    const auto path = dir_ / "sheet.png";
+    // Narrower and wider than a new file gets by default.
+    for (auto mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << static_cast<unsigned>(mode));
+        std::ofstream(path) << "older";
+        fs::permissions(path, mode);
+        ASSERT_TRUE(SavePNGFile(path.string(), Pattern(PixelFormat::RGBA32, 2, 2), 9));
+        EXPECT_EQ(fs::status(path).permissions(), mode);
+        EXPECT_EQ(Files(), std::vector<std::string>{"sheet.png"});
+    }
 }
 
 TEST_F(SavePngFileTest, AFailureLeavesNoPartialFileAndKeepsAnOlderOne) {

@@ -62,7 +62,9 @@ TEST(IntArrayTest, ElementsAreComplementedPixelsInRowMajorOrder) {
     s = std::make_shared<MemoryStream>();
     WriteIntArrayPNG(s, {0x01020304});
     s->Seek(0);
-    EXPECT_EQ(ReadPNG(s)->GetPixel(0, 0), 0xFEFDFCFBu);
+    auto one = ReadPNG(s);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetPixel(0, 0), 0xFEFDFCFBu);
 }
 
 TEST(IntArrayTest, EveryValueComesBackUnchangedAndInOrder) {
