@@ -25,7 +25,7 @@ std::u16string PrimeFactorText(int64_t n);
 
 // The larger factor of the most nearly square factor pair of |n| (4 for 12, 7 for 7, 16 for
 // 256), the same as the x of the first pair of FactorPairs(n) sorted with Vector::Sort for
-// small n. 0 for n = 0.
+// every |n| below 65536 (from there the sort's 32-bit magnitudes wrap). 0 for n = 0.
 int64_t PickFactor(int64_t n);
 
 }  // namespace tocklet
