@@ -150,7 +150,8 @@ namespace {
 // FastXYZToRGB into v; false when not settled.
 [[gnu::always_inline]] inline bool XYZToRGBSettled(const ColourValue& xyz, ColourValue& v) {
     const double x = static_cast<double>(xyz[0]) * 95.047f / 100.0f;
-    const double y = static_cast<double>(xyz[1]) * 100.0f / 100.0f;
+    // The float times 100 is exact in double, so XYZToRGB's y * 100 / 100 is y itself.
+    const double y = xyz[1];
     const double z = static_cast<double>(xyz[2]) * 108.883f / 100.0f;
     const FixedPow& gamma = Gamma();
     return Compand(gamma, 3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
@@ -217,7 +218,11 @@ struct XYZPair {
     Float2 x, y, z;
 };
 
-// FastRGBToXYZ's arithmetic on two byte colours.
+// FastRGBToXYZ's arithmetic on two byte colours, except that each quotient is formed as the
+// product with the divisor's rounded reciprocal: a division takes several times a product's
+// latency, and this one lies on the longest chain of a pixel. The product can differ from the
+// quotient in the last bit of the double, but the float it rounds to is the same for every one
+// of the 2^24 byte colours, as the tests check exhaustively; the inputs here are bytes only.
 [[gnu::always_inline]] inline XYZPair RGBToXYZPair(int r1, int g1, int b1, int r2, int g2, int b2) {
     const LinearTable& linear = Linear();
     const Double2 r = {linear.scaled[r1], linear.scaled[r2]};
@@ -229,9 +234,9 @@ struct XYZPair {
                                      Splat(D(100.0f))};
     static constexpr Double2 kZ[] = {Splat(D(0.0193f)), Splat(D(0.1192f)), Splat(D(0.9505f)),
                                      Splat(D(108.883f))};
-    return {ToFloat((kX[0] * r + kX[1] * g + kX[2] * b) / kX[3]),
-            ToFloat((kY[0] * r + kY[1] * g + kY[2] * b) / kY[3]),
-            ToFloat((kZ[0] * r + kZ[1] * g + kZ[2] * b) / kZ[3])};
+    return {ToFloat((kX[0] * r + kX[1] * g + kX[2] * b) * (Splat(1.0) / kX[3])),
+            ToFloat((kY[0] * r + kY[1] * g + kY[2] * b) * (Splat(1.0) / kY[3])),
+            ToFloat((kZ[0] * r + kZ[1] * g + kZ[2] * b) * (Splat(1.0) / kZ[3]))};
 }
 
 // LabF on two lanes: lanes at or below the threshold take the linear piece (their power lane is
