@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/numeric.h"
+
 namespace tocklet {
 
 int32_t PointerX = 0, PointerY = 0;
@@ -18,13 +20,6 @@ int32_t WheelPrevious = 0;
 int32_t ButtonDoubleClicked[4] = {0, 0, 0, 0};
 int32_t DoubleClickTime = 320;
 int32_t LastPressTime[4] = {0, 0, 0, 0};
-
-namespace {
-// a - b with 32-bit wrap-around, as the tick counter and far-off positions need.
-int32_t WrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-}  // namespace
 
 void UpdatePointer(const InputSnapshot& input) {
     const auto now = static_cast<int32_t>(input.time);

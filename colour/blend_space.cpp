@@ -4,7 +4,7 @@
 #include "colour/blend_modes.h"
 #include "colour/colour.h"
 #include "colour/fast_convert.h"
-#include "colour/float_util.h"
+#include "platform/numeric.h"
 
 namespace tocklet {
 namespace {

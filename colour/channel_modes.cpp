@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "colour/blend_modes.h"
-#include "colour/float_util.h"
 #include "colour/mode_wrappers.h"
+#include "platform/numeric.h"
 
 namespace tocklet {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "colour/float_util.h"
 #include "platform/draw2d.h"
+#include "platform/numeric.h"
 
 namespace tocklet {
 

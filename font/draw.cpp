@@ -2,17 +2,13 @@
 #include <cstdio>
 
 #include "colour/blend.h"
-#include "font/arith.h"
 #include "font/font.h"
 #include "font/layout.h"
 #include "platform/draw2d.h"
+#include "platform/numeric.h"
 #include "platform/text.h"
 
 namespace tocklet {
-
-using font_detail::Trunc;
-using font_detail::WrapAdd;
-using font_detail::WrapSub;
 
 namespace {
 
@@ -69,9 +65,10 @@ int32_t Font::line(std::u16string_view text, int32_t x, int32_t y, int32_t unsca
                 BlendGlyph<false>(*target, *image->Frame(c), gx, y, maxw, charh, 0);
             }
         }
-        a = Trunc(static_cast<float>(a) + static_cast<float>(WrapAdd(hspacing, charw[c])) * sx);
+        a = TruncToInt(static_cast<float>(a) +
+                       static_cast<float>(WrapAdd(hspacing, charw[c])) * sx);
     }
-    return Trunc(static_cast<float>(a) - static_cast<float>(hspacing) * sx);
+    return TruncToInt(static_cast<float>(a) - static_cast<float>(hspacing) * sx);
 }
 
 Vector Font::Draw(std::u16string_view text, int32_t x, int32_t y, int32_t align,
@@ -115,7 +112,7 @@ int32_t DrawFontText(std::u16string_view text, float x, float y,
         std::fflush(stdout);
         return 0;
     }
-    f->Draw(text, Trunc(x), Trunc(y), Font::LALIGN, std::nullopt, 1, 0, nullptr);
+    f->Draw(text, TruncToInt(x), TruncToInt(y), Font::LALIGN, std::nullopt, 1, 0, nullptr);
     return 0;
 }
 

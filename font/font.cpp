@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-#include "font/arith.h"
+#include "platform/numeric.h"
 
 namespace tocklet {
-
-using font_detail::Trunc;
-using font_detail::WrapAdd;
 
 namespace {
 std::shared_ptr<Font> g_current_font;
@@ -25,7 +22,7 @@ int32_t SizeKey(const Font& f) {
         sum += static_cast<uint32_t>(w);
     float s = static_cast<float>(static_cast<int32_t>(sum)) / 255.0f;
     s = static_cast<float>(f.hspacing) + s;
-    return Trunc(h * s);
+    return TruncToInt(h * s);
 }
 }  // namespace
 

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "font/arith.h"
 #include "font/font.h"
+#include "platform/numeric.h"
 
 namespace tocklet {
-
-using font_detail::Trunc;
-using font_detail::WrapAdd;
 
 int32_t IsLineBreakChar(int32_t code) {
     return code == 10 || code == 13 || code == 255 ? 1 : 0;
@@ -42,9 +39,9 @@ TextLayout LayoutText(const Font& font, std::u16string_view text, const std::opt
                 static_cast<float>(box->x);
         }
         if (ends) {
-            top = Trunc(static_cast<float>(top) + line_step);
+            top = TruncToInt(static_cast<float>(top) + line_step);
             lin& ended = out.lines[current];
-            if (ended.l > 0) ended.l = Trunc(static_cast<float>(ended.l) - spacing);
+            if (ended.l > 0) ended.l = TruncToInt(static_cast<float>(ended.l) - spacing);
             if (height_limit &&
                 static_cast<float>(top) + glyph_height > static_cast<float>(box->y)) {
                 break;
@@ -56,15 +53,15 @@ TextLayout LayoutText(const Font& font, std::u16string_view text, const std::opt
         if (!brk) {
             lin& cur = out.lines[current];
             cur.t.push_back(text[i]);
-            cur.l = Trunc(static_cast<float>(cur.l) +
-                          static_cast<float>(WrapAdd(font.hspacing, font.charw[c])) * sx);
+            cur.l = TruncToInt(static_cast<float>(cur.l) +
+                               static_cast<float>(WrapAdd(font.hspacing, font.charw[c])) * sx);
         }
     }
 
-    out.size.y = Trunc(static_cast<float>(top) + glyph_height);
+    out.size.y = TruncToInt(static_cast<float>(top) + glyph_height);
     lin& last = out.lines[current];
     // Also taken when the height limit stopped the loop, so that line loses its spacing twice.
-    if (last.l > 0) last.l = Trunc(static_cast<float>(last.l) - spacing);
+    if (last.l > 0) last.l = TruncToInt(static_cast<float>(last.l) - spacing);
     out.size.x = std::max(out.size.x, last.l);
     return out;
 }

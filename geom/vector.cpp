@@ -2,16 +2,12 @@
 
 #include <cmath>
 
+#include "platform/numeric.h"
 #include "platform/text.h"
 
 namespace tocklet {
 
 namespace {
-
-// a + b with 32-bit wrap-around, done in unsigned arithmetic so it is never undefined.
-int32_t WrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 uint32_t WrapSquare(int32_t v) {
     const auto u = static_cast<uint32_t>(v);
