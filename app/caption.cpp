@@ -1,11 +1,11 @@
-#include "app/caption.h"
+#include "tocklet/app/caption.h"
 
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "font_data/builtin.h"
-#include "platform/draw2d.h"
+#include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/draw2d.h"
 
 namespace tocklet {
 

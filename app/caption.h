@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "font/font.h"
-#include "time/timestamp.h"
+#include "tocklet/font/font.h"
+#include "tocklet/time/timestamp.h"
 
 namespace tocklet {
 

@@ -1,13 +1,13 @@
-#include "app/clock.h"
+#include "tocklet/app/clock.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "app/caption.h"
-#include "app/pointer.h"
-#include "platform/draw2d.h"
-#include "platform/ticks.h"
-#include "platform/window.h"
+#include "tocklet/app/caption.h"
+#include "tocklet/app/pointer.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/ticks.h"
+#include "tocklet/platform/window.h"
 
 namespace tocklet {
 

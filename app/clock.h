@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "app/pointer.h"
-#include "time/timestamp.h"
+#include "tocklet/app/pointer.h"
+#include "tocklet/time/timestamp.h"
 
 namespace tocklet {
 

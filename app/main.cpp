@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/clock.h"
+#include "tocklet/app/clock.h"
 
 int main() {
     try {

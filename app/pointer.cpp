@@ -1,9 +1,9 @@
-#include "app/pointer.h"
+#include "tocklet/app/pointer.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "platform/numeric.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 

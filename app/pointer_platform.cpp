@@ -1,8 +1,8 @@
 // The tracker's link to the window layer, kept apart so that the tracker itself can be tested
 // from snapshots alone.
-#include "app/pointer.h"
-#include "platform/ticks.h"
-#include "platform/window.h"
+#include "tocklet/app/pointer.h"
+#include "tocklet/platform/ticks.h"
+#include "tocklet/platform/window.h"
 
 namespace tocklet {
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/pacer.h"
+#include "tocklet/platform/pacer.h"
 
 int main() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

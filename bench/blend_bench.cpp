@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "colour/blend.h"
-#include "colour/blend_modes.h"
-#include "platform/pixel_buffer.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/platform/pixel_buffer.h"
 
 namespace tocklet {
 namespace {

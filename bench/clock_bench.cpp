@@ -4,10 +4,10 @@
 // bench/measure_clock.sh against a bare SDL2 loop.
 #include <benchmark/benchmark.h>
 
-#include "app/clock.h"
-#include "app/pointer.h"
-#include "platform/draw2d.h"
-#include "time/timestamp.h"
+#include "tocklet/app/clock.h"
+#include "tocklet/app/pointer.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/time/timestamp.h"
 
 namespace tocklet {
 namespace {

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <exception>
 
-#include "app/clock.h"
+#include "tocklet/app/clock.h"
 
 int main() {
     try {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "colour/blend.h"
-#include "font/font.h"
-#include "font/layout.h"
-#include "font_data/builtin.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/font/font.h"
+#include "tocklet/font/layout.h"
+#include "tocklet/font_data/builtin.h"
 
 namespace tocklet {
 namespace {

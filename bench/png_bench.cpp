@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "codec/png.h"
+#include "tocklet/codec/png.h"
 
 namespace tocklet {
 namespace {

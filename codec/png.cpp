@@ -1,4 +1,4 @@
-#include "codec/png.h"
+#include "tocklet/codec/png.h"
 
 #include <png.h>
 

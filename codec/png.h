@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pixel_buffer.h"
-#include "platform/stream.h"
+#include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 

@@ -1,10 +1,10 @@
-#include "codec/stream_helpers.h"
+#include "tocklet/codec/stream_helpers.h"
 
 #include <stdexcept>
 
-#include "codec/png.h"
-#include "geom/factors.h"
-#include "platform/list.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/geom/factors.h"
+#include "tocklet/platform/list.h"
 
 namespace tocklet {
 namespace {

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/stream.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 

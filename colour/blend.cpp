@@ -1,4 +1,4 @@
-#include "colour/blend.h"
+#include "tocklet/colour/blend.h"
 
 namespace tocklet {
 

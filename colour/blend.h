@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "platform/pixel_buffer.h"
+#include "tocklet/platform/pixel_buffer.h"
 
 namespace tocklet {
 

@@ -1,6 +1,6 @@
 // The one table of blend modes: the tool, the tests and the benchmarks all iterate it, so a row
 // added here is listed, tested and benchmarked at once.
-#include "colour/blend_modes.h"
+#include "tocklet/colour/blend_modes.h"
 
 namespace tocklet {
 

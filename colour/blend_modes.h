@@ -13,7 +13,7 @@
 #include <span>
 #include <string_view>
 
-#include "colour/blend.h"
+#include "tocklet/colour/blend.h"
 
 namespace tocklet {
 

@@ -1,10 +1,10 @@
 // The colour-space blend modes: each is a space (a policy) times a recipe, run by one template.
 #include <algorithm>
 
-#include "colour/blend_modes.h"
-#include "colour/colour.h"
-#include "colour/fast_convert.h"
-#include "platform/numeric.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/colour.h"
+#include "tocklet/colour/fast_convert.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "colour/blend_modes.h"
-#include "colour/mode_wrappers.h"
-#include "platform/numeric.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/mode_wrappers.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 

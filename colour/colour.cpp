@@ -1,9 +1,9 @@
-#include "colour/colour.h"
+#include "tocklet/colour/colour.h"
 
 #include <cmath>
 
-#include "platform/draw2d.h"
-#include "platform/numeric.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 

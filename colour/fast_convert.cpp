@@ -1,10 +1,10 @@
-#include "colour/fast_convert.h"
+#include "tocklet/colour/fast_convert.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "colour/fixed_pow.h"
+#include "tocklet/colour/fixed_pow.h"
 
 namespace tocklet {
 

@@ -11,7 +11,7 @@
 //     branch threshold), the std::pow route itself runs.
 #pragma once
 
-#include "colour/colour.h"
+#include "tocklet/colour/colour.h"
 
 namespace tocklet {
 

@@ -1,4 +1,4 @@
-#include "colour/fixed_pow.h"
+#include "tocklet/colour/fixed_pow.h"
 
 namespace tocklet {
 

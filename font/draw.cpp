@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "colour/blend.h"
-#include "font/font.h"
-#include "font/layout.h"
-#include "platform/draw2d.h"
-#include "platform/numeric.h"
-#include "platform/text.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/font/font.h"
+#include "tocklet/font/layout.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/numeric.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

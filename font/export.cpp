@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "codec/png.h"
-#include "codec/stream_helpers.h"
-#include "font/font.h"
-#include "platform/text.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/codec/stream_helpers.h"
+#include "tocklet/font/font.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

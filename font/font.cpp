@@ -1,8 +1,8 @@
-#include "font/font.h"
+#include "tocklet/font/font.h"
 
 #include <algorithm>
 
-#include "platform/numeric.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 

@@ -20,10 +20,10 @@
 #include <string>
 #include <string_view>
 
-#include "geom/vector.h"
-#include "platform/image.h"
-#include "platform/pixel_buffer.h"
-#include "platform/stream.h"
+#include "tocklet/geom/vector.h"
+#include "tocklet/platform/image.h"
+#include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 

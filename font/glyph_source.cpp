@@ -1,11 +1,11 @@
-#include "font/glyph_source.h"
+#include "tocklet/font/glyph_source.h"
 
 #include <charconv>
 #include <optional>
 #include <string>
 
-#include "platform/stream.h"
-#include "platform/text.h"
+#include "tocklet/platform/stream.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "font/font.h"
+#include "tocklet/font/font.h"
 
 namespace tocklet {
 

@@ -1,10 +1,10 @@
-#include "font/layout.h"
+#include "tocklet/font/layout.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "font/font.h"
-#include "platform/numeric.h"
+#include "tocklet/font/font.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "geom/vector.h"
+#include "tocklet/geom/vector.h"
 
 namespace tocklet {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "codec/png.h"
-#include "codec/stream_helpers.h"
-#include "font/font.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/codec/stream_helpers.h"
+#include "tocklet/font/font.h"
 
 namespace tocklet {
 

@@ -1,10 +1,10 @@
-#include "font_data/builtin.h"
+#include "tocklet/font_data/builtin.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "platform/stream.h"
+#include "tocklet/platform/stream.h"
 
 extern const unsigned char tocklet_mentor_ift[];
 extern const std::size_t tocklet_mentor_ift_size;

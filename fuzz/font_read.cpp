@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "font/font.h"
+#include "tocklet/font/font.h"
 
 namespace {
 

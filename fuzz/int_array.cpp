@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "codec/stream_helpers.h"
+#include "tocklet/codec/stream_helpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tocklet;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "codec/png.h"
+#include "tocklet/codec/png.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geom/vector.h"
+#include "tocklet/geom/vector.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tocklet::MemoryStream in(std::vector<uint8_t>(data, data + size));

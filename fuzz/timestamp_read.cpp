@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "time/timestamp.h"
+#include "tocklet/time/timestamp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tocklet::MemoryStream in(std::vector<uint8_t>(data, data + size));

@@ -1,9 +1,9 @@
-#include "geom/factors.h"
+#include "tocklet/geom/factors.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/text.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

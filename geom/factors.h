@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "geom/vector.h"
+#include "tocklet/geom/vector.h"
 
 namespace tocklet {
 

@@ -1,9 +1,9 @@
-#include "geom/vector.h"
+#include "tocklet/geom/vector.h"
 
 #include <cmath>
 
-#include "platform/numeric.h"
-#include "platform/text.h"
+#include "tocklet/platform/numeric.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

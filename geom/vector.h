@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/stream.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 

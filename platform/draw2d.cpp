@@ -1,8 +1,8 @@
-#include "platform/draw2d.h"
+#include "tocklet/platform/draw2d.h"
 
 #include <algorithm>
 
-#include "platform/image.h"
+#include "tocklet/platform/image.h"
 
 namespace tocklet {
 

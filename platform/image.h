@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/pixel_buffer.h"
+#include "tocklet/platform/pixel_buffer.h"
 
 namespace tocklet {
 

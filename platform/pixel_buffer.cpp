@@ -1,4 +1,4 @@
-#include "platform/pixel_buffer.h"
+#include "tocklet/platform/pixel_buffer.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "platform/stream.h"
+#include "tocklet/platform/stream.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

@@ -1,4 +1,4 @@
-#include "platform/ticks.h"
+#include "tocklet/platform/ticks.h"
 
 #include <time.h>
 

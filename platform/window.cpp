@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "tocklet/platform/window.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/draw2d.h"
-#include "platform/image.h"
-#include "platform/pacer.h"
-#include "platform/ticks.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/image.h"
+#include "tocklet/platform/pacer.h"
+#include "tocklet/platform/ticks.h"
 
 namespace tocklet {
 

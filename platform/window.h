@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/pixel_buffer.h"
+#include "tocklet/platform/pixel_buffer.h"
 
 namespace tocklet {
 

@@ -1,8 +1,8 @@
-#include "time/timestamp.h"
+#include "tocklet/time/timestamp.h"
 
 #include <ctime>
 
-#include "platform/text.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/stream.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 

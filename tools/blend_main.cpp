@@ -15,11 +15,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "codec/png.h"
-#include "colour/blend.h"
-#include "colour/blend_modes.h"
-#include "platform/pixel_buffer.h"
-#include "platform/stream.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/platform/stream.h"
 
 namespace {
 

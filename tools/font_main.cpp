@@ -25,14 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "codec/png.h"
-#include "colour/blend.h"
-#include "colour/blend_modes.h"
-#include "font/font.h"
-#include "font/glyph_source.h"
-#include "font_data/builtin.h"
-#include "platform/stream.h"
-#include "platform/text.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/font/font.h"
+#include "tocklet/font/glyph_source.h"
+#include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/stream.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/caption.h"
+#include "tocklet/app/caption.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "font_data/builtin.h"
-#include "platform/draw2d.h"
-#include "platform/window.h"
+#include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/window.h"
 
 namespace tocklet {
 namespace {

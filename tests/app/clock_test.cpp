@@ -1,4 +1,4 @@
-#include "app/clock.h"
+#include "tocklet/app/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/caption.h"
-#include "app/pointer.h"
-#include "font/font.h"
-#include "platform/draw2d.h"
-#include "platform/window.h"
+#include "tocklet/app/caption.h"
+#include "tocklet/app/pointer.h"
+#include "tocklet/font/font.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/window.h"
 
 namespace tocklet {
 namespace {

@@ -2,8 +2,8 @@
 // its own: in the shared app test, any earlier test could have changed them.
 #include <gtest/gtest.h>
 
-#include "app/clock.h"
-#include "app/pointer.h"
+#include "tocklet/app/clock.h"
+#include "tocklet/app/pointer.h"
 
 namespace tocklet {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/pointer.h"
+#include "tocklet/app/pointer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "codec/png.h"
+#include "tocklet/codec/png.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "tests/codec/png_files.h"
+#include "tocklet/tests/codec/png_files.h"
 
 namespace tocklet {
 namespace {

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "codec/png.h"
+#include "tocklet/codec/png.h"
 
 namespace tocklet {
 namespace {

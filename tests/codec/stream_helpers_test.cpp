@@ -1,11 +1,11 @@
-#include "codec/stream_helpers.h"
+#include "tocklet/codec/stream_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "codec/png.h"
+#include "tocklet/codec/png.h"
 
 namespace tocklet {
 namespace {

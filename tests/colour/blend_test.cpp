@@ -1,8 +1,8 @@
-#include "colour/blend.h"
+#include "tocklet/colour/blend.h"
 
 #include <gtest/gtest.h>
 
-#include "colour/blend_modes.h"
+#include "tocklet/colour/blend_modes.h"
 
 namespace tocklet {
 namespace {

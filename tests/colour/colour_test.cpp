@@ -1,4 +1,4 @@
-#include "colour/colour.h"
+#include "tocklet/colour/colour.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "platform/draw2d.h"
+#include "tocklet/platform/draw2d.h"
 
 namespace tocklet {
 namespace {

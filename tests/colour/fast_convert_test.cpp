@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "colour/colour.h"
-#include "colour/fast_convert.h"
-#include "colour/fixed_pow.h"
+#include "tocklet/colour/colour.h"
+#include "tocklet/colour/fast_convert.h"
+#include "tocklet/colour/fixed_pow.h"
 
 namespace tocklet {
 namespace {

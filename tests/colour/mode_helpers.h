@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "colour/blend.h"
-#include "colour/blend_modes.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/colour/blend_modes.h"
 
 namespace tocklet {
 

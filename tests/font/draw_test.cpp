@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "colour/blend.h"
-#include "font/font.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/font/font.h"
 #include "font_fixture.h"
-#include "platform/draw2d.h"
+#include "tocklet/platform/draw2d.h"
 
 namespace tocklet {
 namespace {

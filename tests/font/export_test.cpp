@@ -5,11 +5,11 @@
 #include <fstream>
 #include <iterator>
 
-#include "codec/png.h"
-#include "font/font.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/font/font.h"
 #include "font_fixture.h"
-#include "platform/list.h"
-#include "platform/text.h"
+#include "tocklet/platform/list.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "font/font.h"
-#include "font/layout.h"
-#include "platform/image.h"
-#include "platform/pixel_buffer.h"
+#include "tocklet/font/font.h"
+#include "tocklet/font/layout.h"
+#include "tocklet/platform/image.h"
+#include "tocklet/platform/pixel_buffer.h"
 
 namespace tocklet::fonttest {
 

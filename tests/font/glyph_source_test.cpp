@@ -1,4 +1,4 @@
-#include "font/glyph_source.h"
+#include "tocklet/font/glyph_source.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "font/font.h"
-#include "font_data/builtin.h"
-#include "platform/stream.h"
+#include "tocklet/font/font.h"
+#include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 namespace {

@@ -1,4 +1,4 @@
-#include "font/layout.h"
+#include "tocklet/font/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "font/font.h"
+#include "tocklet/font/font.h"
 #include "font_fixture.h"
 
 namespace tocklet {

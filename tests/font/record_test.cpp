@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "codec/png.h"
-#include "codec/stream_helpers.h"
-#include "font/font.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/codec/stream_helpers.h"
+#include "tocklet/font/font.h"
 #include "font_fixture.h"
 
 namespace tocklet {

@@ -1,4 +1,4 @@
-#include "geom/factors.h"
+#include "tocklet/geom/factors.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/list.h"
-#include "platform/text.h"
+#include "tocklet/platform/list.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 namespace {

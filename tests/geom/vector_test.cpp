@@ -1,4 +1,4 @@
-#include "geom/vector.h"
+#include "tocklet/geom/vector.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/text.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/draw2d.h"
+#include "tocklet/platform/draw2d.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/image.h"
+#include "tocklet/platform/image.h"
 
 namespace tocklet {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "tocklet/platform/image.h"
 
 #include <gtest/gtest.h>
 

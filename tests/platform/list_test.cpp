@@ -1,4 +1,4 @@
-#include "platform/list.h"
+#include "tocklet/platform/list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/pacer.h"
+#include "tocklet/platform/pacer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window.h"
+#include "tocklet/platform/window.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/draw2d.h"
-#include "platform/image.h"
-#include "platform/ticks.h"
+#include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/image.h"
+#include "tocklet/platform/ticks.h"
 
 namespace tocklet {
 namespace {

@@ -1,4 +1,4 @@
-#include "time/timestamp.h"
+#include "tocklet/time/timestamp.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 namespace {

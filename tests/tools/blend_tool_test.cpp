@@ -11,10 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "codec/png.h"
-#include "colour/blend.h"
-#include "colour/blend_modes.h"
-#include "platform/stream.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 namespace {

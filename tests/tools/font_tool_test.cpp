@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/png.h"
-#include "font/font.h"
-#include "font_data/builtin.h"
-#include "platform/text.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/font/font.h"
+#include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet {
 namespace {
