@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "font_fixture.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/font/font.h"
-#include "font_fixture.h"
 #include "tocklet/platform/draw2d.h"
 
 namespace tocklet {

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "font_fixture.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/font/font.h"
-#include "font_fixture.h"
 #include "tocklet/platform/list.h"
 #include "tocklet/platform/text.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tocklet/font/font.h"
 #include "font_fixture.h"
+#include "tocklet/font/font.h"
 
 namespace tocklet {
 namespace {

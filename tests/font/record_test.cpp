@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "font_fixture.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/codec/stream_helpers.h"
 #include "tocklet/font/font.h"
-#include "font_fixture.h"
 
 namespace tocklet {
 namespace {
