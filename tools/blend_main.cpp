@@ -7,12 +7,11 @@
 // Every pixel of SOURCE is blended into the matching pixel of DEST (converted to RGBA 32) with
 // BlendPixel, and the result is saved as OUT. Exit status: 0 on success, 1 when a file cannot be
 // read or written, 2 for bad usage (unknown mode, images of different sizes, bad arguments).
-#include <CLI/CLI.hpp>
-
+// "-" as SOURCE or DEST reads standard input, as OUT writes standard output.
+#include <cerrno>
 #include <exception>
 #include <iostream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "tocklet/codec/png.h"
@@ -20,44 +19,43 @@
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/platform/pixel_buffer.h"
 #include "tocklet/platform/stream.h"
+#include "tocklet/tools/cli.h"
 
 namespace {
 
 using namespace tocklet;
+using cli::DataError;
+using cli::UsageError;
 
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
 constexpr int kPngLevel = 6;
 
-// A failure with its exit status; main prints its message as one line.
-class Failure : public std::runtime_error {
-  public:
-    Failure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
-    int status;
-};
-
 std::shared_ptr<PixelBuffer> ReadImage(const std::string& path) {
-    const std::shared_ptr<Stream> stream = OpenStream(path, StreamMode::Read);
-    if (!stream) throw Failure(kExitFile, "cannot open " + path);
+    const std::shared_ptr<Stream> stream = cli::OpenInput(path);
+    const std::string name = cli::IsStdio(path) ? "standard input" : path;
     std::shared_ptr<PixelBuffer> image;
     try {
         image = ReadPNG(stream);
     } catch (const std::exception& e) {
-        throw Failure(kExitFile, path + " is not a readable PNG image (" + e.what() + ")");
+        throw DataError(name + " is not a readable PNG image (" + e.what() + ")");
     }
-    if (!image) throw Failure(kExitFile, path + " is not a PNG image");
+    if (!image) throw DataError(name + " is not a PNG image");
     return image;
 }
 
 // SavePNGFile writes through a temporary file beside `path` and renames it only once complete,
-// so a failure leaves no partial file and any earlier OUT as it was.
+// so a failure leaves no partial file and any earlier OUT as it was. "-" is standard output.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image) {
-    if (!SavePNGFile(path, image, kPngLevel)) throw Failure(kExitFile, "cannot write " + path);
+    if (cli::IsStdio(path)) {
+        auto png = std::make_shared<MemoryStream>();
+        if (!WritePNG(png, image, kPngLevel)) throw DataError("cannot encode the image");
+        cli::WriteStdout(png->data());
+        return;
+    }
+    errno = 0;
+    if (!SavePNGFile(path, image, kPngLevel)) throw cli::FileError("write", path, errno);
 }
 
-int Run(int argc, char** argv) {
-    CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
-    app.name("tocklet-blend");
+int Blend(CLI::App& app, int argc, char** argv) {
     bool list = false;
     std::string mode_name, source_path, dest_path, out_path;
     int strength = 255, flags = -1;
@@ -65,24 +63,21 @@ int Run(int argc, char** argv) {
         app.add_flag("--list", list, "Print the name of every blend mode, one per line, and exit");
     CLI::Option* const blend_options[] = {
         app.add_option("MODE", mode_name, "Blend mode name (any case); see --list"),
-        app.add_option("SOURCE", source_path, "PNG image applied on top"),
-        app.add_option("DEST", dest_path, "PNG image underneath, of the same size"),
-        app.add_option("OUT", out_path, "PNG file to write"),
-        app.add_option("--strength", strength, "Strength, 255 applies the source alpha as it is")
+        app.add_option("SOURCE", source_path, "PNG image applied on top; - reads standard input"),
+        app.add_option("DEST", dest_path,
+                       "PNG image underneath, of the same size; - reads standard input"),
+        app.add_option("OUT", out_path, "PNG file to write; - writes standard output"),
+        app.add_option("--strength", strength,
+                       "Strength, 0 or more; 255 applies the source alpha as it is")
             ->capture_default_str(),
-        app.add_option("--flags", flags, "Blend flags: blue 1, green 2, red 4, alpha 8; -1 = all")
+        app.add_option("--flags", flags,
+                       "Blend flags 0..15: blue 1, green 2, red 4, alpha 8; -1 = all")
             ->capture_default_str(),
     };
     // --list stands alone: blend arguments beside it are a usage error, not silently ignored.
     for (CLI::Option* option : blend_options)
         list_flag->excludes(option);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        throw Failure(kExitUsage, e.what() + std::string(" (see tocklet-blend --help)"));
-    }
+    app.parse(argc, argv);
 
     if (list) {
         for (const BlendMode& mode : BlendModes())
@@ -90,24 +85,32 @@ int Run(int argc, char** argv) {
         return 0;
     }
     if (out_path.empty()) {
-        throw Failure(kExitUsage,
-                      "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png "
-                      "[--strength N] [--flags N] (or --list)");
+        throw UsageError(
+            "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png "
+            "[--strength N] [--flags N] (or --list)");
+    }
+    if (strength < 0) {
+        throw UsageError("--strength must be 0 or more, not " + std::to_string(strength));
+    }
+    if (flags < -1 || flags > 15) {
+        throw UsageError("--flags must be -1 or 0 to 15, not " + std::to_string(flags));
+    }
+    if (cli::IsStdio(source_path) && cli::IsStdio(dest_path)) {
+        throw UsageError("SOURCE and DEST cannot both be - (standard input)");
     }
     const BlendMode* mode = FindBlendMode(mode_name);
     if (!mode) {
-        throw Failure(kExitUsage, "unknown blend mode '" + mode_name +
-                                      "'; run tocklet-blend --list to see the names");
+        throw UsageError("unknown blend mode '" + mode_name +
+                         "'; run tocklet-blend --list to see the names");
     }
 
     const std::shared_ptr<PixelBuffer> source = ReadImage(source_path);
     const std::shared_ptr<PixelBuffer> dest = ReadImage(dest_path)->Convert(PixelFormat::RGBA32);
     if (source->width() != dest->width() || source->height() != dest->height()) {
-        throw Failure(kExitUsage, "the images differ in size: " + source_path + " is " +
-                                      std::to_string(source->width()) + "x" +
-                                      std::to_string(source->height()) + ", " + dest_path + " is " +
-                                      std::to_string(dest->width()) + "x" +
-                                      std::to_string(dest->height()));
+        throw UsageError("the images differ in size: " + source_path + " is " +
+                         std::to_string(source->width()) + "x" + std::to_string(source->height()) +
+                         ", " + dest_path + " is " + std::to_string(dest->width()) + "x" +
+                         std::to_string(dest->height()));
     }
 
     SetBlendFunction(mode->function, flags);
@@ -123,13 +126,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const Failure& failure) {
-        std::cerr << "tocklet-blend: " << failure.what() << '\n';
-        return failure.status;
-    } catch (const std::exception& e) {
-        std::cerr << "tocklet-blend: " << e.what() << '\n';
-        return kExitFile;
-    }
+    CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
+    cli::Configure(app, "tocklet-blend");
+    return cli::Run(app, [&] { return Blend(app, argc, argv); });
 }

@@ -7,19 +7,22 @@
 //   tocklet-font export FONT PATH
 //   tocklet-font build SOURCE OUT.ift
 //
-// FONT is a .ift record or the word "builtin"; every other argument naming a file is a file path,
-// even one that starts like the "res:" scheme. Every failure is one line on standard error and
-// exit status 1; output files are written whole or not at all.
+// FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
+// naming a file is a file path, even one that starts like the "res:" scheme. render's OUT must end
+// in .png (unless --force) and may be "-" for standard output. Every failure is one line on
+// standard error: exit status 2 for bad usage, 1 for a file or data error; output files are
+// written whole or not at all.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,15 +36,14 @@
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
+#include "tocklet/tools/cli.h"
 
 namespace tocklet {
 namespace {
 
-// A failure to report on one line.
-class ToolError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
+using cli::DataError;
+using cli::FileUrl;
+using cli::UsageError;
 
 // The largest canvas render makes, to refuse a mistyped size before allocating gigabytes.
 constexpr int MAX_CANVAS = 16384;
@@ -50,11 +52,10 @@ std::string Narrow(std::u16string_view text) {
     return TextToUtf8(text);
 }
 
-// The stream URL of a file path: relative paths get "./" so that OpenStream never takes a file
-// named like "res:name" for a built-in resource.
-std::string FileUrl(const std::string& path) {
-    return path.starts_with('/') ? path : "./" + path;
-}
+// The largest glyph source build reads. A full one (256 cells of the largest 64 by 64 cell, with
+// their header lines) is about 1 MiB; the margin leaves room for comments, while a mistaken
+// argument such as /dev/zero is refused instead of read until memory runs out.
+constexpr std::size_t MAX_GLYPH_SOURCE = 16 << 20;
 
 // A name beside `path` that no file has yet, for a temporary that must not replace a user's file.
 std::string FreshSibling(const std::string& path, const char* tag) {
@@ -63,20 +64,25 @@ std::string FreshSibling(const std::string& path, const char* tag) {
     for (unsigned n = 0;; ++n) {
         std::string candidate = stem + "-" + std::to_string(n);
         if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
-        if (n == 1000) throw ToolError(path + ": cannot find a free temporary name beside it");
+        if (n == 1000) throw DataError(path + ": cannot find a free temporary name beside it");
     }
 }
 
 std::shared_ptr<Font> LoadFont(const std::string& which) {
-    std::shared_ptr<Font> font;
-    const std::string url = which == "builtin" ? std::string(BUILTIN_FONT_URL) : FileUrl(which);
-    if (which == "builtin") RegisterBuiltinFont();
-    try {
-        font = ReadFontFile(url);
-    } catch (const std::exception& e) {
-        throw ToolError(which + ": " + e.what());
+    std::shared_ptr<Stream> stream;
+    if (which == "builtin") {
+        RegisterBuiltinFont();
+        stream = OpenStream(BUILTIN_FONT_URL, StreamMode::Read);
+    } else {
+        stream = cli::OpenInput(which);
     }
-    if (!font) throw ToolError(which + ": cannot open the font file");
+    std::shared_ptr<Font> font;
+    try {
+        font = Font::Read(stream);
+    } catch (const std::exception& e) {
+        throw DataError((cli::IsStdio(which) ? "standard input" : which) + ": " + e.what());
+    }
+    stream->Close();
     return font;
 }
 
@@ -101,8 +107,8 @@ std::vector<int32_t> ParseInts(const std::string& text, std::size_t count, const
     }
     if (values.size() != count ||
         std::count(text.begin(), text.end(), ',') + 1 != static_cast<std::ptrdiff_t>(count)) {
-        throw ToolError(std::string(option) + " needs " + shape + " (whole numbers), not '" + text +
-                        "'");
+        throw UsageError(std::string(option) + " needs " + shape + " (whole numbers), not '" +
+                         text + "'");
     }
     return values;
 }
@@ -117,37 +123,44 @@ std::optional<Vector> ParseBox(const std::string& text) {
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string part = FreshSibling(FileUrl(path), "part");
     const std::shared_ptr<Stream> file = OpenStream(part, StreamMode::Write);
-    if (!file) throw ToolError(path + ": cannot create the file");
+    if (!file) throw cli::FileError("write", path, errno);
     std::error_code ec;
     try {
         file->WriteExact(bytes.data(), bytes.size());
         file->Flush();
         file->Close();
     } catch (const std::exception&) {
+        const int error = errno;
         file->Close();
         std::filesystem::remove(part, ec);
-        throw ToolError(path + ": cannot write the file");
+        throw cli::FileError("write", path, error);
     }
     std::filesystem::rename(part, FileUrl(path), ec);
     if (ec) {
+        const int error = ec.value();
         std::filesystem::remove(part, ec);
-        throw ToolError(path + ": cannot create the file");
+        throw cli::FileError("write", path, error);
     }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ToolError(path + ": cannot open the file");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw ToolError(path + ": cannot read the file");
-    return text;
+// The whole of a glyph source, which must be text: a NUL byte means a binary file was given.
+std::string ReadTextFile(const std::string& path) {
+    const std::vector<uint8_t> bytes = cli::ReadInput(path, MAX_GLYPH_SOURCE);
+    const auto nul = std::find(bytes.begin(), bytes.end(), 0);
+    if (nul != bytes.end()) {
+        throw DataError((cli::IsStdio(path) ? "standard input" : path) +
+                        " is not a text file (a NUL byte at offset " +
+                        std::to_string(nul - bytes.begin()) + ")");
+    }
+    return {bytes.begin(), bytes.end()};
 }
 
 void Info(const std::string& which) {
     const std::shared_ptr<Font> font = LoadFont(which);
     std::ostringstream out;
-    out << "name      " << Narrow(font->name) << "\n";
-    out << "author    " << Narrow(font->author) << "\n";
+    // The name and author come from the file: a terminal must not obey what they say.
+    out << "name      " << cli::Escape(Narrow(font->name)) << "\n";
+    out << "author    " << cli::Escape(Narrow(font->author)) << "\n";
     out << "cell      " << font->image->FrameWidth() << " x " << font->image->FrameHeight()
         << " pixels (sheet " << 16 * font->image->FrameWidth() << " x "
         << 16 * font->image->FrameHeight() << ")\n";
@@ -181,10 +194,36 @@ void Measure(const std::string& which, const std::string& text, const std::strin
 
 struct RenderOptions {
     std::string box, align = "left", colour, mode, canvas, at;
+    bool force = false;
 };
+
+// True when `path` ends in ".png" in any case.
+bool HasPngExtension(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".png";
+}
+
+// A canvas size given with --canvas is a usage error when out of range; one measured from the
+// text is the text's fault.
+void CheckCanvas(int32_t w, int32_t h, bool given) {
+    if (w >= 1 && h >= 1 && w <= MAX_CANVAS && h <= MAX_CANVAS) return;
+    const std::string message = "the canvas must be 1 to " + std::to_string(MAX_CANVAS) +
+                                " pixels each way, not " + std::to_string(w) + " by " +
+                                std::to_string(h);
+    if (given) throw UsageError(message);
+    throw DataError(message);
+}
 
 void Render(const std::string& which, const std::string& text, const std::string& out_path,
             const RenderOptions& o) {
+    // A name without .png is most often TEXT and OUT given the other way round.
+    if (!cli::IsStdio(out_path) && !HasPngExtension(out_path) && !o.force) {
+        throw UsageError("OUT '" + out_path +
+                         "' does not end in .png (use --force to write it anyway)");
+    }
     const std::optional<Vector> box = ParseBox(o.box);
     int32_t align = Font::LALIGN;
     if (o.align == "right") {
@@ -192,7 +231,7 @@ void Render(const std::string& which, const std::string& text, const std::string
     } else if (o.align == "center" || o.align == "centre") {
         align = Font::CENTER;
     } else if (o.align != "left") {
-        throw ToolError("--align must be left, right or center, not '" + o.align + "'");
+        throw UsageError("--align must be left, right or center, not '" + o.align + "'");
     }
     std::optional<uint32_t> colour;
     if (!o.colour.empty()) {
@@ -200,14 +239,14 @@ void Render(const std::string& which, const std::string& text, const std::string
         const auto [ptr, ec] =
             std::from_chars(o.colour.data(), o.colour.data() + o.colour.size(), v, 16);
         if (o.colour.size() != 8 || ec != std::errc() || ptr != o.colour.data() + o.colour.size()) {
-            throw ToolError("--colour needs AARRGGBB (eight hex digits), not '" + o.colour + "'");
+            throw UsageError("--colour needs AARRGGBB (eight hex digits), not '" + o.colour + "'");
         }
         colour = v;
     }
     const BlendMode* mode = nullptr;
     if (!o.mode.empty()) {
         mode = FindBlendMode(o.mode);
-        if (!mode) throw ToolError("--mode: unknown blend mode '" + o.mode + "'");
+        if (!mode) throw UsageError("--mode: unknown blend mode '" + o.mode + "'");
     }
     int32_t at_x = 0, at_y = 0;
     if (!o.at.empty()) {
@@ -216,25 +255,29 @@ void Render(const std::string& which, const std::string& text, const std::string
         at_y = v[1];
     }
     std::optional<std::vector<int32_t>> canvas;
-    if (!o.canvas.empty()) canvas = ParseInts(o.canvas, 2, "--canvas", "W,H");
+    if (!o.canvas.empty()) {
+        canvas = ParseInts(o.canvas, 2, "--canvas", "W,H");
+        CheckCanvas((*canvas)[0], (*canvas)[1], true);
+    }
 
     const std::shared_ptr<Font> font = LoadFont(which);
     const std::u16string chars = Utf8ToText(text);
     const Vector size = font->Size(chars, box);
     const int32_t w = canvas ? (*canvas)[0] : std::max(size.x, 1);
     const int32_t h = canvas ? (*canvas)[1] : std::max(size.y, 1);
-    if (w < 1 || h < 1 || w > MAX_CANVAS || h > MAX_CANVAS) {
-        throw ToolError("the canvas must be 1 to " + std::to_string(MAX_CANVAS) +
-                        " pixels each way, not " + std::to_string(w) + " by " + std::to_string(h));
-    }
+    CheckCanvas(w, h, false);
     auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
     if (colour) font->setpixcolor(*colour);
     if (mode) SetBlendFunction(mode->function, -1);
     font->Draw(chars, at_x, at_y, align, box, 1, 1, pixels);
 
     auto png = std::make_shared<MemoryStream>();
-    if (!WritePNG(png, pixels, 9)) throw ToolError(out_path + ": cannot encode the image");
-    WriteWholeFile(out_path, png->data());
+    if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
+    if (cli::IsStdio(out_path)) {
+        cli::WriteStdout(png->data());
+    } else {
+        WriteWholeFile(out_path, png->data());
+    }
 }
 
 // Export writes the sheet before the metrics file. When the metrics file fails, the sheet of this
@@ -249,83 +292,77 @@ void Export(const std::string& which, const std::string& path) {
     if (fs::is_regular_file(sheet, ec)) {
         earlier = FreshSibling(sheet, "earlier");
         fs::rename(sheet, earlier, ec);
-        if (ec) throw ToolError(path + ": cannot replace " + sheet);
+        if (ec) throw DataError("cannot replace " + sheet + ": " + ec.message());
     }
+    errno = 0;
     try {
         font->Export(target);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        const int error = errno;
         if (fs::is_regular_file(sheet, ec)) fs::remove(sheet, ec);
         if (!earlier.empty()) fs::rename(earlier, sheet, ec);
-        throw;
+        throw DataError(std::string(e.what()) +
+                        (error ? ": " + std::string(std::strerror(error)) : ""));
     }
     if (!earlier.empty()) fs::remove(earlier, ec);
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {
-    const std::string source = ReadWholeFile(source_path);
+    const std::string source = ReadTextFile(source_path);
     std::vector<uint8_t> record;
     try {
         record = BuildFontRecord(source);
     } catch (const GlyphSourceError& e) {
-        throw ToolError(source_path + ": " + e.what());
+        throw DataError((cli::IsStdio(source_path) ? "standard input" : source_path) + ": " +
+                        e.what());
     }
     WriteWholeFile(out_path, record);
 }
 
-int Main(int argc, char** argv) {
-    CLI::App app{"Inspect, measure, render, export and build bitmap fonts.", "tocklet-font"};
+int Main(CLI::App& app, int argc, char** argv) {
     app.require_subcommand(1);
     std::string font, text, out, path, source, box;
     RenderOptions render;
+    const char* const font_help = "a .ift record, 'builtin', or - for standard input";
 
     auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
-    info->add_option("FONT", font, "a .ift record or 'builtin'")->required();
+    info->add_option("FONT", font, font_help)->required();
 
     auto* measure = app.add_subcommand("measure", "Print the size of a text as x,y,z");
-    measure->add_option("FONT", font, "a .ift record or 'builtin'")->required();
+    measure->add_option("FONT", font, font_help)->required();
     measure->add_option("TEXT", text, "the text (UTF-8)")->required();
     measure->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
 
     auto* draw = app.add_subcommand("render", "Draw a text into a new transparent PNG");
-    draw->add_option("FONT", font, "a .ift record or 'builtin'")->required();
+    draw->add_option("FONT", font, font_help)->required();
     draw->add_option("TEXT", text, "the text (UTF-8)")->required();
-    draw->add_option("OUT", out, "the PNG file to write")->required();
+    draw->add_option("OUT", out, "the PNG file to write, ending in .png; - for standard output")
+        ->required();
     draw->add_option("--box", render.box, "limits W,H,N: width, height, characters (0 = none)");
     draw->add_option("--align", render.align, "left, right or center");
     draw->add_option("--colour,--color", render.colour, "override colour AARRGGBB");
     draw->add_option("--mode", render.mode, "blend mode name, e.g. Multiply");
     draw->add_option("--canvas", render.canvas, "image size W,H (default: the text's size)");
     draw->add_option("--at", render.at, "top-left corner of the text X,Y (default 0,0)");
+    draw->add_flag("--force", render.force, "write OUT even when its name does not end in .png");
 
     auto* exp = app.add_subcommand("export", "Write PATH's .png sheet and .dat metrics file");
-    exp->add_option("FONT", font, "a .ift record or 'builtin'")->required();
+    exp->add_option("FONT", font, font_help)->required();
     exp->add_option("PATH", path, "the output path; its extension is replaced")->required();
 
     auto* build = app.add_subcommand("build", "Build a .ift record from a glyph source");
-    build->add_option("SOURCE", source, "the glyph source (see font_data/mentor.glyphs)")
+    build
+        ->add_option("SOURCE", source,
+                     "the glyph source (see font_data/mentor.glyphs); - for standard input")
         ->required();
     build->add_option("OUT", out, "the .ift file to write")->required();
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);
-        std::cerr << "tocklet-font: " << e.what() << " (see tocklet-font --help)\n";
-        return 1;
-    }
-
-    try {
-        if (*info) Info(font);
-        if (*measure) Measure(font, text, box);
-        if (*draw) Render(font, text, out, render);
-        if (*exp) Export(font, path);
-        if (*build) Build(source, out);
-    } catch (const std::exception& e) {
-        std::cerr << "tocklet-font: " << e.what() << "\n";
-        return 1;
-    }
+    app.parse(argc, argv);
+    if (*info) Info(font);
+    if (*measure) Measure(font, text, box);
+    if (*draw) Render(font, text, out, render);
+    if (*exp) Export(font, path);
+    if (*build) Build(source, out);
     return 0;
 }
 
@@ -333,5 +370,7 @@ int Main(int argc, char** argv) {
 }  // namespace tocklet
 
 int main(int argc, char** argv) {
-    return tocklet::Main(argc, argv);
+    CLI::App app{"Inspect, measure, render, export and build bitmap fonts."};
+    tocklet::cli::Configure(app, "tocklet-font");
+    return tocklet::cli::Run(app, [&] { return tocklet::Main(app, argc, argv); });
 }

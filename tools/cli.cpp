@@ -1,0 +1,225 @@
+#include "tocklet/tools/cli.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
+
+namespace tocklet::cli {
+namespace {
+
+std::string Hex(unsigned char byte) {
+    static constexpr char digits[] = "0123456789abcdef";
+    return {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+}
+
+// The length of the valid UTF-8 sequence at the start of `s` (1..4), or 0 when it is not one:
+// overlong forms, surrogates and code points past U+10FFFF are not.
+std::size_t Utf8Length(std::string_view s, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(i) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string Describe(const std::string& path, bool output) {
+    if (IsStdio(path)) return output ? "standard output" : "standard input";
+    return path;
+}
+
+// "tool: message" on standard error, escaped, as one line.
+void Report(const std::string& tool, std::string_view message) {
+    std::cerr << tool << ": " << Escape(message) << '\n';
+}
+
+// "tool sub": the command whose --help explains the usage that went wrong.
+std::string Command(const CLI::App& app) {
+    std::string command = app.get_name();
+    for (const CLI::App* at = &app; !at->get_subcommands().empty();) {
+        at = at->get_subcommands().front();
+        command += " " + at->get_name();
+    }
+    return command;
+}
+
+// "info, measure or render".
+std::string SubcommandList(CLI::App& app) {
+    std::string list;
+    const auto subcommands = app.get_subcommands([](const CLI::App*) { return true; });
+    for (std::size_t i = 0; i < subcommands.size(); ++i) {
+        if (i > 0) list += i + 1 == subcommands.size() ? " or " : ", ";
+        list += subcommands[i]->get_name();
+    }
+    return list;
+}
+
+// The one line for a CLI11 parse error. A tool with subcommands gets a plain answer to a word
+// that is none of them, where CLI11 would only say that a subcommand is required.
+std::string UsageMessage(CLI::App& app, const CLI::ParseError& e) {
+    const bool has_subcommands = !app.get_subcommands([](const CLI::App*) { return true; }).empty();
+    if (has_subcommands && app.get_subcommands().empty()) {
+        const std::vector<std::string> rest = app.remaining();
+        if (!rest.empty() && !rest.front().starts_with('-')) {
+            return "unknown subcommand '" + rest.front() + "': use " + SubcommandList(app) +
+                   " (see " + app.get_name() + " --help)";
+        }
+        if (dynamic_cast<const CLI::RequiredError*>(&e) && rest.empty()) {
+            return "a subcommand is required: " + SubcommandList(app) + " (see " + app.get_name() +
+                   " --help)";
+        }
+    }
+    return e.what() + std::string(" (see ") + Command(app) + " --help)";
+}
+
+}  // namespace
+
+DataError FileError(std::string_view verb, const std::string& path, int error) {
+    return DataError("cannot " + std::string(verb) + " " + Describe(path, verb == "write") + ": " +
+                     (error ? std::strerror(error) : "unknown error"));
+}
+
+std::string Escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const auto lead = static_cast<unsigned char>(text.front());
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) {
+                out += Hex(lead);
+            } else {
+                out += static_cast<char>(lead);
+            }
+            text.remove_prefix(1);
+            continue;
+        }
+        char32_t code = 0;
+        const std::size_t length = Utf8Length(text, code);
+        if (length == 0 || code <= 0x9F) {
+            // Not UTF-8, or a C1 control, which some terminals obey as ESC + a letter.
+            const std::size_t n = length == 0 ? 1 : length;
+            for (std::size_t i = 0; i < n; ++i)
+                out += Hex(static_cast<unsigned char>(text[i]));
+            text.remove_prefix(n);
+        } else {
+            out.append(text.substr(0, length));
+            text.remove_prefix(length);
+        }
+    }
+    return out;
+}
+
+const char* Version() {
+    return TOCKLET_VERSION;
+}
+
+void Configure(CLI::App& app, const std::string& name) {
+    app.name(name);
+    app.set_version_flag("--version", name + " " + Version(), "Print the version and exit");
+}
+
+int Run(CLI::App& app, const std::function<int()>& body) {
+    const std::string tool = app.get_name();
+    try {
+        return body();
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version, on stdout
+        Report(tool, UsageMessage(app, e));
+        return EXIT_USAGE;
+    } catch (const Failure& failure) {
+        Report(tool, failure.what());
+        return failure.status;
+    } catch (const std::bad_alloc&) {
+        Report(tool, "out of memory");
+        return EXIT_DATA;
+    } catch (const std::exception& e) {
+        Report(tool, e.what());
+        return EXIT_DATA;
+    }
+}
+
+std::string FileUrl(const std::string& path) {
+    return path.starts_with('/') ? path : "./" + path;
+}
+
+std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit) {
+    int fd = STDIN_FILENO;
+    if (!IsStdio(path)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw FileError("open", path, errno);
+    }
+    std::vector<uint8_t> bytes;
+    int error = 0;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+    bool over = false;
+    while (error == 0) {
+        uint8_t chunk[65536];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            over = true;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (error) throw FileError("read", path, error);
+    if (over) {
+        throw DataError(Describe(path, false) + " is over the limit of " + std::to_string(limit) +
+                        " bytes");
+    }
+    return bytes;
+}
+
+std::shared_ptr<Stream> OpenInput(const std::string& path) {
+    if (IsStdio(path)) {
+        // A pipe cannot be read twice; its bytes are held in memory. 1 GiB is far above any
+        // image the tools are meant for.
+        return std::make_shared<MemoryStream>(ReadInput(path, std::size_t{1} << 30));
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) throw FileError("open", path, errno);
+    if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);
+    errno = 0;
+    std::shared_ptr<Stream> stream = OpenStream(FileUrl(path), StreamMode::Read);
+    if (!stream) throw FileError("open", path, errno);
+    return stream;
+}
+
+void WriteStdout(const std::vector<uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError("write", "-", errno);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS) {
+        throw FileError("write", "-", errno);
+    }
+}
+
+}  // namespace tocklet::cli

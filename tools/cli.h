@@ -1,0 +1,90 @@
+// The habits the command-line tools share, so that tocklet-font and tocklet-blend behave alike:
+//
+//   --help       the help text on standard output, exit 0
+//   --version    "<tool> <project version>" on standard output, exit 0
+//   usage error  one line on standard error, exit 2: an unknown option or subcommand, a bad value,
+//                missing or extra arguments ("tocklet-blend: ... (see tocklet-blend --help)")
+//   data error   one line on standard error, exit 1: a file that cannot be read or written
+//                (with the system's reason), input that is not what it should be
+//   "-"          standard input or output where a tool reads or writes one file
+//
+// Every message is escaped on its way out (Escape), so no byte from a file or an argument can
+// reach the terminal as a control sequence.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tocklet/platform/stream.h"
+
+namespace tocklet::cli {
+
+inline constexpr int EXIT_DATA = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// A failure reported as one line with its exit status.
+class Failure : public std::runtime_error {
+  public:
+    Failure(int status, const std::string& message) : std::runtime_error(message), status(status) {}
+    int status;
+};
+
+// Bad usage: exit 2.
+struct UsageError : Failure {
+    explicit UsageError(const std::string& message) : Failure(EXIT_USAGE, message) {}
+};
+
+// Bad data or a file the system refused: exit 1.
+struct DataError : Failure {
+    explicit DataError(const std::string& message) : Failure(EXIT_DATA, message) {}
+};
+
+// "cannot <verb> <path>: <strerror(error)>", with "standard input" or "standard output" for "-".
+DataError FileError(std::string_view verb, const std::string& path, int error);
+
+// `text` with every byte that a terminal could take as a control (C0 controls, DEL, the C1 range
+// U+0080..U+009F) and every byte that is not part of valid UTF-8 written as \xHH. Printable
+// text, including any other UTF-8 character, passes unchanged.
+std::string Escape(std::string_view text);
+
+// "Tocklet's version", as CMake's project() gives it.
+const char* Version();
+
+// Sets the tool's name, --version and the usage-error footer on `app`.
+void Configure(CLI::App& app, const std::string& name);
+
+// Runs `body` and turns what it throws into the tool's exit status and one escaped line on
+// standard error: --help and --version (from CLI11) print and return 0, CLI11's parse errors
+// and UsageError return 2, DataError and any other exception return 1. `body` parses with
+// app.parse and returns the exit status.
+int Run(CLI::App& app, const std::function<int()>& body);
+
+// The stream URL of a file path: a relative path gets "./" so that OpenStream never takes a file
+// named like "res:name" for a built-in resource.
+std::string FileUrl(const std::string& path);
+
+// True for the "-" that stands for standard input or output.
+inline bool IsStdio(std::string_view path) {
+    return path == "-";
+}
+
+// Reads the whole of `path`, or standard input for "-". Refuses a directory, and anything over
+// `limit` bytes, with a DataError naming the reason.
+std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit);
+
+// A stream on `path` for reading, or on all of standard input for "-"; throws the DataError
+// with the system's reason when it cannot be opened.
+std::shared_ptr<Stream> OpenInput(const std::string& path);
+
+// Writes `bytes` to standard output and flushes it; a DataError with the reason on failure.
+// Refuses (as bad usage) to send image data to a terminal.
+void WriteStdout(const std::vector<uint8_t>& bytes);
+
+}  // namespace tocklet::cli
