@@ -89,6 +89,18 @@ std::string UsageMessage(CLI::App& app, const CLI::ParseError& e) {
                    " --help)";
         }
     }
+    // A mistyped option is named as such, also where CLI11 checks for missing arguments first
+    // ("render --bogus" would otherwise say that FONT is required).
+    const CLI::App* command = &app;
+    while (!command->get_subcommands().empty())
+        command = command->get_subcommands().front();
+    if (dynamic_cast<const CLI::RequiredError*>(&e) || dynamic_cast<const CLI::ExtrasError*>(&e)) {
+        for (const std::string& arg : command->remaining()) {
+            if (arg.size() > 1 && arg.starts_with('-')) {
+                return "unknown option '" + arg + "' (see " + Command(app) + " --help)";
+            }
+        }
+    }
     return e.what() + std::string(" (see ") + Command(app) + " --help)";
 }
 

@@ -49,10 +49,13 @@ class BlendToolTest : public testing::Test {
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Runs the tool with `args` (already quoted where needed) and collects its output.
-    Result Tool(const std::string& args) const {
-        const std::string command = std::string("'") + TOCKLET_BLEND_TOOL + "' " + args + " >'" +
-                                    Path("stdout") + "' 2>'" + Path("stderr") + "'";
+    // Runs the tool in the test's folder with `args` (already quoted for the shell, and with any
+    // redirection of standard input) and collects its output; standard output goes to `out` when
+    // given.
+    Result Tool(const std::string& args, const std::string& out = "") const {
+        const std::string command = "cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " +
+                                    args + " >'" + (out.empty() ? Path("stdout") : out) + "' 2>'" +
+                                    Path("stderr") + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(Path("stdout")),
                 ReadText(Path("stderr"))};
@@ -143,13 +146,15 @@ TEST_F(BlendToolTest, WriteFailureLeavesNothingBehind) {
     Image("a.png", 3, 2, PixelFormat::RGBA32, 6);
     Image("b.png", 3, 2, PixelFormat::RGBA32, 7);
     fs::create_directory(dir_ / "taken.png");
-    for (const std::string out : {"missing/out.png", "taken.png"}) {
+    const struct {
+        const char* out;
+        const char* reason;
+    } cases[] = {{"missing/out.png", "No such file or directory"}, {"taken.png", "Is a directory"}};
+    for (const auto& [out, reason] : cases) {
         SCOPED_TRACE(out);
-        const Result r =
-            Tool("normal '" + Path("a.png") + "' '" + Path("b.png") + "' '" + Path(out) + "'");
+        const Result r = Tool(std::string("normal a.png b.png ") + out);
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(Path(out)), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err, "tocklet-blend: cannot write " + std::string(out) + ": " + reason + "\n");
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_))
             names.insert(entry.path().filename().string());
@@ -159,41 +164,89 @@ TEST_F(BlendToolTest, WriteFailureLeavesNothingBehind) {
     }
 }
 
+// Every way a run can go wrong: the exit status (2 for usage, 1 for files and data) and the one
+// line on standard error, with anything that came from an argument escaped. OUT is never touched.
 TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
     Image("a.png", 4, 4, PixelFormat::RGBA32, 3);
     Image("b.png", 4, 4, PixelFormat::RGBA32, 4);
     Image("wide.png", 5, 4, PixelFormat::RGBA32, 5);
     std::ofstream(Path("text.png")) << "not an image at all\n";
+    std::ofstream(Path("empty.png")) << "";
     std::ofstream(Path("out.png")) << "earlier";
+    fs::create_directory(dir_ / "folder.png");
+    const std::string usage =
+        "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] (or "
+        "--list)";
     struct Case {
         std::string args;
         int status;
-        std::string message_part;
+        std::string message;
     } cases[] = {
-        {"Sparkle a.png b.png out.png", 2, "--list"},
-        {"normal a.png wide.png out.png", 2, "size"},
-        {"normal missing.png b.png out.png", 1, "missing.png"},
-        {"normal a.png text.png out.png", 1, "text.png"},
-        {"normal a.png", 2, "usage"},
-        {"normal a.png b.png out.png --strength lots", 2, "strength"},
+        {"Sparkle a.png b.png out.png", 2,
+         "unknown blend mode 'Sparkle'; run tocklet-blend --list to see the names"},
+        {"normal a.png wide.png out.png", 2,
+         "the images differ in size: a.png is 4x4, wide.png is 5x4"},
+        {"normal a.png", 2, usage},
+        {"", 2, usage},
+        {"normal a.png b.png out.png extra", 2,
+         "The following argument was not expected: extra (see tocklet-blend --help)"},
+        {"normal a.png b.png out.png --bogus", 2,
+         "unknown option '--bogus' (see tocklet-blend --help)"},
+        {"normal a.png b.png out.png --strength lots", 2,
+         "Could not convert: --strength = lots (see tocklet-blend --help)"},
+        {"normal a.png b.png out.png --strength -1", 2, "--strength must be 0 or more, not -1"},
+        {"normal a.png b.png out.png --flags 16", 2, "--flags must be -1 or 0 to 15, not 16"},
+        {"normal a.png b.png out.png --flags -2", 2, "--flags must be -1 or 0 to 15, not -2"},
+        {"normal - - out.png < a.png", 2, "SOURCE and DEST cannot both be - (standard input)"},
         // --list stands alone rather than ignoring what comes with it.
-        {"--list normal a.png b.png out.png", 2, "--list"},
-        {"--list --flags 7", 2, "--flags"},
+        {"--list normal a.png b.png out.png", 2, "--list excludes MODE (see tocklet-blend --help)"},
+        {"--list --flags 7", 2, "--list excludes --flags (see tocklet-blend --help)"},
+        {"normal missing.png b.png out.png", 1,
+         "cannot open missing.png: No such file or directory"},
+        {"normal a.png folder.png out.png", 1, "cannot read folder.png: Is a directory"},
+        {"normal a.png text.png out.png", 1, "text.png is not a PNG image"},
+        {"normal - b.png out.png < empty.png", 1,
+         "standard input is not a readable PNG image (Error reading from stream)"},
+        {"normal a.png b.png missing/out.png", 1,
+         "cannot write missing/out.png: No such file or directory"},
+        // Control characters from arguments reach the terminal escaped.
+        {"'\x1b]0;owned\a' a.png b.png out.png", 2,
+         "unknown blend mode '\\x1b]0;owned\\x07'; run tocklet-blend --list to see the names"},
+        {"normal 'a\x1b[2J\n.png' b.png out.png", 1,
+         "cannot open a\\x1b[2J\\x0a.png: No such file or directory"},
+        {"normal a.png b.png out.png --strength '\xc2\x9b"
+         "2J'",
+         2, "Could not convert: --strength = \\xc2\\x9b2J (see tocklet-blend --help)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        std::string args;
-        std::istringstream words(c.args);
-        for (std::string word; words >> word;) {
-            args += (word.ends_with(".png") ? "'" + Path(word) + "'" : word) + " ";
-        }
-        const Result r = Tool(args);
+        const Result r = Tool(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(c.message_part), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err, "tocklet-blend: " + c.message + "\n");
         EXPECT_EQ(ReadText(Path("out.png")), "earlier");
     }
+}
+
+// "-" reads SOURCE or DEST from standard input and writes OUT to standard output, with the same
+// bytes as a run on files.
+TEST_F(BlendToolTest, DashIsStandardInputAndOutput) {
+    Image("a.png", 6, 5, PixelFormat::RGBA32, 8);
+    Image("b.png", 6, 5, PixelFormat::RGB24, 9);
+    Result r = Tool("softlight a.png b.png out.png --strength 100");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected = ReadText(Path("out.png"));
+    for (const std::string args : {"softlight - b.png - --strength 100 < a.png",
+                                   "softlight a.png - - --strength 100 < b.png"}) {
+        SCOPED_TRACE(args);
+        r = Tool(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected);
+    }
+    r = Tool("softlight a.png b.png - --strength 100", "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tocklet-blend: cannot write standard output: No space left on device\n");
 }
 
 }  // namespace
