@@ -39,12 +39,12 @@ class FontToolTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the tool with arguments that are already quoted for the shell; in the test's folder
-    // when `in_dir` is set.
-    ToolRun Tool(const std::string& args, bool in_dir = false) {
+    // when `in_dir` is set; standard output goes to `out` when given.
+    ToolRun Tool(const std::string& args, bool in_dir = false, const std::string& out = "") {
         const std::string cd = in_dir ? "cd '" + dir.string() + "' && " : "";
         const std::string cmd = cd + "'" + TOCKLET_FONT_TOOL + "' " + args + " >'" +
-                                (dir / "stdout").string() + "' 2>'" + (dir / "stderr").string() +
-                                "'";
+                                (out.empty() ? (dir / "stdout").string() : out) + "' 2>'" +
+                                (dir / "stderr").string() + "'";
         const int raw = std::system(cmd.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"),
                 Slurp(dir / "stderr")};
@@ -215,45 +215,97 @@ TEST_F(FontToolTest, TemporaryFilesNeverReplaceTheUsersFiles) {
                                         "out.dat", "out.dat.part", "out.png", "stderr", "stdout"}));
 }
 
+// Every way a run can go wrong, run in the test's folder: the exit status (2 for usage, 1 for
+// files and data), the one line on standard error with the system's reason where a file was
+// refused and anything from an argument or a file escaped, and no output file.
 TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
     std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
     std::ofstream(dir / "keep.ift") << "earlier";
+    std::ofstream(dir / "binary.glyphs", std::ios::binary) << std::string("cell\0\x01\x02", 7);
+    std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
+    std::ofstream(dir / "controls.glyphs") << "\x7f"
+                                              "ELF\x01\x02\x9b\n";
+    fs::create_directories(dir / "folder");
+    fs::create_directories(dir / "taken.png");
     // A metrics file that cannot be written, once with an earlier sheet beside it.
     fs::create_directories(dir / "half.dat");
     fs::create_directories(dir / "again.dat");
     std::ofstream(dir / "again.png") << "earlier sheet";
+    const std::string subcommands = "info, measure, render, export or build";
     const struct {
         std::string args;
-        const char* message;
+        int status;
+        std::string message;
         const char* must_not_exist;
     } cases[] = {
-        {"info " + P("absent.ift"), "absent.ift: cannot open the font file", nullptr},
-        {"info " + P("bad.ift"), "bad.ift: Failed to read font", nullptr},
-        {"measure builtin ab --box 1,2", "--box needs W,H,N (whole numbers), not '1,2'", nullptr},
-        {"render builtin ab " + P("o1.png") + " --box 1,x,3", "--box needs W,H,N", "o1.png"},
-        {"render builtin ab " + P("o2.png") + " --colour red", "--colour needs AARRGGBB", "o2.png"},
-        {"render builtin ab " + P("o3.png") + " --mode Nope", "unknown blend mode 'Nope'",
-         "o3.png"},
-        {"render builtin ab " + P("o4.png") + " --align middle", "--align must be", "o4.png"},
-        {"render builtin ab " + P("o5.png") + " --canvas 0,5", "the canvas must be", "o5.png"},
-        {"render " + P("bad.ift") + " ab " + P("o6.png"), "Failed to read font", "o6.png"},
-        {"render builtin ab " + P("nodir/o.png"), "nodir/o.png: cannot create the file", nullptr},
-        {"export builtin " + P("nodir/x.ift"), "Cannot create font metrics file", nullptr},
-        {"export builtin " + P("half.ift"), "Cannot create font metrics file", "half.png"},
-        {"export builtin " + P("again.ift"), "Cannot create font metrics file", nullptr},
-        {"build " + P("bad.glyphs") + " " + P("o7.ift"),
+        // Usage: exit 2.
+        {"", 2, "a subcommand is required: " + subcommands + " (see tocklet-font --help)", nullptr},
+        {"draw builtin ab", 2,
+         "unknown subcommand 'draw': use " + subcommands + " (see tocklet-font --help)", nullptr},
+        {"measure builtin", 2, "TEXT is required (see tocklet-font measure --help)", nullptr},
+        {"measure builtin a b", 2,
+         "The following argument was not expected: b (see tocklet-font measure --help)", nullptr},
+        {"render --bogus", 2, "unknown option '--bogus' (see tocklet-font render --help)", nullptr},
+        {"info builtin --box 1,2,3", 2, "unknown option '--box' (see tocklet-font info --help)",
+         nullptr},
+        {"measure builtin ab --box 1,2", 2, "--box needs W,H,N (whole numbers), not '1,2'",
+         nullptr},
+        {"render builtin ab o1.png --box 1,x,3", 2,
+         "--box needs W,H,N (whole numbers), not '1,x,3'", "o1.png"},
+        {"render builtin ab o2.png --colour red", 2,
+         "--colour needs AARRGGBB (eight hex digits), not 'red'", "o2.png"},
+        {"render builtin ab o3.png --mode Nope", 2, "--mode: unknown blend mode 'Nope'", "o3.png"},
+        {"render builtin ab o4.png --align middle", 2,
+         "--align must be left, right or center, not 'middle'", "o4.png"},
+        {"render builtin ab o5.png --canvas 0,5", 2,
+         "the canvas must be 1 to 16384 pixels each way, not 0 by 5", "o5.png"},
+        {"render builtin ab o.txt", 2,
+         "OUT 'o.txt' does not end in .png (use --force to write it anyway)", "o.txt"},
+        // TEXT and OUT swapped.
+        {"render builtin hello.png Hello", 2,
+         "OUT 'Hello' does not end in .png (use --force to write it anyway)", "Hello"},
+        // Files and data: exit 1.
+        {"info absent.ift", 1, "cannot open absent.ift: No such file or directory", nullptr},
+        {"info folder", 1, "cannot read folder: Is a directory", nullptr},
+        {"info bad.ift", 1, "bad.ift: Failed to read font", nullptr},
+        {"info - < bad.ift", 1, "standard input: Failed to read font", nullptr},
+        {"render bad.ift ab o6.png", 1, "bad.ift: Failed to read font", "o6.png"},
+        {"render builtin ab nodir/o.png", 1, "cannot write nodir/o.png: No such file or directory",
+         nullptr},
+        {"render builtin ab taken.png", 1, "cannot write taken.png: Is a directory", nullptr},
+        {"export builtin nodir/x.ift", 1,
+         "Cannot create font metrics file ./nodir/x.dat: No such file or directory", nullptr},
+        {"export builtin half.ift", 1, "Cannot create font metrics file ./half.dat: Is a directory",
+         "half.png"},
+        {"export builtin again.ift", 1,
+         "Cannot create font metrics file ./again.dat: Is a directory", nullptr},
+        {"build bad.glyphs o7.ift", 1,
          "bad.glyphs: line 4: character 'A': row has 2 columns, expected 3", "o7.ift"},
-        {"build " + P("absent.glyphs") + " " + P("o8.ift"), "absent.glyphs: cannot open", "o8.ift"},
-        {"", "A subcommand is required", nullptr},
-        {"measure builtin", "TEXT is required", nullptr},
+        {"build absent.glyphs o8.ift", 1, "cannot open absent.glyphs: No such file or directory",
+         "o8.ift"},
+        {"build folder o9.ift", 1, "cannot read folder: Is a directory", "o9.ift"},
+        {"build binary.glyphs o10.ift", 1,
+         "binary.glyphs is not a text file (a NUL byte at offset 4)", "o10.ift"},
+        {"build - o11.ift < bad.glyphs", 1,
+         "standard input: line 4: character 'A': row has 2 columns, expected 3", "o11.ift"},
+        // Control characters from a file or an argument reach the terminal escaped.
+        {"build hostile.glyphs o12.ift", 1,
+         "hostile.glyphs: line 2: unknown setting '\\x1b]0;owned\\x07title'", "o12.ift"},
+        {"build controls.glyphs o13.ift", 1,
+         "controls.glyphs: line 1: unknown setting '\\x7f"
+         "ELF\\x01\\x02\\x9b'",
+         "o13.ift"},
+        {"info 'a\x1b[2J\nb.ift'", 1, "cannot open a\\x1b[2J\\x0ab.ift: No such file or directory",
+         nullptr},
+        {"render builtin ab o14.png --mode '\x1b[31m'", 2, "--mode: unknown blend mode '\\x1b[31m'",
+         "o14.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const ToolRun r = Tool(c.args);
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        const ToolRun r = Tool(c.args, true);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "tocklet-font: " + c.message + "\n");
         EXPECT_TRUE(r.out.empty()) << r.out;
         if (c.must_not_exist) {
             EXPECT_FALSE(fs::exists(dir / c.must_not_exist));
@@ -269,6 +321,44 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
             EXPECT_EQ(name.find(temporary), std::string::npos) << name;
     }
     EXPECT_FALSE(fs::exists(dir / "nodir"));
+}
+
+// "-" for OUT writes the PNG to standard output, the same bytes as a file; --force writes a PNG
+// under any name; negative --box values keep their layout meaning; a font's name and author,
+// which come from its file, are printed escaped.
+TEST_F(FontToolTest, StandardOutputForceNegativeBoxAndEscapedInfo) {
+    ToolRun r = Tool("render builtin 'Hi there' " + P("hi.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Tool("render builtin 'Hi there' -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, Slurp(dir / "hi.png"));
+    r = Tool("render builtin 'Hi there' -", false, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tocklet-font: cannot write standard output: No space left on device\n");
+    r = Tool("render builtin 'Hi there' " + P("hi.image") + " --force");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "hi.image"), Slurp(dir / "hi.png"));
+
+    const auto font = Builtin();
+    const Vector size = font->Size(u"ab\ncd", Vector::Create(-3, 0, 0));
+    r = Tool("measure builtin 'ab\ncd' --box -3,0,0");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, TextToUtf8(size.ToString()) + "\n");
+
+    font->name = u"\x1b]0;owned\x07";
+    font->author = u"Tab\tand\x9b";
+    {
+        auto file = OpenStream((dir / "hostile.ift").string(), StreamMode::Write);
+        ASSERT_NE(file, nullptr);
+        font->Write(file);
+        file->Close();
+    }
+    r = Tool("info " + P("hostile.ift"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("name      \\x1b]0;owned\\x07\nauthor    Tab\\x09and\\xc2\\x9b\n"),
+              std::string::npos)
+        << r.out;
 }
 
 }  // namespace
