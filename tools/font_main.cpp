@@ -3,15 +3,15 @@
 //   tocklet-font info FONT
 //   tocklet-font measure FONT TEXT [--box W,H,N]
 //   tocklet-font render FONT TEXT OUT.png [--box W,H,N] [--align left|right|center]
-//                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y]
+//                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y] [--force]
 //   tocklet-font export FONT PATH
 //   tocklet-font build SOURCE OUT.ift
 //
 // FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
 // naming a file is a file path, even one that starts like the "res:" scheme. render's OUT must end
-// in .png (unless --force) and may be "-" for standard output. Every failure is one line on
-// standard error: exit status 2 for bad usage, 1 for a file or data error; output files are
-// written whole or not at all.
+// in .png (unless --force); it and build's OUT may be "-" for standard output, build's SOURCE
+// "-" for standard input. Every failure is one line on standard error: exit status 2 for bad
+// usage, 1 for a file or data error; output files are written whole or not at all.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -284,6 +284,11 @@ void Render(const std::string& which, const std::string& text, const std::string
 // run is removed and an earlier one put back, so a failed export changes nothing.
 void Export(const std::string& which, const std::string& path) {
     namespace fs = std::filesystem;
+    if (cli::IsStdio(path)) {
+        throw UsageError(
+            "export writes two files, PATH.png and PATH.dat; standard output cannot "
+            "take them");
+    }
     const std::shared_ptr<Font> font = LoadFont(which);
     const std::u16string target = Utf8ToText(FileUrl(path));
     const std::string sheet = TextToUtf8(StripExtension(target)) + ".png";
@@ -316,7 +321,11 @@ void Build(const std::string& source_path, const std::string& out_path) {
         throw DataError((cli::IsStdio(source_path) ? "standard input" : source_path) + ": " +
                         e.what());
     }
-    WriteWholeFile(out_path, record);
+    if (cli::IsStdio(out_path)) {
+        cli::WriteStdout(record);
+    } else {
+        WriteWholeFile(out_path, record);
+    }
 }
 
 int Main(CLI::App& app, int argc, char** argv) {
@@ -355,7 +364,7 @@ int Main(CLI::App& app, int argc, char** argv) {
         ->add_option("SOURCE", source,
                      "the glyph source (see font_data/mentor.glyphs); - for standard input")
         ->required();
-    build->add_option("OUT", out, "the .ift file to write")->required();
+    build->add_option("OUT", out, "the .ift file to write; - for standard output")->required();
 
     app.parse(argc, argv);
     if (*info) Info(font);

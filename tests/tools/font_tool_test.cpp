@@ -265,6 +265,9 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         // TEXT and OUT swapped.
         {"render builtin hello.png Hello", 2,
          "OUT 'Hello' does not end in .png (use --force to write it anyway)", "Hello"},
+        {"export builtin -", 2,
+         "export writes two files, PATH.png and PATH.dat; standard output cannot take them",
+         "-.dat"},
         // Files and data: exit 1.
         {"info absent.ift", 1, "cannot open absent.ift: No such file or directory", nullptr},
         {"info folder", 1, "cannot read folder: Is a directory", nullptr},
@@ -323,7 +326,8 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     EXPECT_FALSE(fs::exists(dir / "nodir"));
 }
 
-// "-" for OUT writes the PNG to standard output, the same bytes as a file; --force writes a PNG
+// "-" for OUT writes the PNG (or build's record) to standard output, the same bytes as a file, and
+// build reads "-" from standard input; --force writes a PNG
 // under any name; negative --box values keep their layout meaning; a font's name and author,
 // which come from its file, are printed escaped.
 TEST_F(FontToolTest, StandardOutputForceNegativeBoxAndEscapedInfo) {
@@ -336,6 +340,9 @@ TEST_F(FontToolTest, StandardOutputForceNegativeBoxAndEscapedInfo) {
     r = Tool("render builtin 'Hi there' -", false, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tocklet-font: cannot write standard output: No space left on device\n");
+    r = Tool("build - - < '" + std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Slurp(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift"));
     r = Tool("render builtin 'Hi there' " + P("hi.image") + " --force");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Slurp(dir / "hi.image"), Slurp(dir / "hi.png"));
