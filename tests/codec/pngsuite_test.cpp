@@ -1,17 +1,21 @@
 // Every image of the PNG conformance suite through ReadPNG: the valid ones decode to the pixel
 // format the colour type calls for, at the size the file name encodes, with the same pixels as
 // an independent decoder; the deliberately broken ones (names starting with x) give none.
+// The images live outside the repository: where they are absent each test reports itself
+// skipped, naming the folder; under CI (CI=true) their absence is a failure.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,10 +28,38 @@ namespace fs = std::filesystem;
 
 const fs::path SUITE_DIR = TOCKLET_PNGSUITE_DIR;
 
+// Stands in for the file names when the folder is missing, so that the missing images show in
+// the report as a skipped (or, under CI, failed) test instead of no test at all.
+const std::string FOLDER_MISSING = "FolderMissing";
+
+bool SuiteFolderExists() {
+    std::error_code ec;
+    return fs::is_directory(SUITE_DIR, ec);
+}
+
+std::string MissingFolderMessage() {
+    return "PNG conformance images not found in " + SUITE_DIR.string() +
+           "; configure with -DTOCKLET_PNGSUITE_DIR=<folder>";
+}
+
+bool RequiredByCI() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string_view(ci) == "true";
+}
+
+// Ends the test when the folder is missing: skipped with the reason, or failed under CI.
+#define REQUIRE_SUITE_FOLDER()                                                       \
+    do {                                                                             \
+        if (!SuiteFolderExists()) {                                                  \
+            if (RequiredByCI())                                                      \
+                FAIL() << "CI=true requires the images: " << MissingFolderMessage(); \
+            GTEST_SKIP() << MissingFolderMessage();                                  \
+        }                                                                            \
+    } while (false)
+
 std::vector<std::string> SuiteFiles() {
     std::vector<std::string> names;
-    std::error_code ec;
-    if (!fs::is_directory(SUITE_DIR, ec)) return names;
+    if (!SuiteFolderExists()) return {FOLDER_MISSING};
     for (const auto& e : fs::directory_iterator(SUITE_DIR)) {
         if (e.path().extension() == ".png") names.push_back(e.path().stem().string());
     }
@@ -79,9 +111,7 @@ std::pair<int, int> ExpectedSize(const std::string& name) {
 }
 
 TEST(PngSuiteFolderTest, HoldsValidAndBrokenImages) {
-    ASSERT_TRUE(fs::is_directory(SUITE_DIR))
-        << "the PNG conformance images were not found (" << SUITE_DIR
-        << "); configure with -DTOCKLET_PNGSUITE_DIR=<folder>";
+    REQUIRE_SUITE_FOLDER();
     const auto names = SuiteFiles();
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n[0] == 'x'; }));
     EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](auto& n) { return n[0] != 'x'; }));
@@ -90,6 +120,7 @@ TEST(PngSuiteFolderTest, HoldsValidAndBrokenImages) {
 class PngSuiteTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngSuiteTest, DecodesLikeAnIndependentDecoderOrIsRefused) {
+    REQUIRE_SUITE_FOLDER();
     const std::string& name = GetParam();
     const auto file = Contents(SUITE_DIR / (name + ".png"));
     ASSERT_GE(file.size(), 8u);
