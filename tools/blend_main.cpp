@@ -49,10 +49,13 @@ std::shared_ptr<PixelBuffer> ReadImage(const std::string& path) {
     return image;
 }
 
-// SavePNGFile writes through a temporary file beside `path` and renames it only once complete,
+// SavePNGFile writes through the platform's file writer: whole or not at all,
 // so a failure leaves no partial file and any earlier OUT as it was.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image) {
-    if (!SavePNGFile(path, image, kPngLevel)) throw Failure(kExitFile, "cannot write " + path);
+    CodecError error;
+    if (!SavePNGFile(path, image, kPngLevel, &error)) {
+        throw Failure(kExitFile, "cannot write " + path + ": " + error.what());
+    }
 }
 
 int Run(int argc, char** argv) {

@@ -10,13 +10,10 @@
 // FONT is a .ift record or the word "builtin"; every other argument naming a file is a file path,
 // even one that starts like the "res:" scheme. Every failure is one line on standard error and
 // exit status 1; output files are written whole or not at all.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,6 +28,7 @@
 #include "tocklet/font/font.h"
 #include "tocklet/font/glyph_source.h"
 #include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
 
@@ -54,17 +52,6 @@ std::string Narrow(std::u16string_view text) {
 // named like "res:name" for a built-in resource.
 std::string FileUrl(const std::string& path) {
     return path.starts_with('/') ? path : "./" + path;
-}
-
-// A name beside `path` that no file has yet, for a temporary that must not replace a user's file.
-std::string FreshSibling(const std::string& path, const char* tag) {
-    const std::string stem = path + "." + tag + "-" + std::to_string(::getpid());
-    std::error_code ec;
-    for (unsigned n = 0;; ++n) {
-        std::string candidate = stem + "-" + std::to_string(n);
-        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
-        if (n == 1000) throw ToolError(path + ": cannot find a free temporary name beside it");
-    }
 }
 
 std::shared_ptr<Font> LoadFont(const std::string& which) {
@@ -113,25 +100,20 @@ std::optional<Vector> ParseBox(const std::string& text) {
     return Vector::Create(v[0], v[1], v[2]);
 }
 
-// Writes `bytes` to `path` through a temporary file beside it, renamed into place when whole.
+// Writes `bytes` to `path` whole or not at all (the platform's file writer).
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string part = FreshSibling(FileUrl(path), "part");
-    const std::shared_ptr<Stream> file = OpenStream(part, StreamMode::Write);
-    if (!file) throw ToolError(path + ": cannot create the file");
-    std::error_code ec;
+    FileWriter writer;
+    std::shared_ptr<Stream> file;
+    try {
+        file = writer.Add(FileUrl(path));
+    } catch (const FileWriteError& e) {
+        throw ToolError(path + ": cannot create the file: " + e.reason());
+    }
     try {
         file->WriteExact(bytes.data(), bytes.size());
-        file->Flush();
-        file->Close();
-    } catch (const std::exception&) {
-        file->Close();
-        std::filesystem::remove(part, ec);
-        throw ToolError(path + ": cannot write the file");
-    }
-    std::filesystem::rename(part, FileUrl(path), ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        throw ToolError(path + ": cannot create the file");
+        writer.Commit();
+    } catch (const FileWriteError& e) {
+        throw ToolError(path + ": cannot write the file: " + e.reason());
     }
 }
 
@@ -237,28 +219,10 @@ void Render(const std::string& which, const std::string& text, const std::string
     WriteWholeFile(out_path, png->data());
 }
 
-// Export writes the sheet before the metrics file. When the metrics file fails, the sheet of this
-// run is removed and an earlier one put back, so a failed export changes nothing.
+// Export writes both files or neither: a sheet that cannot be written fails the export too.
 void Export(const std::string& which, const std::string& path) {
-    namespace fs = std::filesystem;
     const std::shared_ptr<Font> font = LoadFont(which);
-    const std::u16string target = Utf8ToText(FileUrl(path));
-    const std::string sheet = TextToUtf8(StripExtension(target)) + ".png";
-    std::error_code ec;
-    std::string earlier;
-    if (fs::is_regular_file(sheet, ec)) {
-        earlier = FreshSibling(sheet, "earlier");
-        fs::rename(sheet, earlier, ec);
-        if (ec) throw ToolError(path + ": cannot replace " + sheet);
-    }
-    try {
-        font->Export(target);
-    } catch (const std::exception&) {
-        if (fs::is_regular_file(sheet, ec)) fs::remove(sheet, ec);
-        if (!earlier.empty()) fs::rename(earlier, sheet, ec);
-        throw;
-    }
-    if (!earlier.empty()) fs::remove(earlier, ec);
+    ExportFontFiles(*font, Utf8ToText(FileUrl(path)));
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {
