@@ -22,20 +22,15 @@
 
 #include "tocklet/codec/png.h"
 #include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::Put;
+using testing::Slurp;
 
 bool IsRoot() {
     return ::geteuid() == 0;
