@@ -33,7 +33,8 @@
 namespace tocklet {
 
 // Largest width and height, in pixels, that ReadPNG accepts. A file claiming more is refused
-// before any image memory is allocated, like any other invalid file.
+// before any image memory is allocated, like any other invalid file; its CodecError (TooLarge)
+// gives the sizes: "image is 60000 × 60000, over the limit of 16384 × 16384".
 inline constexpr uint32_t PNG_MAX_WIDTH = 16384;
 inline constexpr uint32_t PNG_MAX_HEIGHT = 16384;
 // Bound, in bytes, on ancillary chunks (text, colour profiles) in ReadPNG: compressed ones are
