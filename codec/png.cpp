@@ -3,16 +3,14 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
-#include <utility>
 #include <vector>
 
-#include <sys/stat.h>
+#include "tocklet/platform/file_writer.h"
 
 namespace tocklet {
 namespace {
@@ -20,39 +18,38 @@ namespace {
 // libpng reports errors with longjmp. The rules that keep that safe in C++:
 // - each libpng call sequence runs in one small function that holds the setjmp and has only
 //   trivially destructible locals, so a longjmp never skips a destructor;
-// - the error callback only longjmps; it never throws (callers learn of a failure from the
-//   result, none or 0, so libpng's message is not kept);
+// - the error callback copies libpng's message into the call's context and longjmps; it never
+//   throws;
 // - the I/O callbacks catch whatever the stream throws, park it in the call's context and turn
 //   it into a libpng error, so no exception crosses libpng's C frames; once libpng's state is
 //   released the parked exception is thrown again, unchanged, to the caller.
+// Everything a call shares with its callbacks is in its own context, handed to libpng as both
+// the error pointer and the I/O pointer, so calls on different threads never meet.
 
-// The stream of the PNG call in progress. The I/O callbacks find their stream here.
-std::shared_ptr<Stream> g_png_stream;
-
-// Puts a stream into the slot for the length of one call and takes it out again however the
-// call ends, so the slot never keeps a stream alive after the call.
-class StreamSlot {
-  public:
-    explicit StreamSlot(const std::shared_ptr<Stream>& stream)
-        : previous_(std::exchange(g_png_stream, stream)) {}
-    ~StreamSlot() { g_png_stream = std::move(previous_); }
-    StreamSlot(const StreamSlot&) = delete;
-    StreamSlot& operator=(const StreamSlot&) = delete;
-
-  private:
-    std::shared_ptr<Stream> previous_;
-};
-
-// What one call shares with its libpng callbacks (libpng's error pointer).
+// What one call shares with its libpng callbacks.
 struct CallContext {
+    explicit CallContext(Stream& s) : stream(s) {}
+    Stream& stream;
     std::exception_ptr pending;  // the stream's own exception, thrown again after cleanup
+    char message[160] = {};      // libpng's last error message, cut to fit
+    // Bytes read ahead of libpng (the first chunk's header and the image size), served to it
+    // before the stream's next bytes.
+    uint8_t ahead[16] = {};
+    std::size_t ahead_size = 0, ahead_pos = 0;
 };
 
-CallContext* ContextOf(png_structp png) {
+CallContext* ErrorContext(png_structp png) {
     return static_cast<CallContext*>(png_get_error_ptr(png));
 }
 
-[[noreturn]] void OnError(png_structp png, png_const_charp) {
+CallContext* IoContext(png_structp png) {
+    return static_cast<CallContext*>(png_get_io_ptr(png));
+}
+
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    if (CallContext* ctx = ErrorContext(png)) {
+        std::snprintf(ctx->message, sizeof ctx->message, "%s", message ? message : "");
+    }
     png_longjmp(png, 1);
 }
 
@@ -60,40 +57,79 @@ CallContext* ContextOf(png_structp png) {
 // decoding; a library has no business printing them.
 void OnWarning(png_structp, png_const_charp) {}
 
-// The stream in the slot; a call always fills it before libpng can ask for I/O.
-Stream& SlotStream() {
-    if (!g_png_stream) throw std::logic_error("PNG stream slot is empty");
-    return *g_png_stream;
-}
-
 void OnRead(png_structp png, png_bytep data, size_t length) {
+    CallContext* ctx = IoContext(png);
+    while (length > 0 && ctx->ahead_pos < ctx->ahead_size) {
+        *data++ = ctx->ahead[ctx->ahead_pos++];
+        --length;
+    }
     try {
-        SlotStream().ReadExact(data, length);
+        if (length > 0) ctx->stream.ReadExact(data, length);
         return;
     } catch (...) {
-        ContextOf(png)->pending = std::current_exception();
+        ctx->pending = std::current_exception();
     }
     png_error(png, "stream read failed");
 }
 
 void OnWrite(png_structp png, png_bytep data, size_t length) {
+    CallContext* ctx = IoContext(png);
     try {
-        SlotStream().WriteExact(data, length);
+        ctx->stream.WriteExact(data, length);
         return;
     } catch (...) {
-        ContextOf(png)->pending = std::current_exception();
+        ctx->pending = std::current_exception();
     }
     png_error(png, "stream write failed");
 }
 
 void OnFlush(png_structp png) {
+    CallContext* ctx = IoContext(png);
     try {
-        SlotStream().Flush();
+        ctx->stream.Flush();
         return;
     } catch (...) {
-        ContextOf(png)->pending = std::current_exception();
+        ctx->pending = std::current_exception();
     }
     png_error(png, "stream flush failed");
+}
+
+// Fills in a caller's CodecError, if there is one.
+void Report(CodecError* error, CodecFault fault, const std::string& message) {
+    if (error) *error = CodecError(fault, message);
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// Reads the first chunk's header and, when it is IHDR, the image's width and height, into the
+// context for libpng to read again: libpng refuses an image over its size limits with a message
+// that does not say so ("Invalid IHDR data"), and the caller deserves the sizes. Only bytes
+// libpng would read next anyway are read, so a stream that ends fails the same way.
+void ReadAhead(CallContext* ctx) {
+    ctx->stream.ReadExact(ctx->ahead, 8);
+    ctx->ahead_size = 8;
+    if (std::memcmp(ctx->ahead + 4, "IHDR", 4) == 0 && BigEndian32(ctx->ahead) >= 8) {
+        ctx->stream.ReadExact(ctx->ahead + 8, 8);
+        ctx->ahead_size = 16;
+    }
+}
+
+// Reports what libpng said when it stopped a call; a header that libpng refused and that claims
+// more than the size bounds is TooLarge, with the sizes.
+void ReportLibpng(CodecError* error, const CallContext& ctx) {
+    if (ctx.ahead_size == 16 && std::strcmp(ctx.message, "Invalid IHDR data") == 0) {
+        const uint32_t width = BigEndian32(ctx.ahead + 8), height = BigEndian32(ctx.ahead + 12);
+        if (width > PNG_MAX_WIDTH || height > PNG_MAX_HEIGHT) {
+            Report(error, CodecFault::TooLarge,
+                   "image is " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
+                       ", over the limit of " + std::to_string(PNG_MAX_WIDTH) + " \u00d7 " +
+                       std::to_string(PNG_MAX_HEIGHT));
+            return;
+        }
+    }
+    Report(error, CodecFault::Invalid, std::string("invalid PNG data (") + ctx.message + ")");
 }
 
 // Encodes `height` rows of `width` pixels. Returns false when libpng failed (the stream's own
@@ -111,7 +147,7 @@ bool Encode(CallContext* ctx, png_bytepp rows, png_uint_32 width, png_uint_32 he
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_set_write_fn(png, nullptr, OnWrite, OnFlush);
+    png_set_write_fn(png, ctx, OnWrite, OnFlush);
     png_set_compression_level(png, level);
     png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -169,7 +205,7 @@ Step ReadHeader(CallContext* ctx, ReadState* s) {
     png_set_user_limits(s->png, PNG_MAX_WIDTH, PNG_MAX_HEIGHT);
     png_set_chunk_malloc_max(s->png, PNG_MAX_CHUNK_BYTES);
     png_set_sig_bytes(s->png, 8);
-    png_set_read_fn(s->png, nullptr, OnRead);
+    png_set_read_fn(s->png, ctx, OnRead);
     png_read_info(s->png, s->info);
     // 16-bit samples to 8 bits; palettes, low bit depths and transparency chunks expanded.
     png_set_strip_16(s->png);
@@ -245,9 +281,16 @@ std::shared_ptr<PixelBuffer> CopyRows(const ReadState& s, PixelFormat format) {
 
 int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
              int level) {
+    return WritePNG(stream, pixels, level, nullptr);
+}
+
+int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
+             int level, CodecError* error) {
     level = level < 0 ? 0 : level > 9 ? 9 : level;
-    StreamSlot slot(stream);
-    if (!stream || !pixels) return 0;
+    if (!stream || !pixels) {
+        Report(error, CodecFault::NoInput, stream ? "no pixel buffer" : "no stream");
+        return 0;
+    }
 
     std::shared_ptr<PixelBuffer> source = pixels;
     int colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -278,35 +321,54 @@ int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelB
     for (int y = 0; y < source->height(); ++y)
         rows[y] = source->Row(y);
 
-    CallContext ctx;
+    CallContext ctx(*stream);
     const bool written =
         Encode(&ctx, rows.data(), static_cast<png_uint_32>(source->width()),
                static_cast<png_uint_32>(source->height()), colour_type, transforms, level);
     if (ctx.pending) std::rethrow_exception(ctx.pending);
-    return written ? 1 : 0;
+    if (!written) {
+        if (ctx.message[0] == '\0') {
+            Report(error, CodecFault::Invalid, "libpng could not start an encoder");
+        } else {
+            Report(error, CodecFault::Invalid, std::string("image refused (") + ctx.message + ")");
+        }
+        return 0;
+    }
+    Report(error, CodecFault::None, "");
+    return 1;
 }
 
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream) {
-    StreamSlot slot(stream);
-    if (!stream) return nullptr;
+    return ReadPNG(stream, nullptr);
+}
+
+std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, CodecError* error) {
+    if (!stream) {
+        Report(error, CodecFault::NoInput, "no stream");
+        return nullptr;
+    }
 
     png_byte signature[8];
     stream->ReadExact(signature, sizeof signature);
     if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
         stream->Close();
+        Report(error, CodecFault::NotPng, "not a PNG image");
         return nullptr;
     }
 
-    CallContext ctx;
+    CallContext ctx(*stream);
+    ReadAhead(&ctx);
     ReadState state;
     switch (ReadHeader(&ctx, &state)) {
         case Step::Done:
             break;
         case Step::Failed:
             if (ctx.pending) std::rethrow_exception(ctx.pending);
+            ReportLibpng(error, ctx);
             return nullptr;
         case Step::CannotCreate:
             stream->Close();
+            Report(error, CodecFault::Invalid, "libpng could not start a decoder");
             return nullptr;
     }
 
@@ -328,50 +390,45 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream) {
 
     if (ReadImage(&state) == Step::Failed) {
         if (ctx.pending) std::rethrow_exception(ctx.pending);
+        ReportLibpng(error, ctx);
         return nullptr;
     }
     // An image in a form the pixel buffers do not have is read to its end, then dropped.
-    if (!known) return nullptr;
+    if (!known) {
+        Report(error, CodecFault::Unsupported,
+               "no pixel format for colour type " + std::to_string(state.colour_type) + " at " +
+                   std::to_string(state.bit_depth) + " bits");
+        return nullptr;
+    }
+    Report(error, CodecFault::None, "");
     return direct ? pixels : CopyRows(state, format);
 }
 
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level) {
-    if (!pixels || path.empty()) return false;
-    namespace fs = std::filesystem;
-    // A name beside the target that no other file has, so the rename stays on one file system.
-    std::string temp;
-    std::error_code ec;
-    for (unsigned attempt = 0;; ++attempt) {
-        temp = path + ".tmp" + std::to_string(attempt);
-        if (!fs::exists(temp, ec) && !ec) break;
-        if (attempt == 1000) return false;
+    return SavePNGFile(path, pixels, level, nullptr);
+}
+
+bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level,
+                 CodecError* error) {
+    if (!pixels) {
+        Report(error, CodecFault::NoInput, "no pixel buffer");
+        return false;
     }
-    bool saved = false;
-    {
-        auto stream = OpenStream(temp, StreamMode::Write);
-        if (!stream) return false;
-        try {
-            saved = WritePNG(stream, pixels, level) == 1;
-            stream->Close();  // reports a failure to write out buffered bytes
-        } catch (const std::runtime_error&) {
-            saved = false;  // the file could not be written: reported as false
-        } catch (...) {
-            stream.reset();
-            fs::remove(temp, ec);
-            throw;
-        }
+    // Files are opened by the same names OpenStream takes, and resources are read-only.
+    if (path.starts_with(RESOURCE_SCHEME)) {
+        Report(error, CodecFault::File, "built-in resources are read-only");
+        return false;
     }
-    // The new file takes the place of an older one with the older one's permission bits.
-    struct stat older;
-    if (saved && ::stat(path.c_str(), &older) == 0) {
-        saved = ::chmod(temp.c_str(), older.st_mode & 07777) == 0;
+    try {
+        FileWriter writer;  // removes its temporary however this ends, unless committed
+        if (WritePNG(writer.Add(path), pixels, level, error) != 1) return false;
+        writer.Commit();
+    } catch (const FileWriteError& e) {
+        Report(error, CodecFault::File, e.reason());
+        return false;
     }
-    if (saved) {
-        fs::rename(temp, path, ec);
-        saved = !ec;
-    }
-    if (!saved) fs::remove(temp, ec);
-    return saved;
+    Report(error, CodecFault::None, "");
+    return true;
 }
 
 }  // namespace tocklet

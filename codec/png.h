@@ -12,13 +12,19 @@
 // truecolour RGB 24, and greyscale with alpha or truecolour with alpha RGBA 32. New buffers have
 // rows aligned to 4 bytes.
 //
-// The codec keeps the stream of the call in progress in one module-level slot, so PNG calls must
-// not run on two threads at once.
+// The codec keeps no state between calls: calls on different streams may run on any number of
+// threads at once.
+//
+// Failures are reported one way across the codec (here and in codec/stream_helpers.h): as a
+// CodecError. The functions here keep their plain results (none, 0, false) and fill in a
+// CodecError for a caller who passes one; the stream helpers throw it. Errors of the stream
+// itself (StreamReadError, StreamWriteError) are not codec failures and propagate unchanged.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "tocklet/platform/pixel_buffer.h"
@@ -27,7 +33,8 @@
 namespace tocklet {
 
 // Largest width and height, in pixels, that ReadPNG accepts. A file claiming more is refused
-// before any image memory is allocated, like any other invalid file.
+// before any image memory is allocated, like any other invalid file; its CodecError (TooLarge)
+// gives the sizes: "image is 60000 × 60000, over the limit of 16384 × 16384".
 inline constexpr uint32_t PNG_MAX_WIDTH = 16384;
 inline constexpr uint32_t PNG_MAX_HEIGHT = 16384;
 // Bound, in bytes, on ancillary chunks (text, colour profiles) in ReadPNG: compressed ones are
@@ -36,12 +43,43 @@ inline constexpr uint32_t PNG_MAX_HEIGHT = 16384;
 // row by row and is not subject to it.
 inline constexpr std::size_t PNG_MAX_CHUNK_BYTES = 1u << 20;
 
+// What kind of failure a CodecError reports.
+enum class CodecFault {
+    None,         // no failure: the call succeeded
+    NoInput,      // the stream or the pixel buffer is none
+    NotPng,       // the data does not start with the PNG signature
+    Invalid,      // libpng refused the data or the image; the message gives libpng's reason
+    TooLarge,     // the image is wider or higher than PNG_MAX_WIDTH or PNG_MAX_HEIGHT
+    Unsupported,  // a valid PNG in a form no pixel format holds
+    Unencodable,  // a value the encoding cannot store (stream helpers)
+    File,         // a file could not be written; the message is the system's reason
+};
+
+// A codec failure. what() is one line: for ReadPNG, WritePNG and SavePNGFile the reason alone
+// (the caller knows its stream or path: "not a PNG image", "invalid PNG data (IDAT: CRC
+// error)", "No space left on device"); for the stream helpers the whole message. A
+// default-constructed CodecError has fault None and an empty message.
+class CodecError : public std::runtime_error {
+  public:
+    CodecError() : CodecError(CodecFault::None, "") {}
+    CodecError(CodecFault fault, const std::string& message)
+        : std::runtime_error(message), fault_(fault) {}
+    CodecFault fault() const { return fault_; }
+
+  private:
+    CodecFault fault_;
+};
+
 // Writes `pixels` into `stream` as one PNG at zlib level `level` (clamped into 0..9). Returns 1
 // when the whole image was written, 0 when the stream or the buffer is none (nothing written) or
 // libpng refused the image (for example a buffer with no pixels); after such a refusal some
 // bytes may already be in the stream. Errors of the stream itself (StreamWriteError) propagate.
 int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
              int level);
+// The same, and when it returns 0, `*error` (if not null) says why (NoInput or Invalid); on
+// success `*error` is reset to fault None.
+int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
+             int level, CodecError* error);
 
 // Reads one PNG from `stream` into a new pixel buffer. Returns nullptr when the stream is none
 // (nothing read), when the first 8 bytes are not the PNG signature (the stream is then closed),
@@ -49,13 +87,20 @@ int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelB
 // positioned wherever decoding stopped). Throws StreamReadError when the stream ends early,
 // including inside the signature.
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream);
+// The same, and when it returns nullptr, `*error` (if not null) says why (NoInput, NotPng,
+// Invalid, TooLarge or Unsupported); on success `*error` is reset to fault None.
+std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, CodecError* error);
 
 // Saves `pixels` as a PNG file at `path` (created, or replaced), with the same settings as
-// WritePNG. The image is written to a temporary file beside `path` that replaces it only once
-// complete, so a failure leaves any earlier file untouched and no partial file behind. The new
-// file keeps an earlier file's permission bits (not its owner); a symbolic link at `path` is
-// replaced by the file, not written through. Returns true on success; false when the buffer is
-// none, libpng refuses it, or the file cannot be written.
+// WritePNG, through the platform's file writer (platform/file_writer.h): whole or not at all,
+// an earlier file's mode (and owner where permitted) kept, a symbolic link written through, a
+// device written directly. A failure leaves any earlier file untouched and no partial file
+// behind. Returns true on success; false when the buffer is none, libpng refuses it, `path` is a
+// "res:" URL (resources are read-only) or the file cannot be written.
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level);
+// The same, and when it returns false, `*error` (if not null) says why: NoInput, Invalid, or
+// File with the system's reason ("Permission denied"); on success it is reset to fault None.
+bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level,
+                 CodecError* error);
 
 }  // namespace tocklet

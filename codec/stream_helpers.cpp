@@ -10,7 +10,7 @@ namespace tocklet {
 namespace {
 
 void RequireStream(const std::shared_ptr<Stream>& stream, const char* what) {
-    if (!stream) throw std::runtime_error(std::string(what) + ": no stream");
+    if (!stream) throw CodecError(CodecFault::NoInput, std::string(what) + ": no stream");
 }
 
 }  // namespace
@@ -18,17 +18,19 @@ void RequireStream(const std::shared_ptr<Stream>& stream, const char* what) {
 int WriteIntArrayPNG(const std::shared_ptr<Stream>& stream, const std::vector<int32_t>& values) {
     RequireStream(stream, "Cannot write integer array");
     if (values.empty()) {
-        throw std::runtime_error("Cannot write an empty integer array: an image needs a pixel");
+        throw CodecError(CodecFault::Unencodable,
+                         "Cannot write an empty integer array: an image needs a pixel");
     }
     const auto count = static_cast<int64_t>(values.size());
     std::vector<Vector> pairs = FactorPairs(count);
     SortList(pairs, Vector::Sort, true);
     const int64_t width = pairs.front().x, height = pairs.front().y;
     if (width * height != count || width > PNG_MAX_WIDTH || height > PNG_MAX_HEIGHT) {
-        throw std::runtime_error("Cannot write integer array of " + std::to_string(count) +
-                                 " elements: its image would be " + std::to_string(width) + " by " +
-                                 std::to_string(height) + " pixels, beyond what " +
-                                 "PNG reading accepts");
+        throw CodecError(CodecFault::Unencodable,
+                         "Cannot write integer array of " + std::to_string(count) +
+                             " elements: its image would be " + std::to_string(width) + " by " +
+                             std::to_string(height) + " pixels, beyond what " +
+                             "PNG reading accepts");
     }
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
@@ -38,16 +40,22 @@ int WriteIntArrayPNG(const std::shared_ptr<Stream>& stream, const std::vector<in
         const int y = static_cast<int>(static_cast<int64_t>(i) / w);
         pixels->SetPixel(x, y, ~static_cast<uint32_t>(values[i]));
     }
-    if (WritePNG(stream, pixels, 9) != 1) {
-        throw std::runtime_error("Cannot write integer array: the PNG encoder refused it");
+    CodecError error;
+    if (WritePNG(stream, pixels, 9, &error) != 1) {
+        throw CodecError(error.fault(), std::string("Cannot write integer array: ") + error.what());
     }
     return 0;
 }
 
 std::vector<int32_t> ReadIntArrayPNG(const std::shared_ptr<Stream>& stream) {
     RequireStream(stream, "Cannot read integer array");
-    auto pixels = ReadPNG(stream);
-    if (!pixels) throw std::runtime_error("Cannot read integer array: no valid PNG image");
+    CodecError error;
+    auto pixels = ReadPNG(stream, &error);
+    if (!pixels) {
+        throw CodecError(
+            error.fault(),
+            std::string("Cannot read integer array: no valid PNG image (") + error.what() + ")");
+    }
     const int w = pixels->width(), h = pixels->height();
     std::vector<int32_t> values(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     std::size_t i = 0;
@@ -65,9 +73,10 @@ int WriteInvertedString(const std::shared_ptr<Stream>& stream, std::u16string_vi
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto code = static_cast<uint8_t>(text[i] & 0xFFu);
         if (code == 0xFF) {
-            throw std::runtime_error("Cannot write inverted string: character " +
-                                     std::to_string(text[i]) + " at position " + std::to_string(i) +
-                                     " has low byte 255, which would be stored as the terminator");
+            throw CodecError(CodecFault::Unencodable,
+                             "Cannot write inverted string: character " + std::to_string(text[i]) +
+                                 " at position " + std::to_string(i) +
+                                 " has low byte 255, which would be stored as the terminator");
         }
         bytes.push_back(static_cast<uint8_t>(0xFF - code));
     }

@@ -9,6 +9,10 @@
 //
 // Inverted string: one byte per character, 255 minus the low 8 bits of its code, then a zero
 // byte.
+//
+// Failures of the encodings are thrown as CodecError (codec/png.h, a std::runtime_error) with
+// the fault and a message naming the operation and the reason; errors of the stream itself
+// (StreamReadError, StreamWriteError) propagate unchanged.
 #pragma once
 
 #include <cstdint>
@@ -17,30 +21,33 @@
 #include <string_view>
 #include <vector>
 
+#include "tocklet/codec/png.h"
 #include "tocklet/platform/stream.h"
 
 namespace tocklet {
 
-// Writes `values` into `stream` as an integer-array image; returns 0. Throws std::runtime_error,
-// with nothing written, when `values` is empty (no image has 0 pixels), when its shape would
-// exceed PNG_MAX_WIDTH or PNG_MAX_HEIGHT (ReadPNG would refuse it) or when the stream is none;
-// throws std::runtime_error as well if libpng refuses the image. Stream errors propagate.
+// Writes `values` into `stream` as an integer-array image; returns 0. Throws CodecError, with
+// nothing written, when `values` is empty (no image has 0 pixels) or its shape would exceed
+// PNG_MAX_WIDTH or PNG_MAX_HEIGHT (ReadPNG would refuse it): Unencodable; when the stream is
+// none: NoInput; and if libpng refuses the image: Invalid. Stream errors propagate.
 int WriteIntArrayPNG(const std::shared_ptr<Stream>& stream, const std::vector<int32_t>& values);
 
 // Reads one PNG from `stream` and returns width times height elements, each the complement of
-// a pixel's ARGB value, row-major, whatever the image's pixel format. Throws std::runtime_error
-// when the stream is none or holds no valid PNG (the stream is closed when the signature is
-// wrong, as ReadPNG does); StreamReadError when the stream ends inside the image.
+// a pixel's ARGB value, row-major, whatever the image's pixel format. Throws CodecError when the
+// stream is none or holds no valid PNG, with ReadPNG's fault and reason (the stream is closed
+// when the signature is wrong, as ReadPNG does); StreamReadError when the stream ends inside
+// the image.
 std::vector<int32_t> ReadIntArrayPNG(const std::shared_ptr<Stream>& stream);
 
 // Writes `text` as an inverted string; returns 0. Characters keep only their low 8 bits. Throws
-// std::runtime_error, with nothing written, for a character whose low 8 bits are 255 (it would
-// be stored as the terminator and cut the text short) or when the stream is none.
+// CodecError, with nothing written, for a character whose low 8 bits are 255 (Unencodable: it
+// would be stored as the terminator and cut the text short) or when the stream is none
+// (NoInput).
 int WriteInvertedString(const std::shared_ptr<Stream>& stream, std::u16string_view text);
 
 // Reads bytes up to and including the first zero byte and returns the text they encode (each
 // byte b gives the character 255 - b). Throws StreamReadError when the stream ends first, and
-// std::runtime_error when the stream is none.
+// CodecError (NoInput) when the stream is none.
 std::u16string ReadInvertedString(const std::shared_ptr<Stream>& stream);
 
 }  // namespace tocklet

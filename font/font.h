@@ -153,4 +153,11 @@ int32_t DrawFontText(std::u16string_view text, float x, float y, const std::shar
 // Width of the text in `font` (or the current font) at scale 1; 0 with no font at all.
 int32_t FontTextWidth(std::u16string_view text, const std::shared_ptr<Font>& font);
 
+// Writes the same two files as Font::Export, as one output: both go to temporaries and are
+// renamed into place only when both are complete, so either both new files are in place or both
+// earlier ones are untouched. Unlike Export, a sheet that cannot be written is an error. (A font
+// without a sheet writes the .dat alone, as Export does.) Throws FontWriteError naming the file
+// and the system's reason; no temporary is left behind.
+void ExportFontFiles(const Font& font, std::u16string_view path);
+
 }  // namespace tocklet

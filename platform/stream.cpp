@@ -11,8 +11,9 @@ namespace tocklet {
 void Stream::ReadExact(void* dst, std::size_t n) {
     auto* out = static_cast<uint8_t*>(dst);
     while (n > 0) {
-        std::size_t got = ReadSome(out, n);
-        if (got == 0) throw StreamReadError();
+        const std::size_t got = ReadSome(out, n);
+        // More than asked would mean bytes beyond dst were written: a broken stream, not data.
+        if (got == 0 || got > n) throw StreamReadError();
         out += got;
         n -= got;
     }
@@ -21,8 +22,9 @@ void Stream::ReadExact(void* dst, std::size_t n) {
 void Stream::WriteExact(const void* src, std::size_t n) {
     const auto* in = static_cast<const uint8_t*>(src);
     while (n > 0) {
-        std::size_t put = WriteSome(in, n);
-        if (put == 0) throw StreamWriteError();
+        const std::size_t put = WriteSome(in, n);
+        // A claim of more than was offered cannot be true; trusting it would skip bytes.
+        if (put == 0 || put > n) throw StreamWriteError();
         in += put;
         n -= put;
     }

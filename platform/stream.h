@@ -22,10 +22,14 @@ class StreamReadError : public std::runtime_error {
     StreamReadError() : std::runtime_error("Error reading from stream") {}
 };
 
-// Thrown when a stream refuses (part of) an exact write.
+// Thrown when a stream refuses (part of) an exact write. Streams that know why (files, see
+// platform/file_writer.h) throw a subclass whose message gives the reason.
 class StreamWriteError : public std::runtime_error {
   public:
     StreamWriteError() : std::runtime_error("Error writing to stream") {}
+
+  protected:
+    explicit StreamWriteError(const std::string& message) : std::runtime_error(message) {}
 };
 
 enum class StreamMode { Read, Write, ReadWrite };
@@ -49,8 +53,10 @@ class Stream {
     virtual void Close() {}
 
     // Reads exactly n bytes or throws StreamReadError (bytes read before the end are consumed).
+    // A ReadSome that claims more bytes than asked is a broken stream: StreamReadError too.
     void ReadExact(void* dst, std::size_t n);
     // Writes exactly n bytes or throws StreamWriteError (bytes accepted before stay written).
+    // A WriteSome that claims more bytes than offered is a StreamWriteError too.
     void WriteExact(const void* src, std::size_t n);
 
     uint8_t ReadU8();

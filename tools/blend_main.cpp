@@ -42,8 +42,8 @@ std::shared_ptr<PixelBuffer> ReadImage(const std::string& path) {
     return image;
 }
 
-// SavePNGFile writes through a temporary file beside `path` and renames it only once complete,
-// so a failure leaves no partial file and any earlier OUT as it was. "-" is standard output.
+// SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
+// leaves no partial file and any earlier OUT as it was. "-" is standard output.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image) {
     if (cli::IsStdio(path)) {
         auto png = std::make_shared<MemoryStream>();
@@ -51,8 +51,10 @@ void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& imag
         cli::WriteStdout(png->data());
         return;
     }
-    errno = 0;
-    if (!SavePNGFile(path, image, kPngLevel)) throw cli::FileError("write", path, errno);
+    CodecError error;
+    if (!SavePNGFile(path, image, kPngLevel, &error)) {
+        throw DataError("cannot write " + path + ": " + error.what());
+    }
 }
 
 int Blend(CLI::App& app, int argc, char** argv) {

@@ -12,8 +12,6 @@
 // in .png (unless --force); it and build's OUT may be "-" for standard output, build's SOURCE
 // "-" for standard input. Every failure is one line on standard error: exit status 2 for bad
 // usage, 1 for a file or data error; output files are written whole or not at all.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -21,7 +19,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -34,6 +31,7 @@
 #include "tocklet/font/font.h"
 #include "tocklet/font/glyph_source.h"
 #include "tocklet/font_data/builtin.h"
+#include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
@@ -56,17 +54,6 @@ std::string Narrow(std::u16string_view text) {
 // their header lines) is about 1 MiB; the margin leaves room for comments, while a mistaken
 // argument such as /dev/zero is refused instead of read until memory runs out.
 constexpr std::size_t MAX_GLYPH_SOURCE = 16 << 20;
-
-// A name beside `path` that no file has yet, for a temporary that must not replace a user's file.
-std::string FreshSibling(const std::string& path, const char* tag) {
-    const std::string stem = path + "." + tag + "-" + std::to_string(::getpid());
-    std::error_code ec;
-    for (unsigned n = 0;; ++n) {
-        std::string candidate = stem + "-" + std::to_string(n);
-        if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
-        if (n == 1000) throw DataError(path + ": cannot find a free temporary name beside it");
-    }
-}
 
 std::shared_ptr<Font> LoadFont(const std::string& which) {
     std::shared_ptr<Stream> stream;
@@ -119,27 +106,12 @@ std::optional<Vector> ParseBox(const std::string& text) {
     return Vector::Create(v[0], v[1], v[2]);
 }
 
-// Writes `bytes` to `path` through a temporary file beside it, renamed into place when whole.
+// Writes `bytes` to `path` whole or not at all (the platform's file writer).
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string part = FreshSibling(FileUrl(path), "part");
-    const std::shared_ptr<Stream> file = OpenStream(part, StreamMode::Write);
-    if (!file) throw cli::FileError("write", path, errno);
-    std::error_code ec;
     try {
-        file->WriteExact(bytes.data(), bytes.size());
-        file->Flush();
-        file->Close();
-    } catch (const std::exception&) {
-        const int error = errno;
-        file->Close();
-        std::filesystem::remove(part, ec);
-        throw cli::FileError("write", path, error);
-    }
-    std::filesystem::rename(part, FileUrl(path), ec);
-    if (ec) {
-        const int error = ec.value();
-        std::filesystem::remove(part, ec);
-        throw cli::FileError("write", path, error);
+        WriteFileWhole(FileUrl(path), bytes);
+    } catch (const FileWriteError& e) {
+        throw cli::FileError("write", path, e.error_number());
     }
 }
 
@@ -280,36 +252,15 @@ void Render(const std::string& which, const std::string& text, const std::string
     }
 }
 
-// Export writes the sheet before the metrics file. When the metrics file fails, the sheet of this
-// run is removed and an earlier one put back, so a failed export changes nothing.
+// Export writes both files or neither: a sheet that cannot be written fails the export too.
 void Export(const std::string& which, const std::string& path) {
-    namespace fs = std::filesystem;
     if (cli::IsStdio(path)) {
         throw UsageError(
             "export writes two files, PATH.png and PATH.dat; standard output cannot "
             "take them");
     }
     const std::shared_ptr<Font> font = LoadFont(which);
-    const std::u16string target = Utf8ToText(FileUrl(path));
-    const std::string sheet = TextToUtf8(StripExtension(target)) + ".png";
-    std::error_code ec;
-    std::string earlier;
-    if (fs::is_regular_file(sheet, ec)) {
-        earlier = FreshSibling(sheet, "earlier");
-        fs::rename(sheet, earlier, ec);
-        if (ec) throw DataError("cannot replace " + sheet + ": " + ec.message());
-    }
-    errno = 0;
-    try {
-        font->Export(target);
-    } catch (const std::exception& e) {
-        const int error = errno;
-        if (fs::is_regular_file(sheet, ec)) fs::remove(sheet, ec);
-        if (!earlier.empty()) fs::rename(earlier, sheet, ec);
-        throw DataError(std::string(e.what()) +
-                        (error ? ": " + std::string(std::strerror(error)) : ""));
-    }
-    if (!earlier.empty()) fs::remove(earlier, ec);
+    ExportFontFiles(*font, Utf8ToText(FileUrl(path)));
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <latch>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -490,6 +493,158 @@ TEST_F(SavePngFileTest, AFailureLeavesNoPartialFileAndKeepsAnOlderOne) {
     EXPECT_FALSE(SavePNGFile((dir_ / "missing" / "sheet.png").string(),
                              Pattern(PixelFormat::RGBA32, 2, 2), 9));
     EXPECT_FALSE(SavePNGFile("res:sheet.png", Pattern(PixelFormat::RGBA32, 2, 2), 9));
+}
+
+TEST(PngTest, EveryNoneOrZeroSaysWhyThroughCodecError) {
+    const auto good = Encode(Pattern(PixelFormat::RGBA32, 4, 4));
+    auto bad_crc = good;
+    bad_crc[29] ^= 1;
+    auto not_png = good;
+    not_png[1] = 'p';
+    const auto wide = MakePng(PNG_MAX_WIDTH + 1, 1, 8, 0, std::vector<uint8_t>(16), 16);
+    const struct {
+        const char* what;
+        std::function<bool(CodecError*)> call;  // true when the call gave none or 0
+        CodecFault fault;
+        const char* in_message;
+    } cases[] = {
+        {"read of no stream", [](CodecError* e) { return !ReadPNG(nullptr, e); },
+         CodecFault::NoInput, "no stream"},
+        {"write of no stream",
+         [](CodecError* e) { return !WritePNG(nullptr, Pattern(PixelFormat::RGBA32, 1, 1), 9, e); },
+         CodecFault::NoInput, "no stream"},
+        {"write of no pixels",
+         [](CodecError* e) { return !WritePNG(std::make_shared<MemoryStream>(), nullptr, 9, e); },
+         CodecFault::NoInput, "no pixel buffer"},
+        {"write of an image without pixels",
+         [](CodecError* e) {
+             return !WritePNG(std::make_shared<MemoryStream>(),
+                              PixelBuffer::Create(0, 2, PixelFormat::RGBA32), 9, e);
+         },
+         CodecFault::Invalid, "image refused (Invalid IHDR data)"},
+        {"something else",
+         [&](CodecError* e) { return !ReadPNG(std::make_shared<MemoryStream>(not_png), e); },
+         CodecFault::NotPng, "not a PNG image"},
+        {"a bad checksum",
+         [&](CodecError* e) { return !ReadPNG(std::make_shared<MemoryStream>(bad_crc), e); },
+         CodecFault::Invalid, "IHDR: CRC error"},
+        {"an image over the bound",
+         [&](CodecError* e) { return !ReadPNG(std::make_shared<MemoryStream>(wide), e); },
+         CodecFault::TooLarge, "image is 16385 \u00d7 1, over the limit of 16384 \u00d7 16384"},
+        {"a good image",
+         [&](CodecError* e) { return !ReadPNG(std::make_shared<MemoryStream>(good), e); },
+         CodecFault::None, ""},
+        {"a good write",
+         [](CodecError* e) {
+             return !WritePNG(std::make_shared<MemoryStream>(), Pattern(PixelFormat::Grey8, 2, 2),
+                              9, e);
+         },
+         CodecFault::None, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // An error left from an earlier call is replaced, whatever the outcome.
+        CodecError error(CodecFault::File, "stale");
+        EXPECT_EQ(c.call(&error), c.fault != CodecFault::None);
+        EXPECT_EQ(error.fault(), c.fault);
+        EXPECT_NE(std::string(error.what()).find(c.in_message), std::string::npos) << error.what();
+        if (c.fault == CodecFault::None) {
+            EXPECT_STREQ(error.what(), "");
+        }
+        // Asking for no reason changes nothing.
+        EXPECT_EQ(c.call(nullptr), c.fault != CodecFault::None);
+    }
+}
+
+// Each thread decodes and encodes its own image, good and corrupted in turn, at the same time as
+// the others: results and error messages must be each call's own.
+TEST(PngTest, DifferentImagesDecodeOnSeveralThreadsAtOnce) {
+    constexpr int THREADS = 4;
+    constexpr int ROUNDS = 30;
+    const PixelFormat formats[THREADS] = {PixelFormat::RGBA32, PixelFormat::RGB24,
+                                          PixelFormat::Grey8, PixelFormat::BGRA32};
+    struct Job {
+        std::shared_ptr<PixelBuffer> image;
+        std::vector<uint8_t> file, corrupt;
+        std::shared_ptr<PixelBuffer> decoded;  // decoded alone, before the threads start
+        std::string corrupt_message;
+    };
+    std::vector<Job> jobs(THREADS);
+    for (int t = 0; t < THREADS; ++t) {
+        Job& j = jobs[t];
+        j.image = Pattern(formats[t], 40 + 13 * t, 30 + 7 * t);
+        j.file = Encode(j.image, t * 3);
+        j.corrupt = j.file;
+        // Thread t corrupts a different chunk's checksum (the header's, or the image data's).
+        const std::size_t at = t % 2 == 0 ? 29 : j.file.size() - 13;
+        j.corrupt[at] ^= 0x5A;
+        j.decoded = Decode(j.file);
+        ASSERT_NE(j.decoded, nullptr);
+        CodecError error;
+        ASSERT_EQ(ReadPNG(std::make_shared<MemoryStream>(j.corrupt), &error), nullptr);
+        j.corrupt_message = error.what();
+    }
+    ASSERT_NE(jobs[0].corrupt_message, jobs[1].corrupt_message);
+
+    std::vector<int> faults(THREADS, 0);
+    std::latch start(THREADS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            const Job& j = jobs[t];
+            start.arrive_and_wait();
+            for (int round = 0; round < ROUNDS; ++round) {
+                const auto p = Decode(j.file);
+                if (!p || p->width() != j.decoded->width() || p->format() != j.decoded->format())
+                    ++faults[t];
+                else {
+                    for (int y = 0; y < p->height(); ++y) {
+                        const std::size_t bytes =
+                            static_cast<std::size_t>(p->width()) * BytesPerPixel(p->format());
+                        if (!std::equal(p->Row(y), p->Row(y) + bytes, j.decoded->Row(y)))
+                            ++faults[t];
+                    }
+                }
+                CodecError error;
+                if (ReadPNG(std::make_shared<MemoryStream>(j.corrupt), &error) != nullptr ||
+                    error.what() != j.corrupt_message)
+                    ++faults[t];
+                auto out = std::make_shared<MemoryStream>();
+                if (WritePNG(out, j.image, t * 3) != 1 || out->data() != j.file) ++faults[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(faults, std::vector<int>(THREADS, 0));
+}
+
+TEST_F(SavePngFileTest, AFileThatCannotBeWrittenSaysWhy) {
+    std::filesystem::create_directories(dir_ / "adir");
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {(dir_ / "missing" / "sheet.png").string(), "No such file or directory"},
+        {(dir_ / "adir").string(), "Is a directory"},
+        {"res:sheet.png", "built-in resources are read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        CodecError error;
+        EXPECT_FALSE(SavePNGFile(c.path, Pattern(PixelFormat::RGBA32, 2, 2), 9, &error));
+        EXPECT_EQ(error.fault(), CodecFault::File);
+        EXPECT_STREQ(error.what(), c.reason);
+    }
+    CodecError error;
+    EXPECT_FALSE(SavePNGFile((dir_ / "x.png").string(), nullptr, 9, &error));
+    EXPECT_EQ(error.fault(), CodecFault::NoInput);
+    EXPECT_TRUE(
+        SavePNGFile((dir_ / "x.png").string(), Pattern(PixelFormat::RGBA32, 2, 2), 9, &error));
+    EXPECT_EQ(error.fault(), CodecFault::None);
+    auto names = Files();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"adir", "x.png"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +50,38 @@ TEST(StreamTest, WriteBeyondTheLimitThrowsAndKeepsWhatFit) {
     }
     EXPECT_EQ(s.data().size(), 6u);
     EXPECT_EQ(s.data()[4], 8);
+}
+
+// A stream whose raw operations claim `extra` bytes more than they were given room for, as a
+// buggy subclass might; it copies only what fits.
+class Overclaiming : public Stream {
+  public:
+    explicit Overclaiming(std::size_t extra) : extra_(extra) {}
+    std::size_t ReadSome(void* dst, std::size_t n) override {
+        std::memset(dst, 'r', n);
+        return n + extra_;
+    }
+    std::size_t WriteSome(const void*, std::size_t n) override { return n + extra_; }
+
+  private:
+    std::size_t extra_;
+};
+
+TEST(StreamTest, ACallbackClaimingMoreThanAskedIsAnError) {
+    for (const std::size_t extra : {std::size_t{1}, std::size_t{1} << 40}) {
+        SCOPED_TRACE(extra);
+        Overclaiming s(extra);
+        // Beyond the 4 bytes asked for lies a guard the stream must not be believed to fill.
+        uint8_t buf[8] = {};
+        EXPECT_THROW(s.ReadExact(buf, 4), StreamReadError);
+        EXPECT_THROW(s.ReadU32(), StreamReadError);
+        EXPECT_THROW(s.WriteExact(buf, 4), StreamWriteError);
+        EXPECT_THROW(s.WriteU16(7), StreamWriteError);
+    }
+    // Claiming exactly what was asked is fine.
+    Overclaiming honest(0);
+    EXPECT_EQ(honest.ReadU8(), 'r');
+    EXPECT_NO_THROW(honest.WriteU32(1));
 }
 
 TEST(StreamTest, ClosedStreamNeitherReadsNorWrites) {

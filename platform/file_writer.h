@@ -1,0 +1,76 @@
+// Writing files whole or not at all: every file the programs produce goes through here.
+//
+// A regular file, or a path where nothing is yet, is written to a temporary file in the same
+// folder, flushed and fsynced, given the old file's permission bits (and owner and group where
+// the process may set them), renamed over the target, and the folder is fsynced. A symbolic
+// link is followed to its final target, and that target is replaced; the link stays. Anything
+// else that can be opened for writing (a device, a FIFO, /dev/stdout) is written directly, with
+// no temporary and no rename.
+//
+// Several files that belong together go in one FileWriter: every one is written completely
+// before any is renamed into place, and if a rename fails the ones already renamed are put back,
+// so either all new files are in place or all old ones are untouched. A failure leaves no
+// temporary behind. Files written directly are written as their bytes arrive and cannot be
+// taken back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tocklet/platform/stream.h"
+
+namespace tocklet {
+
+// Why a file could not be written. what() is "<path>: <reason>", the reason being the system's
+// text for the error number (strerror), so a tool can print it as it stands. It is also a
+// StreamWriteError, which is what the streams of a FileWriter throw.
+class FileWriteError : public StreamWriteError {
+  public:
+    FileWriteError(std::string path, int error_number);
+
+    const std::string& path() const { return path_; }
+    // The errno value (ENOSPC, EACCES, ...).
+    int error_number() const { return error_number_; }
+    // strerror(error_number()), e.g. "No space left on device".
+    std::string reason() const;
+
+  private:
+    std::string path_;
+    int error_number_;
+};
+
+// One group of output files. Add a file, write its bytes into the returned stream, then Commit.
+// Destroying a FileWriter that was not committed removes its temporaries and changes nothing.
+class FileWriter {
+  public:
+    FileWriter();
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Opens `path` for writing (a temporary beside it, or the device itself) and returns the
+    // stream to write its bytes into. The stream throws FileWriteError when a write fails; it is
+    // buffered, so a failure may only show at Commit. Throws FileWriteError when the path cannot
+    // be written: a missing or read-only folder, a directory at the path, no free space.
+    std::shared_ptr<Stream> Add(const std::string& path);
+
+    // Writes out, fsyncs and closes every file, then renames all temporaries into place and
+    // fsyncs their folders. Throws FileWriteError, naming the file that failed, with every old
+    // file untouched and no temporary left. Committing twice, or after a failure, does nothing.
+    void Commit();
+
+  private:
+    struct Entry;
+    void Discard() noexcept;
+    std::vector<std::unique_ptr<Entry>> entries_;
+    bool done_ = false;
+};
+
+// Writes `bytes` as the whole content of `path`, the way FileWriter does. Throws FileWriteError.
+void WriteFileWhole(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace tocklet
