@@ -139,8 +139,4 @@ void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength
     BlendOtherFormat(target, x, y, colour, strength);
 }
 
-void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
-    NormalMode(r1, g1, b1, r2, g2, b2, r, g, b);
-}
-
 }  // namespace tocklet
