@@ -67,7 +67,7 @@ inline void NormalMode(int r1, int g1, int b1, int, int, int, int& r, int& g, in
 inline bool BlendWith(const BlendState& state, const Channels& source, Channels& dest, int strength,
                       int flags) {
     if (flags == -1) flags = state.flags();
-    if (state.function() == BlendNormal) {
+    if (state.normal()) {
         // The engine's start-up state, and what text drawing uses: worth a straight path.
         if (flags == BLEND_ALL) return Blend(source, dest, strength, BLEND_ALL, NormalMode);
         return Blend(source, dest, strength, flags, NormalMode);
@@ -86,11 +86,22 @@ inline void BlendBytes(uint8_t* p, uint32_t colour, int strength, int flags, Mod
     p[3] = static_cast<uint8_t>(dest.a);
 }
 
+// Where a blend takes its settings from: the process-wide state, at a fixed address so that the
+// default path spends no register on it, or a caller's own.
+struct ProcessState {
+    const BlendState& operator()() const { return g_state; }
+};
+struct CallerState {
+    const BlendState* state;
+    const BlendState& operator()() const { return *state; }
+};
+
 // Kept out of line, so that the common path above it stays small.
-[[gnu::noinline]] void BlendBytesWith(const BlendState& state, uint8_t* p, uint32_t colour,
+template <typename Settings>
+[[gnu::noinline]] void BlendBytesWith(Settings settings, uint8_t* p, uint32_t colour,
                                       int strength) {
     Channels dest{p[3], p[0], p[1], p[2]};
-    if (!BlendWith(state, Unpack(colour), dest, strength, -1)) return;
+    if (!BlendWith(settings(), Unpack(colour), dest, strength, -1)) return;
     p[0] = static_cast<uint8_t>(dest.r);
     p[1] = static_cast<uint8_t>(dest.g);
     p[2] = static_cast<uint8_t>(dest.b);
@@ -107,25 +118,27 @@ inline uint32_t BlendARGBWith(const BlendState& state, uint32_t source, uint32_t
 }
 
 // Any other format, through the buffer's own conversion to and from ARGB.
-[[gnu::noinline]] void BlendOtherFormat(const BlendState& state, PixelBuffer& target, int x, int y,
+template <typename Settings>
+[[gnu::noinline]] void BlendOtherFormat(Settings settings, PixelBuffer& target, int x, int y,
                                         uint32_t colour, int strength) {
-    target.SetPixel(x, y, BlendARGBWith(state, colour, target.GetPixel(x, y), strength, -1));
+    target.SetPixel(x, y, BlendARGBWith(settings(), colour, target.GetPixel(x, y), strength, -1));
 }
 
-inline void BlendPixelWith(const BlendState& state, PixelBuffer& target, int x, int y,
-                           uint32_t colour, int strength) {
+template <typename Settings>
+inline void BlendPixelWith(Settings settings, PixelBuffer& target, int x, int y, uint32_t colour,
+                           int strength) {
     if (target.format() == PixelFormat::RGBA32) {
         // The program's own format, read and written here byte by byte: the same bytes as
         // GetPixel and SetPixel, without their switch over the formats and the packing.
         uint8_t* p = target.PixelAddress(x, y);
-        if (state.function() == BlendNormal && state.flags() == BLEND_ALL) {
+        if (settings().normal() && settings().flags() == BLEND_ALL) {
             BlendBytes(p, colour, strength, BLEND_ALL, NormalMode);
         } else {
-            BlendBytesWith(state, p, colour, strength);
+            BlendBytesWith(settings, p, colour, strength);
         }
         return;
     }
-    BlendOtherFormat(state, target, x, y, colour, strength);
+    BlendOtherFormat(settings, target, x, y, colour, strength);
 }
 
 }  // namespace
@@ -151,11 +164,11 @@ uint32_t BlendARGB(const BlendState& state, uint32_t source, uint32_t destinatio
 }
 
 void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength) {
-    BlendPixelWith(g_state, target, x, y, colour, strength);
+    BlendPixelWith(ProcessState{}, target, x, y, colour, strength);
 }
 void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
                 int strength) {
-    BlendPixelWith(state, target, x, y, colour, strength);
+    BlendPixelWith(CallerState{&state}, target, x, y, colour, strength);
 }
 
 }  // namespace tocklet

@@ -47,15 +47,19 @@ class BlendState {
     constexpr void Set(BlendFunction function, int flags) {
         function_ = function ? function : BlendNormal;
         flags_ = flags == -1 ? BLEND_ALL : flags;
+        normal_ = function_ == BlendNormal;
     }
     // The blend function (never null).
     constexpr BlendFunction function() const { return function_; }
     // The default flags, which flags -1 stand for.
     constexpr int flags() const { return flags_; }
+    // Whether the function is BlendNormal, which the engine blends on a straight path.
+    constexpr bool normal() const { return normal_; }
 
   private:
     BlendFunction function_ = BlendNormal;
     int flags_ = BLEND_ALL;
+    bool normal_ = true;
 };
 
 // Makes `function` the current blend function and `flags` the default flags (-1 means 15); both
