@@ -14,8 +14,14 @@
 // cross_channel_formulas.h, tangent_product_bitwise_formulas.h, colour_space_recipes.h).
 // In the descriptions, s is the source channel and d the destination channel.
 //
+// The standard modes (the W3C Compositing and Blending Level 1 set) are rows of their own kind,
+//   TOCKLET_STANDARD_BLEND_MODE(Name, "keyword", Family, how, "what it does")
+// with the CSS mix-blend-mode keyword as a second name: FindBlendMode answers to it where no
+// mode's own name is the same word (so "multiply" stays the Multiply above, "soft-light" is
+// W3CSoftLight).
+//
 // This file has no include guard on purpose: it is included once per use, each time with
-// TOCKLET_BLEND_MODE defined to pick the columns that use needs.
+// TOCKLET_BLEND_MODE and TOCKLET_STANDARD_BLEND_MODE defined to pick the columns that use needs.
 
 // ---- Selection and plain arithmetic.
 TOCKLET_BLEND_MODE(Normal, PerChannel, PerChannel<normal>, "the source colour as it is")
@@ -329,3 +335,51 @@ TOCKLET_BLEND_MODE(YUVVAdd, ColourSpace, (ComponentMix<YUV, Mix<FromD, FromD, Su
                    "YUV: the V components added")
 TOCKLET_BLEND_MODE(YUVSwapAdd, ColourSpace, (ComponentMix<YUV, SwapAdd>),
                    "YUV: destination U and V swapped, source's added")
+
+// ---- The standard modes: computed in double from c / 255, rounded to the nearest level. Below,
+// the backdrop is the destination.
+TOCKLET_STANDARD_BLEND_MODE(W3CNormal, "normal", Standard, PerChannel<Separable<w3c_normal>>,
+                            "standard normal: the source colour")
+TOCKLET_STANDARD_BLEND_MODE(W3CMultiply, "multiply", Standard,
+                            PerChannel<Tabulated<Separable<w3c_multiply>>>,
+                            "standard multiply: the product, rounded")
+TOCKLET_STANDARD_BLEND_MODE(W3CScreen, "screen", Standard,
+                            PerChannel<Tabulated<Separable<w3c_screen>>>,
+                            "standard screen: the inverse product of the inverses, rounded")
+TOCKLET_STANDARD_BLEND_MODE(W3COverlay, "overlay", Standard,
+                            PerChannel<Tabulated<Separable<w3c_overlay>>>,
+                            "standard overlay: hard light with backdrop and source exchanged")
+TOCKLET_STANDARD_BLEND_MODE(W3CDarken, "darken", Standard,
+                            PerChannel<Tabulated<Separable<w3c_darken>>>,
+                            "standard darken: the darker of the two")
+TOCKLET_STANDARD_BLEND_MODE(W3CLighten, "lighten", Standard,
+                            PerChannel<Tabulated<Separable<w3c_lighten>>>,
+                            "standard lighten: the lighter of the two")
+TOCKLET_STANDARD_BLEND_MODE(W3CColorDodge, "color-dodge", Standard,
+                            PerChannel<Tabulated<Separable<w3c_color_dodge>>>,
+                            "brightens the backdrop to reflect the source; black leaves it")
+TOCKLET_STANDARD_BLEND_MODE(W3CColorBurn, "color-burn", Standard,
+                            PerChannel<Tabulated<Separable<w3c_color_burn>>>,
+                            "darkens the backdrop to reflect the source; white leaves it")
+TOCKLET_STANDARD_BLEND_MODE(W3CHardLight, "hard-light", Standard,
+                            PerChannel<Tabulated<Separable<w3c_hard_light>>>,
+                            "multiplies or screens by the source: a harsh spotlight")
+TOCKLET_STANDARD_BLEND_MODE(W3CSoftLight, "soft-light", Standard,
+                            PerChannel<Tabulated<Separable<w3c_soft_light>>>,
+                            "darkens or lightens by the source: a diffused spotlight")
+TOCKLET_STANDARD_BLEND_MODE(W3CDifference, "difference", Standard,
+                            PerChannel<Tabulated<Separable<w3c_difference>>>,
+                            "standard difference: how far apart the two are")
+TOCKLET_STANDARD_BLEND_MODE(W3CExclusion, "exclusion", Standard,
+                            PerChannel<Tabulated<Separable<w3c_exclusion>>>,
+                            "like difference, with less contrast")
+TOCKLET_STANDARD_BLEND_MODE(W3CHue, "hue", StandardNonSeparable, NonSeparable<w3c_hue>,
+                            "source hue, backdrop saturation and luminosity")
+TOCKLET_STANDARD_BLEND_MODE(W3CSaturation, "saturation", StandardNonSeparable,
+                            NonSeparable<w3c_saturation>,
+                            "source saturation, backdrop hue and luminosity")
+TOCKLET_STANDARD_BLEND_MODE(W3CColor, "color", StandardNonSeparable, NonSeparable<w3c_color>,
+                            "source hue and saturation, backdrop luminosity")
+TOCKLET_STANDARD_BLEND_MODE(W3CLuminosity, "luminosity", StandardNonSeparable,
+                            NonSeparable<w3c_luminosity>,
+                            "backdrop hue and saturation, source luminosity")

@@ -6,6 +6,7 @@
 #include "tocklet/colour/cross_channel_formulas.h"
 #include "tocklet/colour/mode_wrappers.h"
 #include "tocklet/colour/per_channel_formulas.h"
+#include "tocklet/colour/standard_formulas.h"
 #include "tocklet/colour/tangent_product_bitwise_formulas.h"
 
 namespace tocklet {
@@ -16,7 +17,10 @@ using namespace blend_detail;
     void Blend##name(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) { \
         impl(r1, g1, b1, r2, g2, b2, r, g, b);                                                 \
     }
+#define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
+    TOCKLET_BLEND_MODE(name, family, impl, description)
 #include "tocklet/colour/blend_mode_list.h"
+#undef TOCKLET_STANDARD_BLEND_MODE
 #undef TOCKLET_BLEND_MODE
 
 namespace {
@@ -24,7 +28,10 @@ namespace {
 constexpr BlendMode kModes[] = {
 #define TOCKLET_BLEND_MODE(name, family, impl, description) \
     {#name, Blend##name, BlendFamily::family, description},
+#define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
+    {#name, Blend##name, BlendFamily::family, description, keyword},
 #include "tocklet/colour/blend_mode_list.h"
+#undef TOCKLET_STANDARD_BLEND_MODE
 #undef TOCKLET_BLEND_MODE
 };
 
@@ -52,6 +59,10 @@ std::string_view BlendFamilyName(BlendFamily family) {
             return "tangent/product/bitwise";
         case BlendFamily::ColourSpace:
             return "colour space";
+        case BlendFamily::Standard:
+            return "standard";
+        case BlendFamily::StandardNonSeparable:
+            return "standard non-separable";
     }
     return "unknown";
 }
@@ -63,6 +74,9 @@ std::span<const BlendMode> BlendModes() {
 const BlendMode* FindBlendMode(std::string_view name) {
     for (const BlendMode& mode : kModes) {
         if (SameIgnoringCase(mode.name, name)) return &mode;
+    }
+    for (const BlendMode& mode : kModes) {
+        if (!mode.keyword.empty() && SameIgnoringCase(mode.keyword, name)) return &mode;
     }
     return nullptr;
 }

@@ -24,30 +24,39 @@ enum class BlendFamily {
     CrossChannel,           // a result channel also looks at the other channels of a colour
     TangentProductBitwise,  // per channel: tangent curves, scaled products, bit operations
     ColourSpace,            // both colours through a colour space (HSL ... YUV) and back
+    Standard,               // the separable standard (W3C) modes, per channel
+    StandardNonSeparable,   // the standard hue, saturation, color and luminosity
 };
 
 // The family's name for people: "per-channel", "cross-channel", "tangent/product/bitwise",
-// "colour space".
+// "colour space", "standard", "standard non-separable".
 std::string_view BlendFamilyName(BlendFamily family);
 
-// One row of the table: the mode's name without the "Blend" prefix, its function, its family and
-// a one-line description of what it does.
+// One row of the table: the mode's name without the "Blend" prefix, its function, its family, a
+// one-line description of what it does, and for the standard modes their CSS keyword (empty for
+// the others).
 struct BlendMode {
     std::string_view name;
     BlendFunction function;
     BlendFamily family;
     std::string_view description;
+    std::string_view keyword = {};
 };
 
 // Every blend mode, in the order of blend_mode_list.h; Normal comes first.
 std::span<const BlendMode> BlendModes();
-// The mode of that name, matched without regard to ASCII case; nullptr if there is none.
+// The mode of that name, matched without regard to ASCII case; failing that, the standard mode of
+// that keyword ("soft-light"); nullptr if there is none.
 const BlendMode* FindBlendMode(std::string_view name);
 
-// BlendNormal (declared with the engine in blend.h), BlendLighten, BlendDarken, ..., one per row.
+// BlendNormal (declared with the engine in blend.h), BlendLighten, ..., BlendW3CNormal, ..., one
+// per row.
 #define TOCKLET_BLEND_MODE(name, family, impl, description) \
     void Blend##name(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+#define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
+    TOCKLET_BLEND_MODE(name, family, impl, description)
 #include "tocklet/colour/blend_mode_list.h"
+#undef TOCKLET_STANDARD_BLEND_MODE
 #undef TOCKLET_BLEND_MODE
 
 }  // namespace tocklet

@@ -14,7 +14,8 @@ namespace {
 // Modes whose channels look at the other channels of a colour, by the family the table gives
 // them; every other mode must compute each result channel from its own channel pair alone.
 bool MixesChannels(const BlendMode& mode) {
-    return mode.family == BlendFamily::CrossChannel || mode.family == BlendFamily::ColourSpace;
+    return mode.family == BlendFamily::CrossChannel || mode.family == BlendFamily::ColourSpace ||
+           mode.family == BlendFamily::StandardNonSeparable;
 }
 
 TEST(BlendTableTest, NamesAndFunctionsAreUniqueAndFoundWithoutCase) {
@@ -37,6 +38,11 @@ TEST(BlendTableTest, NamesAndFunctionsAreUniqueAndFoundWithoutCase) {
         EXPECT_EQ(FindBlendMode(lower), &mode);
     }
     EXPECT_EQ(FindBlendMode("colourdodge")->function, &BlendColourDodge);
+    // The standard modes answer to their CSS keywords too, unless a mode's own name is the word.
+    EXPECT_EQ(FindBlendMode("soft-light")->function, &BlendW3CSoftLight);
+    EXPECT_EQ(FindBlendMode("LUMINOSITY")->function, &BlendW3CLuminosity);
+    EXPECT_EQ(FindBlendMode("multiply")->function, &BlendMultiply);
+    EXPECT_EQ(FindBlendMode("W3CMultiply")->function, &BlendW3CMultiply);
     EXPECT_EQ(FindBlendMode("BlendMultiply"), nullptr);  // names go without the prefix
     EXPECT_EQ(FindBlendMode("Multipl"), nullptr);
     EXPECT_EQ(FindBlendMode(""), nullptr);
