@@ -39,12 +39,12 @@ void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g,
 // it is not.
 class BlendState {
   public:
-    // `function` and `flags` as Set takes them: BlendNormal and all flags unless told otherwise.
-    constexpr explicit BlendState(BlendFunction function = BlendNormal, int flags = -1) {
-        Set(function, flags);
-    }
+    // BlendNormal and all flags, as the process starts.
+    constexpr BlendState() = default;
+    // `function` and `flags` as Set takes them.
+    explicit BlendState(BlendFunction function, int flags = -1) { Set(function, flags); }
     // Replaces both settings together; a null function means BlendNormal, flags -1 mean 15.
-    constexpr void Set(BlendFunction function, int flags) {
+    void Set(BlendFunction function, int flags) {
         function_ = function ? function : BlendNormal;
         flags_ = flags == -1 ? BLEND_ALL : flags;
         normal_ = function_ == BlendNormal;

@@ -11,7 +11,8 @@
 //
 // "How it is computed" names a formula and the wrapper that runs it; the maths of each formula is
 // written once, as a comment above it in the family's formula header (per_channel_formulas.h,
-// cross_channel_formulas.h, tangent_product_bitwise_formulas.h, colour_space_recipes.h).
+// cross_channel_formulas.h, tangent_product_bitwise_formulas.h, colour_space_recipes.h,
+// standard_formulas.h).
 // In the descriptions, s is the source channel and d the destination channel.
 //
 // The standard modes (the W3C Compositing and Blending Level 1 set) are rows of their own kind,
