@@ -1,5 +1,7 @@
 // BlendPixel over an RGBA 32 buffer for every mode in the table, in pixels per second, beside a
-// baseline measured in the same run: a plain loop doing the same normal blend inlined.
+// baseline measured in the same run: a plain loop doing the same normal blend inlined. For Normal
+// (the straight path) and Multiply (the path through the mode's function) also BlendPixel with a
+// BlendState of the caller's own instead of the process-wide settings.
 //
 // Sizes: 256 x 256 (256 KiB, stays in cache) and 2048 x 2048 (16 MiB, does not). The source colour
 // changes from pixel to pixel and its alpha runs over 1..255, so that no early exit of the engine
@@ -58,6 +60,21 @@ void BlendBuffer(benchmark::State& state, BlendFunction mode, int size) {
     state.SetItemsProcessed(state.iterations() * size * size);
 }
 
+void BlendBufferWithState(benchmark::State& state, BlendFunction mode, int size) {
+    auto buffer = MakeBuffer(size);
+    const auto& colours = SourceColours();
+    const BlendState settings(mode, -1);
+    for (auto _ : state) {
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                BlendPixel(settings, *buffer, x, y, colours[(x + y * 7) & 4095], 255);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * size * size);
+}
+
 // The normal blend at strength 255 with all flags, written out on the bytes of the buffer.
 void InlinedNormal(benchmark::State& state, int size) {
     auto buffer = MakeBuffer(size);
@@ -94,6 +111,12 @@ int main(int argc, char** argv) {
         for (const BlendMode& mode : BlendModes()) {
             benchmark::RegisterBenchmark(("BlendPixel/" + std::string(mode.name) + suffix).c_str(),
                                          BlendBuffer, mode.function, size);
+        }
+        for (const BlendMode& mode : BlendModes()) {
+            if (mode.name != "Normal" && mode.name != "Multiply") continue;
+            benchmark::RegisterBenchmark(
+                ("BlendPixelWithState/" + std::string(mode.name) + suffix).c_str(),
+                BlendBufferWithState, mode.function, size);
         }
     }
     benchmark::Initialize(&argc, argv);

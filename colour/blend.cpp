@@ -4,8 +4,8 @@ namespace tocklet {
 
 namespace {
 
-BlendFunction g_function = BlendNormal;
-int g_flags = BLEND_ALL;
+// The process-wide settings, set up before any code runs.
+constinit BlendState g_state;
 
 // One pixel as four channels 0..255.
 struct Channels {
@@ -64,14 +64,15 @@ inline void NormalMode(int r1, int g1, int b1, int, int, int, int& r, int& g, in
     b = b1;
 }
 
-inline bool BlendCurrent(const Channels& source, Channels& dest, int strength, int flags) {
-    if (flags == -1) flags = g_flags;
-    if (g_function == BlendNormal) {
+inline bool BlendWith(const BlendState& state, const Channels& source, Channels& dest, int strength,
+                      int flags) {
+    if (flags == -1) flags = state.flags();
+    if (state.normal()) {
         // The engine's start-up state, and what text drawing uses: worth a straight path.
         if (flags == BLEND_ALL) return Blend(source, dest, strength, BLEND_ALL, NormalMode);
         return Blend(source, dest, strength, flags, NormalMode);
     }
-    return Blend(source, dest, strength, flags, g_function);
+    return Blend(source, dest, strength, flags, state.function());
 }
 
 // Blends into the RGBA 32 pixel at p: red, green, blue, alpha in memory order.
@@ -85,62 +86,89 @@ inline void BlendBytes(uint8_t* p, uint32_t colour, int strength, int flags, Mod
     p[3] = static_cast<uint8_t>(dest.a);
 }
 
+// Where a blend takes its settings from: the process-wide state, at a fixed address so that the
+// default path spends no register on it, or a caller's own.
+struct ProcessState {
+    const BlendState& operator()() const { return g_state; }
+};
+struct CallerState {
+    const BlendState* state;
+    const BlendState& operator()() const { return *state; }
+};
+
 // Kept out of line, so that the common path above it stays small.
-[[gnu::noinline]] void BlendBytesWithCurrent(uint8_t* p, uint32_t colour, int strength) {
+template <typename Settings>
+[[gnu::noinline]] void BlendBytesWith(Settings settings, uint8_t* p, uint32_t colour,
+                                      int strength) {
     Channels dest{p[3], p[0], p[1], p[2]};
-    if (!BlendCurrent(Unpack(colour), dest, strength, -1)) return;
+    if (!BlendWith(settings(), Unpack(colour), dest, strength, -1)) return;
     p[0] = static_cast<uint8_t>(dest.r);
     p[1] = static_cast<uint8_t>(dest.g);
     p[2] = static_cast<uint8_t>(dest.b);
     p[3] = static_cast<uint8_t>(dest.a);
 }
 
-}  // namespace
-
-// Any other format, through the buffer's own conversion to and from ARGB.
-[[gnu::noinline]] static void BlendOtherFormat(PixelBuffer& target, int x, int y, uint32_t colour,
-                                               int strength) {
-    target.SetPixel(x, y, BlendARGB(colour, target.GetPixel(x, y), strength, -1));
-}
-
-int SetBlendFunction(BlendFunction function, int flags) {
-    g_function = function ? function : BlendNormal;
-    g_flags = flags == -1 ? BLEND_ALL : flags;
-    return 0;
-}
-
-BlendFunction CurrentBlendFunction() {
-    return g_function;
-}
-int DefaultBlendFlags() {
-    return g_flags;
-}
-
-uint32_t BlendARGB(uint32_t source, uint32_t destination, int strength, int flags) {
+inline uint32_t BlendARGBWith(const BlendState& state, uint32_t source, uint32_t destination,
+                              int strength, int flags) {
     Channels dest = Unpack(destination);
-    if (!BlendCurrent(Unpack(source), dest, strength, flags)) return destination;
+    if (!BlendWith(state, Unpack(source), dest, strength, flags)) return destination;
     // A plain or of the shifted channels: results out of range are not masked.
     return (static_cast<uint32_t>(dest.a) << 24) | (static_cast<uint32_t>(dest.r) << 16) |
            (static_cast<uint32_t>(dest.g) << 8) | static_cast<uint32_t>(dest.b);
 }
 
-void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength) {
+// Any other format, through the buffer's own conversion to and from ARGB.
+template <typename Settings>
+[[gnu::noinline]] void BlendOtherFormat(Settings settings, PixelBuffer& target, int x, int y,
+                                        uint32_t colour, int strength) {
+    target.SetPixel(x, y, BlendARGBWith(settings(), colour, target.GetPixel(x, y), strength, -1));
+}
+
+template <typename Settings>
+inline void BlendPixelWith(Settings settings, PixelBuffer& target, int x, int y, uint32_t colour,
+                           int strength) {
     if (target.format() == PixelFormat::RGBA32) {
         // The program's own format, read and written here byte by byte: the same bytes as
         // GetPixel and SetPixel, without their switch over the formats and the packing.
         uint8_t* p = target.PixelAddress(x, y);
-        if (g_function == BlendNormal && g_flags == BLEND_ALL) {
+        if (settings().normal() && settings().flags() == BLEND_ALL) {
             BlendBytes(p, colour, strength, BLEND_ALL, NormalMode);
         } else {
-            BlendBytesWithCurrent(p, colour, strength);
+            BlendBytesWith(settings, p, colour, strength);
         }
         return;
     }
-    BlendOtherFormat(target, x, y, colour, strength);
+    BlendOtherFormat(settings, target, x, y, colour, strength);
 }
 
-void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
-    NormalMode(r1, g1, b1, r2, g2, b2, r, g, b);
+}  // namespace
+
+int SetBlendFunction(BlendFunction function, int flags) {
+    g_state.Set(function, flags);
+    return 0;
+}
+
+BlendFunction CurrentBlendFunction() {
+    return g_state.function();
+}
+int DefaultBlendFlags() {
+    return g_state.flags();
+}
+
+uint32_t BlendARGB(uint32_t source, uint32_t destination, int strength, int flags) {
+    return BlendARGBWith(g_state, source, destination, strength, flags);
+}
+uint32_t BlendARGB(const BlendState& state, uint32_t source, uint32_t destination, int strength,
+                   int flags) {
+    return BlendARGBWith(state, source, destination, strength, flags);
+}
+
+void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength) {
+    BlendPixelWith(ProcessState{}, target, x, y, colour, strength);
+}
+void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
+                int strength) {
+    BlendPixelWith(CallerState{&state}, target, x, y, colour, strength);
 }
 
 }  // namespace tocklet

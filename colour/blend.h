@@ -9,6 +9,10 @@
 //   channel = (mode result * a + destination * (255 - a)) / 255
 //   alpha   = 255 - (255 - a) * (255 - destination alpha) / 255   (when BLEND_ALPHA is set)
 // The current blend function and the default flags are process-wide: BlendNormal and 15 at start.
+// A BlendState holds the same two settings for one caller: the overloads that take one blend with
+// it and never read the process-wide settings, so threads that each hold their own state can blend
+// with different modes at once. The process-wide settings are a BlendState themselves, and the
+// functions without one use it.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,37 @@ using BlendFunction = void (*)(int r1, int g1, int b1, int r2, int g2, int b2, i
 inline constexpr int BLEND_BLUE = 1, BLEND_GREEN = 2, BLEND_RED = 4, BLEND_ALPHA = 8;
 // All four flags: the default flags at start, and what -1 stands for in SetBlendFunction.
 inline constexpr int BLEND_ALL = 15;
+
+// s: the result is the source colour.
+void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+
+// A blend function and default flags, as SetBlendFunction sets them for the whole process.
+// Reading one from several threads at once is safe; changing it while another thread blends with
+// it is not.
+class BlendState {
+  public:
+    // BlendNormal and all flags, as the process starts.
+    constexpr BlendState() = default;
+    // `function` and `flags` as Set takes them.
+    explicit BlendState(BlendFunction function, int flags = -1) { Set(function, flags); }
+    // Replaces both settings together; a null function means BlendNormal, flags -1 mean 15.
+    void Set(BlendFunction function, int flags) {
+        function_ = function ? function : BlendNormal;
+        flags_ = flags == -1 ? BLEND_ALL : flags;
+        normal_ = function_ == BlendNormal;
+    }
+    // The blend function (never null).
+    constexpr BlendFunction function() const { return function_; }
+    // The default flags, which flags -1 stand for.
+    constexpr int flags() const { return flags_; }
+    // Whether the function is BlendNormal, which the engine blends on a straight path.
+    constexpr bool normal() const { return normal_; }
+
+  private:
+    BlendFunction function_ = BlendNormal;
+    int flags_ = BLEND_ALL;
+    bool normal_ = true;
+};
 
 // Makes `function` the current blend function and `flags` the default flags (-1 means 15); both
 // are replaced together. A null function restores BlendNormal. Returns 0.
@@ -45,7 +80,11 @@ uint32_t BlendARGB(uint32_t source, uint32_t destination, int strength, int flag
 // writing the pixel as ARGB in the buffer's own format. (x, y) must lie inside the buffer.
 void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength);
 
-// s: the result is the source colour.
-void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
+// BlendARGB and BlendPixel with the blend function and default flags of `state` instead of the
+// process-wide ones; everything else exactly as above.
+uint32_t BlendARGB(const BlendState& state, uint32_t source, uint32_t destination, int strength,
+                   int flags);
+void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
+                int strength);
 
 }  // namespace tocklet

@@ -1,157 +1,38 @@
-// The one table of blend modes: the tool, the tests and the benchmarks all iterate it, so a row
-// added here is listed, tested and benchmarked at once.
+// The definitions of the blend modes and their table, both generated from blend_mode_list.h: each
+// mode runs its formula (from the family's formula header) through its wrapper.
 #include "tocklet/colour/blend_modes.h"
 
+#include "tocklet/colour/colour_space_recipes.h"
+#include "tocklet/colour/cross_channel_formulas.h"
+#include "tocklet/colour/mode_wrappers.h"
+#include "tocklet/colour/per_channel_formulas.h"
+#include "tocklet/colour/standard_formulas.h"
+#include "tocklet/colour/tangent_product_bitwise_formulas.h"
+
 namespace tocklet {
+
+using namespace blend_detail;
+
+#define TOCKLET_BLEND_MODE(name, family, impl, description)                                    \
+    void Blend##name(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) { \
+        impl(r1, g1, b1, r2, g2, b2, r, g, b);                                                 \
+    }
+#define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
+    TOCKLET_BLEND_MODE(name, family, impl, description)
+#include "tocklet/colour/blend_mode_list.h"
+#undef TOCKLET_STANDARD_BLEND_MODE
+#undef TOCKLET_BLEND_MODE
 
 namespace {
 
 constexpr BlendMode kModes[] = {
-    {"Normal", BlendNormal},
-    {"Lighten", BlendLighten},
-    {"Darken", BlendDarken},
-    {"Difference", BlendDifference},
-    {"Average", BlendAverage},
-    {"Add", BlendAdd},
-    {"Subtract", BlendSubtract},
-    {"AddInverse", BlendAddInverse},
-    {"LinearBurn", BlendLinearBurn},
-    {"LinearLight", BlendLinearLight},
-    {"OffsetAdd", BlendOffsetAdd},
-    {"OffsetAddSubtract", BlendOffsetAddSubtract},
-    {"PlusLinearBurn", BlendPlusLinearBurn},
-    {"MinusSubtract", BlendMinusSubtract},
-    {"PlusDarken", BlendPlusDarken},
-    {"MinusInverseDarken", BlendMinusInverseDarken},
-    {"MinusDifference", BlendMinusDifference},
-    {"ProductClamp", BlendProductClamp},
-    {"Modulo", BlendModulo},
-    {"Multiply", BlendMultiply},
-    {"Screen", BlendScreen},
-    {"SourceTimesAverage", BlendSourceTimesAverage},
-    {"DestTimesAverage", BlendDestTimesAverage},
-    {"DestTimesMean", BlendDestTimesMean},
-    {"SourceAsAlpha", BlendSourceAsAlpha},
-    {"DestTimesComplementDistance", BlendDestTimesComplementDistance},
-    {"DestTimesSourceCubed", BlendDestTimesSourceCubed},
-    {"PlusSquaredProduct", BlendPlusSquaredProduct},
-    {"MinusSquaredInverseProduct", BlendMinusSquaredInverseProduct},
-    {"MidDistanceScale", BlendMidDistanceScale},
-    {"Overlay", BlendOverlay},
-    {"HardLight", BlendHardLight},
-    {"PinLight", BlendPinLight},
-    {"ColourDodge", BlendColourDodge},
-    {"ColourBurn", BlendColourBurn},
-    {"BurnDodge", BlendBurnDodge},
-    {"Reflect", BlendReflect},
-    {"Glow", BlendGlow},
-    {"Freeze", BlendFreeze},
-    {"Heat", BlendHeat},
-    {"Exclusion", BlendExclusion},
-    {"SoftLight", BlendSoftLight},
-    {"Power", BlendPower},
-    {"Logarithm", BlendLogarithm},
-    {"DoubleMultiply", BlendDoubleMultiply},
-    {"Quadratic", BlendQuadratic},
-    {"InverseQuadratic", BlendInverseQuadratic},
-    {"SineScale", BlendSineScale},
-    {"CosineScale", BlendCosineScale},
-    {"LumaMix", BlendLumaMix},
-    {"LumaCrossMix", BlendLumaCrossMix},
-    {"SumProduct", BlendSumProduct},
-    {"SourceSumScaled", BlendSourceSumScaled},
-    {"DestSumScaled", BlendDestSumScaled},
-    {"SumBrighten", BlendSumBrighten},
-    {"ChannelContrast", BlendChannelContrast},
-    {"ChannelContrastHalf", BlendChannelContrastHalf},
-    {"BurnDodgeThreshold", BlendBurnDodgeThreshold},
-    {"LumaMixAverage", BlendLumaMixAverage},
-    {"QuadraticPair", BlendQuadraticPair},
-    {"OverlayLumaCrossMix", BlendOverlayLumaCrossMix},
-    {"MaxHardLightDoubleMultiply", BlendMaxHardLightDoubleMultiply},
-    {"ScreenSoftLight", BlendScreenSoftLight},
-    {"AddMultiply", BlendAddMultiply},
-    {"OverlaySoftLight", BlendOverlaySoftLight},
-    {"TangentOffset8", BlendTangentOffset8},
-    {"TangentOffset32", BlendTangentOffset32},
-    {"TangentOffset128", BlendTangentOffset128},
-    {"PlusScaledProduct", BlendPlusScaledProduct},
-    {"ScaledProductLinearBurn", BlendScaledProductLinearBurn},
-    {"MinusScaledProduct", BlendMinusScaledProduct},
-    {"DropLowBits", BlendDropLowBits},
-    {"And", BlendAnd},
-    {"Or", BlendOr},
-    {"Xor", BlendXor},
-    {"Nand", BlendNand},
-    {"Nor", BlendNor},
-    {"Xnor", BlendXnor},
-    // ---- Colour-space modes (colour/blend_space.cpp).
-    {"HSLHue", BlendHSLHue},
-    {"HSLSaturation", BlendHSLSaturation},
-    {"HSLLightness", BlendHSLLightness},
-    {"HSLHueSaturation", BlendHSLHueSaturation},
-    {"HSLSaturationLightness", BlendHSLSaturationLightness},
-    {"HSLHueLightness", BlendHSLHueLightness},
-    {"HSLSaturationAdd", BlendHSLSaturationAdd},
-    {"HSLSaturationLinearBurn", BlendHSLSaturationLinearBurn},
-    {"HSLSaturationSubtract", BlendHSLSaturationSubtract},
-    {"HSLSaturationAverage", BlendHSLSaturationAverage},
-    {"HSLLightnessAdd", BlendHSLLightnessAdd},
-    {"HSLLightnessLinearBurn", BlendHSLLightnessLinearBurn},
-    {"HSLLightnessSubtract", BlendHSLLightnessSubtract},
-    {"HSLLightnessAverage", BlendHSLLightnessAverage},
-    {"HSVValue", BlendHSVValue},
-    {"HSVValueDarken", BlendHSVValueDarken},
-    {"HSVValueLighten", BlendHSVValueLighten},
-    {"HSVValueAverage", BlendHSVValueAverage},
-    {"HCYChroma", BlendHCYChroma},
-    {"HCYHueChroma", BlendHCYHueChroma},
-    {"HCYChromaLuma", BlendHCYChromaLuma},
-    {"HCYHueLuma", BlendHCYHueLuma},
-    {"CMYKMagentaYellow", BlendCMYKMagentaYellow},
-    {"CMYKCyanYellow", BlendCMYKCyanYellow},
-    {"CMYKCyanMagenta", BlendCMYKCyanMagenta},
-    {"CMYKBlack", BlendCMYKBlack},
-    {"CMYKMagentaYellowBlack", BlendCMYKMagentaYellowBlack},
-    {"CMYKCyanYellowBlack", BlendCMYKCyanYellowBlack},
-    {"CMYKCyanMagentaBlack", BlendCMYKCyanMagentaBlack},
-    {"XYZX", BlendXYZX},
-    {"XYZY", BlendXYZY},
-    {"XYZZ", BlendXYZZ},
-    {"XYZXY", BlendXYZXY},
-    {"XYZYZ", BlendXYZYZ},
-    {"XYZXZ", BlendXYZXZ},
-    {"XYZMultiply", BlendXYZMultiply},
-    {"XYZAdd", BlendXYZAdd},
-    {"XYZLinearBurn", BlendXYZLinearBurn},
-    {"LabLightness", BlendLabLightness},
-    {"LabA", BlendLabA},
-    {"LabB", BlendLabB},
-    {"LabLightnessA", BlendLabLightnessA},
-    {"LabLightnessB", BlendLabLightnessB},
-    {"LabAB", BlendLabAB},
-    {"LabAddAB", BlendLabAddAB},
-    {"YIQLuma", BlendYIQLuma},
-    {"YIQI", BlendYIQI},
-    {"YIQQ", BlendYIQQ},
-    {"YIQLumaI", BlendYIQLumaI},
-    {"YIQLumaQ", BlendYIQLumaQ},
-    {"YIQIQ", BlendYIQIQ},
-    {"YIQLumaAdd", BlendYIQLumaAdd},
-    {"YIQLumaSubtract", BlendYIQLumaSubtract},
-    {"YIQIAdd", BlendYIQIAdd},
-    {"YIQQAdd", BlendYIQQAdd},
-    {"YIQMultiplyAverage", BlendYIQMultiplyAverage},
-    {"YIQSwapAdd", BlendYIQSwapAdd},
-    {"YIQQMultiply", BlendYIQQMultiply},
-    {"YUVU", BlendYUVU},
-    {"YUVV", BlendYUVV},
-    {"YUVLumaU", BlendYUVLumaU},
-    {"YUVLumaV", BlendYUVLumaV},
-    {"YUVUV", BlendYUVUV},
-    {"YUVUAdd", BlendYUVUAdd},
-    {"YUVVAdd", BlendYUVVAdd},
-    {"YUVSwapAdd", BlendYUVSwapAdd},
+#define TOCKLET_BLEND_MODE(name, family, impl, description) \
+    {#name, Blend##name, BlendFamily::family, description},
+#define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
+    {#name, Blend##name, BlendFamily::family, description, keyword},
+#include "tocklet/colour/blend_mode_list.h"
+#undef TOCKLET_STANDARD_BLEND_MODE
+#undef TOCKLET_BLEND_MODE
 };
 
 constexpr char Lower(char c) {
@@ -168,6 +49,24 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::string_view BlendFamilyName(BlendFamily family) {
+    switch (family) {
+        case BlendFamily::PerChannel:
+            return "per-channel";
+        case BlendFamily::CrossChannel:
+            return "cross-channel";
+        case BlendFamily::TangentProductBitwise:
+            return "tangent/product/bitwise";
+        case BlendFamily::ColourSpace:
+            return "colour space";
+        case BlendFamily::Standard:
+            return "standard";
+        case BlendFamily::StandardNonSeparable:
+            return "standard non-separable";
+    }
+    return "unknown";
+}
+
 std::span<const BlendMode> BlendModes() {
     return kModes;
 }
@@ -175,6 +74,9 @@ std::span<const BlendMode> BlendModes() {
 const BlendMode* FindBlendMode(std::string_view name) {
     for (const BlendMode& mode : kModes) {
         if (SameIgnoringCase(mode.name, name)) return &mode;
+    }
+    for (const BlendMode& mode : kModes) {
+        if (!mode.keyword.empty() && SameIgnoringCase(mode.keyword, name)) return &mode;
     }
     return nullptr;
 }

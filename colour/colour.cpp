@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "tocklet/colour/srgb_constants.h"
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/numeric.h"
 
@@ -9,12 +10,12 @@ namespace tocklet {
 
 namespace {
 
-// The fractions the conversions use, as single-precision values.
+using namespace srgb;
+
+// The fractions of a turn the hue conversions use, as single-precision values.
 constexpr float kThird = 1.0f / 3.0f;
 constexpr float kSixth = 1.0f / 6.0f;
 constexpr float kTwoThirds = 2.0f / 3.0f;
-constexpr float kInverseGamma = 0.41666666f;  // 1/2.4
-constexpr float kLabOffset = 16.0f / 116.0f;
 
 // Maximum and minimum that return the second argument when the two compare equal.
 constexpr double Max(double a, double b) {
@@ -36,20 +37,17 @@ int Byte255(float channel) {
     return TruncToInt(static_cast<double>(channel) * 255.0f);
 }
 
-// sRGB companding, removed and applied.
-float Linearise(double v) {
-    return static_cast<float>(v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f) : v / 12.92f);
-}
+// sRGB companding applied (Linearise, in srgb_constants.h, removes it).
 double Compand(double v) {
-    return v > 0.0031308f ? 1.055f * std::pow(v, kInverseGamma) - 0.055f : 12.92f * v;
+    return v > kCompandThreshold ? kScale * std::pow(v, kInverseGamma) - kOffset : kLinearSlope * v;
 }
 
 double LabF(double t) {
-    return t > 0.008856f ? std::pow(t, kThird) : 7.787f * t + kLabOffset;
+    return t > kLabEpsilon ? std::pow(t, kLabExponent) : kLabSlope * t + kLabOffset;
 }
 double LabFInverse(float f) {
     const double cube = std::pow(static_cast<double>(f), 3.0f);
-    return cube > 0.008856f ? cube : (static_cast<double>(f) - kLabOffset) / 7.787f;
+    return cube > kLabEpsilon ? cube : (static_cast<double>(f) - kLabOffset) / kLabSlope;
 }
 
 // The hue shared by HSL, HSV and HCY: a sixth of a turn per sector, made non-negative by adding
@@ -131,18 +129,16 @@ ColourValue RGBToXYZ(const ColourValue& rgb) {
     const double r = static_cast<double>(Linearise(rgb[0])) * 100.0f;
     const double g = static_cast<double>(Linearise(rgb[1])) * 100.0f;
     const double b = static_cast<double>(Linearise(rgb[2])) * 100.0f;
-    return Three((0.4124f * r + 0.3576f * g + 0.1805f * b) / 95.047f,
-                 (0.2126f * r + 0.7152f * g + 0.0722f * b) / 100.0f,
-                 (0.0193f * r + 0.1192f * g + 0.9505f * b) / 108.883f);
+    return Three(Row(kToXYZ[0], r, g, b) / kWhite[0], Row(kToXYZ[1], r, g, b) / kWhite[1],
+                 Row(kToXYZ[2], r, g, b) / kWhite[2]);
 }
 
 ColourValue XYZToRGB(const ColourValue& xyz) {
-    const double x = static_cast<double>(xyz[0]) * 95.047f / 100.0f;
-    const double y = static_cast<double>(xyz[1]) * 100.0f / 100.0f;
-    const double z = static_cast<double>(xyz[2]) * 108.883f / 100.0f;
-    return Three(Compand(3.2406f * x - 1.5372f * y - 0.4986f * z),
-                 Compand(-0.9689f * x + 1.8758f * y + 0.0415f * z),
-                 Compand(0.0557f * x - 0.2040f * y + 1.0570f * z));
+    const double x = static_cast<double>(xyz[0]) * kWhite[0] / 100.0f;
+    const double y = static_cast<double>(xyz[1]) * kWhite[1] / 100.0f;
+    const double z = static_cast<double>(xyz[2]) * kWhite[2] / 100.0f;
+    return Three(Compand(Row(kToRGB[0], x, y, z)), Compand(Row(kToRGB[1], x, y, z)),
+                 Compand(Row(kToRGB[2], x, y, z)));
 }
 
 ColourValue XYZToLab(const ColourValue& xyz) {

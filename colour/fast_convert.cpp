@@ -5,15 +5,14 @@
 #include <cstdint>
 
 #include "tocklet/colour/fixed_pow.h"
+#include "tocklet/colour/srgb_constants.h"
 
 namespace tocklet {
 
 namespace {
 
-// The constants of colour.cpp's conversions, as the same single-precision values.
-constexpr float kThird = 1.0f / 3.0f;
-constexpr float kInverseGamma = 0.41666666f;  // 1/2.4
-constexpr float kLabOffset = 16.0f / 116.0f;
+// The constants of colour.cpp's conversions, from their one home.
+using namespace srgb;
 
 // How far a value computed here may lie from the one the std::pow route computes before both
 // are rounded to float. A power from FixedPow is within 2^-48 of the exact power and std::pow
@@ -40,9 +39,7 @@ struct LinearTable {
     double scaled[256];
     LinearTable() {
         for (int i = 0; i < 256; ++i) {
-            const double v = static_cast<float>(i) / 255.0f;
-            value[i] = static_cast<float>(v > 0.04045f ? std::pow((v + 0.055f) / 1.055f, 2.4f)
-                                                       : v / 12.92f);
+            value[i] = Linearise(static_cast<float>(i) / 255.0f);
             scaled[i] = static_cast<double>(value[i]) * 100.0f;
         }
     }
@@ -53,7 +50,7 @@ struct LinearTable {
     return table;
 }
 [[gnu::always_inline]] inline const FixedPow& CubeRoot() {
-    static const FixedPow power(kThird);
+    static const FixedPow power(kLabExponent);
     return power;
 }
 [[gnu::always_inline]] inline const FixedPow& Gamma() {
@@ -68,7 +65,7 @@ bool IsByte(int v) {
 // f of XYZToLab. A float above the threshold is a positive normal value, inside FixedPow's
 // table range.
 [[gnu::always_inline]] inline double LabF(const FixedPow& cube_root, float t) {
-    return t > 0.008856f ? cube_root.InRange(t) : 7.787f * static_cast<double>(t) + kLabOffset;
+    return t > kLabEpsilon ? cube_root.InRange(t) : kLabSlope * static_cast<double>(t) + kLabOffset;
 }
 
 // The inverse f of LabToXYZ into out; false when it is not settled. f * f is exact in double,
@@ -77,9 +74,9 @@ bool IsByte(int v) {
     const double fd = f;
     const double cube = fd * fd * fd;
     const double err = std::fabs(cube) * kSlack;
-    if (cube - err > 0.008856f) return Settle(cube, err, out);
-    if (cube + err < 0.008856f) {
-        out = static_cast<float>((fd - kLabOffset) / 7.787f);
+    if (cube - err > kLabEpsilon) return Settle(cube, err, out);
+    if (cube + err < kLabEpsilon) {
+        out = static_cast<float>((fd - kLabOffset) / kLabSlope);
         return true;
     }
     return false;  // too near the threshold (or not finite)
@@ -87,11 +84,11 @@ bool IsByte(int v) {
 
 // The companding of XYZToRGB into out; false when it is not settled.
 [[gnu::always_inline]] inline bool Compand(const FixedPow& gamma, double v, float& out) {
-    if (v > 0.0031308f) {
+    if (v > kCompandThreshold) {
         const double g = gamma(v);
-        return Settle(1.055f * g - 0.055f, (1.055f * std::fabs(g) + 0.055f) * kSlack, out);
+        return Settle(kScale * g - kOffset, (kScale * std::fabs(g) + kOffset) * kSlack, out);
     }
-    out = static_cast<float>(12.92f * v);
+    out = static_cast<float>(kLinearSlope * v);
     return true;
 }
 
@@ -110,9 +107,8 @@ ColourValue FastRGBToXYZ(int r, int g, int b) {
     const LinearTable& linear = Linear();
     const double rl = linear.scaled[r], gl = linear.scaled[g], bl = linear.scaled[b];
     ColourValue v;
-    v[0] = static_cast<float>((0.4124f * rl + 0.3576f * gl + 0.1805f * bl) / 95.047f);
-    v[1] = static_cast<float>((0.2126f * rl + 0.7152f * gl + 0.0722f * bl) / 100.0f);
-    v[2] = static_cast<float>((0.0193f * rl + 0.1192f * gl + 0.9505f * bl) / 108.883f);
+    for (int i = 0; i < 3; ++i)
+        v[i] = static_cast<float>(Row(kToXYZ[i], rl, gl, bl) / kWhite[i]);
     return v;
 }
 
@@ -149,14 +145,14 @@ namespace {
 
 // FastXYZToRGB into v; false when not settled.
 [[gnu::always_inline]] inline bool XYZToRGBSettled(const ColourValue& xyz, ColourValue& v) {
-    const double x = static_cast<double>(xyz[0]) * 95.047f / 100.0f;
+    const double x = static_cast<double>(xyz[0]) * kWhite[0] / 100.0f;
     // The float times 100 is exact in double, so XYZToRGB's y * 100 / 100 is y itself.
     const double y = xyz[1];
-    const double z = static_cast<double>(xyz[2]) * 108.883f / 100.0f;
+    const double z = static_cast<double>(xyz[2]) * kWhite[2] / 100.0f;
     const FixedPow& gamma = Gamma();
-    return Compand(gamma, 3.2406f * x - 1.5372f * y - 0.4986f * z, v.c[0]) &&
-           Compand(gamma, -0.9689f * x + 1.8758f * y + 0.0415f * z, v.c[1]) &&
-           Compand(gamma, 0.0557f * x - 0.2040f * y + 1.0570f * z, v.c[2]);
+    return Compand(gamma, Row(kToRGB[0], x, y, z), v.c[0]) &&
+           Compand(gamma, Row(kToRGB[1], x, y, z), v.c[1]) &&
+           Compand(gamma, Row(kToRGB[2], x, y, z), v.c[2]);
 }
 
 }  // namespace
@@ -228,12 +224,13 @@ struct XYZPair {
     const Double2 r = {linear.scaled[r1], linear.scaled[r2]};
     const Double2 g = {linear.scaled[g1], linear.scaled[g2]};
     const Double2 b = {linear.scaled[b1], linear.scaled[b2]};
-    static constexpr Double2 kX[] = {Splat(D(0.4124f)), Splat(D(0.3576f)), Splat(D(0.1805f)),
-                                     Splat(D(95.047f))};
-    static constexpr Double2 kY[] = {Splat(D(0.2126f)), Splat(D(0.7152f)), Splat(D(0.0722f)),
-                                     Splat(D(100.0f))};
-    static constexpr Double2 kZ[] = {Splat(D(0.0193f)), Splat(D(0.1192f)), Splat(D(0.9505f)),
-                                     Splat(D(108.883f))};
+    // Each row of the matrix with its white-point divisor.
+    static constexpr Double2 kX[] = {Splat(D(kToXYZ[0][0])), Splat(D(kToXYZ[0][1])),
+                                     Splat(D(kToXYZ[0][2])), Splat(D(kWhite[0]))};
+    static constexpr Double2 kY[] = {Splat(D(kToXYZ[1][0])), Splat(D(kToXYZ[1][1])),
+                                     Splat(D(kToXYZ[1][2])), Splat(D(kWhite[1]))};
+    static constexpr Double2 kZ[] = {Splat(D(kToXYZ[2][0])), Splat(D(kToXYZ[2][1])),
+                                     Splat(D(kToXYZ[2][2])), Splat(D(kWhite[2]))};
     return {ToFloat((kX[0] * r + kX[1] * g + kX[2] * b) * (Splat(1.0) / kX[3])),
             ToFloat((kY[0] * r + kY[1] * g + kY[2] * b) * (Splat(1.0) / kY[3])),
             ToFloat((kZ[0] * r + kZ[1] * g + kZ[2] * b) * (Splat(1.0) / kZ[3]))};
@@ -243,9 +240,9 @@ struct XYZPair {
 // fed 1, a harmless in-range value, and discarded).
 [[gnu::always_inline]] inline Double2 LabFPair(const FixedPow& cube_root, Float2 t_float) {
     const Double2 t = ToDouble(t_float);
-    const auto above = t > Splat(D(0.008856f));
+    const auto above = t > Splat(D(kLabEpsilon));
     const Double2 power = cube_root.InRangePair(above ? t : Splat(1.0));
-    const Double2 linear = Splat(D(7.787f)) * t + Splat(D(kLabOffset));
+    const Double2 linear = Splat(D(kLabSlope)) * t + Splat(D(kLabOffset));
     return above ? power : linear;
 }
 

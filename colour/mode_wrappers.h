@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numbers>
 
 namespace tocklet::blend_detail {
 
@@ -22,6 +23,17 @@ constexpr int Clamp255(int x) {
 // A logical right shift of the 32-bit value.
 constexpr int Shr(int x, int n) {
     return static_cast<int>(static_cast<uint32_t>(x) >> n);
+}
+// Maximum and minimum on doubles; a NaN compared with 0 gives 0.
+constexpr double MaxD(double a, double b) {
+    return b > a ? b : a;
+}
+constexpr double MinD(double a, double b) {
+    return b < a ? b : a;
+}
+// An angle given in degrees, in radians (the callers pass s steps of 180/256 degrees).
+inline double StepRadians(double degrees) {
+    return degrees * (std::numbers::pi / 180.0);
 }
 
 // Each result channel from the same channel of source and destination alone.

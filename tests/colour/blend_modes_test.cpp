@@ -11,20 +11,11 @@
 namespace tocklet {
 namespace {
 
-// Modes whose channels look at the other channels of a colour; every other mode must compute
-// each result channel from its own channel pair alone.
-bool MixesChannels(std::string_view name) {
-    static const std::set<std::string_view> kCrossChannel = {
-        "LumaMix",        "LumaCrossMix",       "SumProduct",      "SourceSumScaled",
-        "DestSumScaled",  "SumBrighten",        "ChannelContrast", "ChannelContrastHalf",
-        "LumaMixAverage", "OverlayLumaCrossMix"};
-    static const std::string_view kColourSpaces[] = {"HSL", "HSV", "HCY", "CMYK",
-                                                     "XYZ", "Lab", "YIQ", "YUV"};
-    if (kCrossChannel.count(name)) return true;
-    for (std::string_view space : kColourSpaces) {
-        if (name.substr(0, space.size()) == space) return true;
-    }
-    return false;
+// Modes whose channels look at the other channels of a colour, by the family the table gives
+// them; every other mode must compute each result channel from its own channel pair alone.
+bool MixesChannels(const BlendMode& mode) {
+    return mode.family == BlendFamily::CrossChannel || mode.family == BlendFamily::ColourSpace ||
+           mode.family == BlendFamily::StandardNonSeparable;
 }
 
 TEST(BlendTableTest, NamesAndFunctionsAreUniqueAndFoundWithoutCase) {
@@ -36,6 +27,7 @@ TEST(BlendTableTest, NamesAndFunctionsAreUniqueAndFoundWithoutCase) {
     for (const BlendMode& mode : modes) {
         SCOPED_TRACE(std::string(mode.name));
         EXPECT_TRUE(functions.insert(mode.function).second) << "function listed twice";
+        EXPECT_FALSE(mode.description.empty());
         EXPECT_EQ(FindBlendMode(mode.name), &mode);
         std::string upper(mode.name), lower(mode.name);
         for (char& c : upper)
@@ -46,6 +38,11 @@ TEST(BlendTableTest, NamesAndFunctionsAreUniqueAndFoundWithoutCase) {
         EXPECT_EQ(FindBlendMode(lower), &mode);
     }
     EXPECT_EQ(FindBlendMode("colourdodge")->function, &BlendColourDodge);
+    // The standard modes answer to their CSS keywords too, unless a mode's own name is the word.
+    EXPECT_EQ(FindBlendMode("soft-light")->function, &BlendW3CSoftLight);
+    EXPECT_EQ(FindBlendMode("LUMINOSITY")->function, &BlendW3CLuminosity);
+    EXPECT_EQ(FindBlendMode("multiply")->function, &BlendMultiply);
+    EXPECT_EQ(FindBlendMode("W3CMultiply")->function, &BlendW3CMultiply);
     EXPECT_EQ(FindBlendMode("BlendMultiply"), nullptr);  // names go without the prefix
     EXPECT_EQ(FindBlendMode("Multipl"), nullptr);
     EXPECT_EQ(FindBlendMode(""), nullptr);
@@ -96,7 +93,7 @@ TEST(BlendTableTest, PerChannelModesComputeEachChannelAlone) {
     std::mt19937 random(777);
     std::uniform_int_distribution<int> byte(0, 255);
     for (const BlendMode& mode : BlendModes()) {
-        if (MixesChannels(mode.name)) continue;
+        if (MixesChannels(mode)) continue;
         SCOPED_TRACE(std::string(mode.name));
         for (int i = 0; i < 3000; ++i) {
             const Rgb s{byte(random), byte(random), byte(random)};
@@ -108,6 +105,28 @@ TEST(BlendTableTest, PerChannelModesComputeEachChannelAlone) {
                     << "channel " << c << " of " << s[c] << " over " << d[c];
             }
         }
+    }
+}
+
+// The other way round: a mode the table files as mixing channels must really do so, or its
+// family is wrong (and the per-channel check above would skip it for nothing).
+TEST(BlendTableTest, ModesFiledAsMixingChannelsDoMixThem) {
+    std::mt19937 random(778);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (const BlendMode& mode : BlendModes()) {
+        if (!MixesChannels(mode)) continue;
+        SCOPED_TRACE(std::string(mode.name));
+        bool mixes = false;
+        for (int i = 0; i < 3000 && !mixes; ++i) {
+            const Rgb s{byte(random), byte(random), byte(random)};
+            const Rgb d{byte(random), byte(random), byte(random)};
+            const Rgb out = Apply(mode.function, s, d);
+            for (int c = 0; c < 3; ++c) {
+                if (Apply(mode.function, {s[c], s[c], s[c]}, {d[c], d[c], d[c]})[c] != out[c])
+                    mixes = true;
+            }
+        }
+        EXPECT_TRUE(mixes) << "no channel ever depended on the others";
     }
 }
 

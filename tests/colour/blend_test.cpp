@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "tocklet/colour/blend_modes.h"
 
 namespace tocklet {
@@ -172,6 +176,103 @@ TEST_F(BlendEngineTest, BlendPixelReadsAndWritesEveryFormat) {
     BlendPixel(*rgba, 0, 0, Argb(255, 255, 0, 0), 128);
     EXPECT_EQ(rgba->GetPixel(0, 0), Argb(255, 128, 0, 127));
     EXPECT_EQ(rgba->data()[0], 128);  // red first in memory
+}
+
+TEST_F(BlendEngineTest, AStateStartsAsTheProcessDoesAndIsSetTheSameWay) {
+    BlendState state;
+    EXPECT_EQ(state.function(), &BlendNormal);
+    EXPECT_EQ(state.flags(), 15);
+    state.Set(BlendMultiply, BLEND_RED | BLEND_GREEN);
+    EXPECT_EQ(state.function(), &BlendMultiply);
+    EXPECT_EQ(state.flags(), 6);
+    state.Set(nullptr, -1);  // none means Normal and all flags, as for SetBlendFunction
+    EXPECT_EQ(state.function(), &BlendNormal);
+    EXPECT_EQ(state.flags(), 15);
+    // A state's flags stand for -1; the process-wide settings play no part.
+    SetBlendFunction(CountingMode, BLEND_ALPHA);
+    const BlendState red_only(BlendNormal, BLEND_RED);
+    EXPECT_EQ(BlendARGB(red_only, Argb(255, 200, 100, 50), Argb(7, 1, 2, 3), 255, -1),
+              Argb(7, 200, 2, 3));
+    EXPECT_EQ(g_calls, 0);
+}
+
+// Two threads blend at once, each with a state of its own (different modes, flags and pixel
+// formats), while a third keeps changing the process-wide settings; each must get exactly what
+// its mode gives when blending alone. Run under the sanitizers, which would also see any shared
+// write.
+TEST_F(BlendEngineTest, TwoStatesBlendWithDifferentModesOnTwoThreadsAtOnce) {
+    struct Job {
+        BlendState state;
+        PixelFormat format;
+        std::shared_ptr<PixelBuffer> buffer, expected;
+        bool argb_matches = true;
+    };
+    Job jobs[] = {
+        {BlendState(BlendMultiply, -1), PixelFormat::RGBA32, nullptr, nullptr},
+        {BlendState(BlendHSLHue, BLEND_RED | BLEND_BLUE), PixelFormat::BGR24, nullptr, nullptr}};
+    constexpr int kSize = 64, kRounds = 20;
+    auto source = [](int x, int y, int round) {
+        return Argb(static_cast<uint32_t>(1 + (x * 7 + round) % 255), (x * 13 + y) & 255u,
+                    (y * 29 + round) & 255u, (x ^ y) & 255u);
+    };
+    for (Job& job : jobs) {
+        // The expected result, made the single-threaded way through the process-wide settings.
+        job.buffer = PixelBuffer::Create(kSize, kSize, job.format);
+        job.expected = PixelBuffer::Create(kSize, kSize, job.format);
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t start = Argb(x * 4u, y * 4u, 255u - x, (x * y) & 255u);
+                job.buffer->SetPixel(x, y, start);
+                job.expected->SetPixel(x, y, start);
+            }
+        }
+        SetBlendFunction(job.state.function(), job.state.flags());
+        for (int round = 0; round < kRounds; ++round) {
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x)
+                    BlendPixel(*job.expected, x, y, source(x, y, round), 255);
+            }
+        }
+    }
+    SetBlendFunction(BlendNormal, -1);
+
+    std::atomic<bool> done{false};
+    std::thread meddler([&] {
+        const BlendFunction modes[] = {BlendDifference, BlendScreen, BlendNormal};
+        for (int i = 0; !done.load(); ++i)
+            SetBlendFunction(modes[i % 3], i % 16);
+    });
+    auto work = [&](Job& job) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    const uint32_t colour = source(x, y, round);
+                    const uint32_t before = job.buffer->GetPixel(x, y);
+                    BlendPixel(job.state, *job.buffer, x, y, colour, 255);
+                    // The packed route agrees with the pixel route (BGR24 has no alpha to keep).
+                    const uint32_t packed = BlendARGB(job.state, colour, before, 255, -1);
+                    if ((packed & 0xFFFFFFu) != (job.buffer->GetPixel(x, y) & 0xFFFFFFu))
+                        job.argb_matches = false;
+                }
+            }
+        }
+    };
+    std::thread first(work, std::ref(jobs[0])), second(work, std::ref(jobs[1]));
+    first.join();
+    second.join();
+    done = true;
+    meddler.join();
+
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(job.format));
+        EXPECT_TRUE(job.argb_matches);
+        int differing = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x)
+                differing += job.buffer->GetPixel(x, y) != job.expected->GetPixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,11 @@
-// The colour-space blend modes: each is a space (a policy) times a recipe, run by one template.
+// Internal to the colour library: included by blend_modes.cpp only, which builds the
+// colour-space modes of blend_mode_list.h from these pieces. Each such mode is a space (a policy)
+// times a recipe, run by one template.
+//
+// In the spaces whose inverse conversion can leave the RGB cube (HCY, XYZ, L*a*b*, YIQ, YUV) the
+// result is clamped to it first; HSL, HSV and CMYK stay inside it on their own.
+#pragma once
+
 #include <algorithm>
 
 #include "tocklet/colour/blend_modes.h"
@@ -6,8 +13,7 @@
 #include "tocklet/colour/fast_convert.h"
 #include "tocklet/platform/numeric.h"
 
-namespace tocklet {
-namespace {
+namespace tocklet::blend_detail {
 
 // ---------------------------------------------------------------------------------------------
 // The shared steps. Each mode is a space (a policy) times a recipe that builds M from S and D.
@@ -25,7 +31,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 
 template <class Space, ColourValue (*Recipe)(const ColourValue& s, const ColourValue& d)>
-void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
+inline void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
     ColourValue s, d;
     Space::Forward(r1, g1, b1, r2, g2, b2, s, d);
     ColourValue m = Recipe(s, d);
@@ -120,58 +126,58 @@ struct YUV : Through<RGBToYUV> {
 using Part = float (*)(float s, float d);
 
 // s
-float FromS(float s, float) {
+inline float FromS(float s, float) {
     return s;
 }
 // d
-float FromD(float, float d) {
+inline float FromD(float, float d) {
     return d;
 }
 // s + d
-float Sum(float s, float d) {
+inline float Sum(float s, float d) {
     return static_cast<float>(static_cast<double>(d) + s);
 }
 // d - s
-float Difference(float s, float d) {
+inline float Difference(float s, float d) {
     return static_cast<float>(static_cast<double>(d) - s);
 }
 // s * d
-float Product(float s, float d) {
+inline float Product(float s, float d) {
     return static_cast<float>(static_cast<double>(s) * d);
 }
 // (d + s) / 2
-float Average(float s, float d) {
+inline float Average(float s, float d) {
     return static_cast<float>((static_cast<double>(d) + s) / 2.0);
 }
 // d - (1 - s), evaluated as written
-float LinearBurn(float s, float d) {
+inline float LinearBurn(float s, float d) {
     return static_cast<float>(static_cast<double>(d) - (1.0 - static_cast<double>(s)));
 }
 // min(1, d + s)
-float SumAtMostOne(float s, float d) {
+inline float SumAtMostOne(float s, float d) {
     return static_cast<float>(std::min(1.0, static_cast<double>(d) + s));
 }
 // max(0, d - s)
-float DifferenceAtLeastZero(float s, float d) {
+inline float DifferenceAtLeastZero(float s, float d) {
     return static_cast<float>(std::max(0.0, static_cast<double>(d) - s));
 }
 // max(0, d - (1 - s)): the burn as written, then floored
-float LinearBurnAtLeastZero(float s, float d) {
+inline float LinearBurnAtLeastZero(float s, float d) {
     return static_cast<float>(
         std::max(0.0, static_cast<double>(d) - (1.0 - static_cast<double>(s))));
 }
 // min(d, s)
-float Darker(float s, float d) {
+inline float Darker(float s, float d) {
     return static_cast<float>(std::min<double>(d, s));
 }
 // max(d, s)
-float Lighter(float s, float d) {
+inline float Lighter(float s, float d) {
     return static_cast<float>(std::max<double>(d, s));
 }
 
 // M = (P0(S0, D0), P1(S1, D1), P2(S2, D2), P3(S3, D3)); the fourth part matters only in CMYK.
 template <Part P0, Part P1, Part P2, Part P3 = FromD>
-ColourValue Mix(const ColourValue& s, const ColourValue& d) {
+inline ColourValue Mix(const ColourValue& s, const ColourValue& d) {
     ColourValue m;
     m[0] = P0(s[0], d[0]);
     m[1] = P1(s[1], d[1]);
@@ -182,7 +188,7 @@ ColourValue Mix(const ColourValue& s, const ColourValue& d) {
 
 // M = (D0, D2 + S1, D1 + S2): the destination's two colour-difference components change
 // places before the source's are added.
-ColourValue SwapAdd(const ColourValue& s, const ColourValue& d) {
+inline ColourValue SwapAdd(const ColourValue& s, const ColourValue& d) {
     ColourValue m;
     m[0] = d[0];
     m[1] = Sum(s[1], d[2]);
@@ -190,93 +196,11 @@ ColourValue SwapAdd(const ColourValue& s, const ColourValue& d) {
     return m;
 }
 
-}  // namespace
-
-#define TOCKLET_MODE(name, space, recipe)                                                      \
-    void Blend##name(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) { \
-        ComponentMix<space, recipe>(r1, g1, b1, r2, g2, b2, r, g, b);                          \
-    }
-
-TOCKLET_MODE(HSLHue, HSL, (Mix<FromS, FromD, FromD>))
-TOCKLET_MODE(HSLSaturation, HSL, (Mix<FromD, FromS, FromD>))
-TOCKLET_MODE(HSLLightness, HSL, (Mix<FromD, FromD, FromS>))
-TOCKLET_MODE(HSLHueSaturation, HSL, (Mix<FromS, FromS, FromD>))
-TOCKLET_MODE(HSLSaturationLightness, HSL, (Mix<FromD, FromS, FromS>))
-TOCKLET_MODE(HSLHueLightness, HSL, (Mix<FromS, FromD, FromS>))
-TOCKLET_MODE(HSLSaturationAdd, HSL, (Mix<FromD, SumAtMostOne, FromD>))
-TOCKLET_MODE(HSLSaturationLinearBurn, HSL, (Mix<FromD, LinearBurnAtLeastZero, FromD>))
-TOCKLET_MODE(HSLSaturationSubtract, HSL, (Mix<FromD, DifferenceAtLeastZero, FromD>))
-TOCKLET_MODE(HSLSaturationAverage, HSL, (Mix<FromD, Average, FromD>))
-TOCKLET_MODE(HSLLightnessAdd, HSL, (Mix<FromD, FromD, SumAtMostOne>))
-TOCKLET_MODE(HSLLightnessLinearBurn, HSL, (Mix<FromD, FromD, LinearBurnAtLeastZero>))
-TOCKLET_MODE(HSLLightnessSubtract, HSL, (Mix<FromD, FromD, DifferenceAtLeastZero>))
-TOCKLET_MODE(HSLLightnessAverage, HSL, (Mix<FromD, FromD, Average>))
-
-TOCKLET_MODE(HSVValue, HSV, (Mix<FromD, FromD, FromS>))
-TOCKLET_MODE(HSVValueDarken, HSV, (Mix<FromD, FromD, Darker>))
-TOCKLET_MODE(HSVValueLighten, HSV, (Mix<FromD, FromD, Lighter>))
-TOCKLET_MODE(HSVValueAverage, HSV, (Mix<FromD, FromD, Average>))
-
-TOCKLET_MODE(HCYChroma, HCY, (Mix<FromD, FromS, FromD>))
-TOCKLET_MODE(HCYHueChroma, HCY, (Mix<FromS, FromS, FromD>))
-TOCKLET_MODE(HCYChromaLuma, HCY, (Mix<FromD, FromS, FromS>))
-TOCKLET_MODE(HCYHueLuma, HCY, (Mix<FromS, FromD, FromS>))
-
-TOCKLET_MODE(CMYKMagentaYellow, CMYK, (Mix<FromD, FromS, FromS, FromD>))
-TOCKLET_MODE(CMYKCyanYellow, CMYK, (Mix<FromS, FromD, FromS, FromD>))
-TOCKLET_MODE(CMYKCyanMagenta, CMYK, (Mix<FromS, FromS, FromD, FromD>))
-TOCKLET_MODE(CMYKBlack, CMYK, (Mix<FromD, FromD, FromD, FromS>))
-TOCKLET_MODE(CMYKMagentaYellowBlack, CMYK, (Mix<FromD, FromS, FromS, FromS>))
-TOCKLET_MODE(CMYKCyanYellowBlack, CMYK, (Mix<FromS, FromD, FromS, FromS>))
-TOCKLET_MODE(CMYKCyanMagentaBlack, CMYK, (Mix<FromS, FromS, FromD, FromS>))
-
-TOCKLET_MODE(XYZX, XYZ, (Mix<FromS, FromD, FromD>))
-TOCKLET_MODE(XYZY, XYZ, (Mix<FromD, FromS, FromD>))
-TOCKLET_MODE(XYZZ, XYZ, (Mix<FromD, FromD, FromS>))
-TOCKLET_MODE(XYZXY, XYZ, (Mix<FromS, FromS, FromD>))
-TOCKLET_MODE(XYZYZ, XYZ, (Mix<FromD, FromS, FromS>))
-TOCKLET_MODE(XYZXZ, XYZ, (Mix<FromS, FromD, FromS>))
-TOCKLET_MODE(XYZMultiply, XYZ, (Mix<Product, Product, Product>))
-TOCKLET_MODE(XYZAdd, XYZ, (Mix<Sum, Sum, Sum>))
-TOCKLET_MODE(XYZLinearBurn, XYZ, (Mix<LinearBurn, LinearBurn, LinearBurn>))
-
-TOCKLET_MODE(LabLightness, Lab, (Mix<FromS, FromD, FromD>))
-TOCKLET_MODE(LabA, Lab, (Mix<FromD, FromS, FromD>))
-TOCKLET_MODE(LabB, Lab, (Mix<FromD, FromD, FromS>))
-TOCKLET_MODE(LabLightnessA, Lab, (Mix<FromS, FromS, FromD>))
-TOCKLET_MODE(LabLightnessB, Lab, (Mix<FromS, FromD, FromS>))
-TOCKLET_MODE(LabAB, Lab, (Mix<FromD, FromS, FromS>))
-TOCKLET_MODE(LabAddAB, Lab, (Mix<Average, Sum, Sum>))
-
-TOCKLET_MODE(YIQLuma, YIQ, (Mix<FromS, FromD, FromD>))
-TOCKLET_MODE(YIQI, YIQ, (Mix<FromD, FromS, FromD>))
-TOCKLET_MODE(YIQQ, YIQ, (Mix<FromD, FromD, FromS>))
-TOCKLET_MODE(YIQLumaI, YIQ, (Mix<FromS, FromS, FromD>))
-TOCKLET_MODE(YIQLumaQ, YIQ, (Mix<FromS, FromD, FromS>))
-TOCKLET_MODE(YIQIQ, YIQ, (Mix<FromD, FromS, FromS>))
-TOCKLET_MODE(YIQLumaAdd, YIQ, (Mix<Sum, FromD, FromD>))
-TOCKLET_MODE(YIQLumaSubtract, YIQ, (Mix<Difference, FromD, FromD>))
-TOCKLET_MODE(YIQIAdd, YIQ, (Mix<FromD, Sum, FromD>))
-TOCKLET_MODE(YIQQAdd, YIQ, (Mix<FromD, FromD, Sum>))
-TOCKLET_MODE(YIQMultiplyAverage, YIQ, (Mix<Product, Average, Average>))
-TOCKLET_MODE(YIQSwapAdd, YIQ, SwapAdd)
-
-TOCKLET_MODE(YUVU, YUV, (Mix<FromD, FromS, FromD>))
-TOCKLET_MODE(YUVV, YUV, (Mix<FromD, FromD, FromS>))
-TOCKLET_MODE(YUVLumaU, YUV, (Mix<FromS, FromS, FromD>))
-TOCKLET_MODE(YUVLumaV, YUV, (Mix<FromS, FromD, FromS>))
-TOCKLET_MODE(YUVUV, YUV, (Mix<FromD, FromS, FromS>))
-TOCKLET_MODE(YUVUAdd, YUV, (Mix<FromD, Sum, FromD>))
-TOCKLET_MODE(YUVVAdd, YUV, (Mix<FromD, FromD, Sum>))
-TOCKLET_MODE(YUVSwapAdd, YUV, SwapAdd)
-
-#undef TOCKLET_MODE
-
 // The source multiplied, channel by channel, with what BlendYIQQ makes of the two colours.
-void BlendYIQQMultiply(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
+inline void yiq_q_multiply(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
     int tr = 0, tg = 0, tb = 0;
     BlendYIQQ(r1, g1, b1, r2, g2, b2, tr, tg, tb);
     BlendMultiply(r1, g1, b1, tr, tg, tb, r, g, b);
 }
 
-}  // namespace tocklet
+}  // namespace tocklet::blend_detail
