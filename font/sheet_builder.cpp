@@ -49,8 +49,11 @@ std::shared_ptr<Font> BuildFont(const SheetFont& spec) {
         const int x0 = (code % 16) * cw + g.x;
         const int y0 = (code / 16) * ch + g.y;
         for (int k = 0; k < g.pixels->height(); ++k) {
-            for (int j = 0; j < g.pixels->width(); ++j)
-                sheet->SetPixel(x0 + j, y0 + k, g.pixels->GetPixel(j, k));
+            for (int j = 0; j < g.pixels->width(); ++j) {
+                // The sheet starts transparent (0): only pixels with some alpha are stored.
+                const uint32_t argb = g.pixels->GetPixel(j, k);
+                if (argb >> 24 != 0) sheet->SetPixel(x0 + j, y0 + k, argb);
+            }
         }
     }
     font->image = Image::Cut(*sheet, cw, ch, 16, 256, 0);

@@ -38,9 +38,10 @@ class SheetBuildError : public std::runtime_error {
 
 // One glyph of the font.
 struct SheetGlyph {
-    // The glyph's pixels, read as ARGB whatever their format; nullptr for a blank glyph. Pixels
-    // are copied as they are: a white glyph with coverage as alpha, or opaque white ink on
-    // transparent pixels, is what the drawing code expects.
+    // The glyph's pixels, read as ARGB whatever their format (alpha 8 reads as white with
+    // that alpha); nullptr for a blank glyph. Pixels are copied as they are, except that every
+    // pixel with alpha 0 becomes 0, like the rest of the sheet. A white glyph with coverage as
+    // alpha, or opaque white ink on transparent pixels, is what the drawing code expects.
     std::shared_ptr<const PixelBuffer> pixels;
     // Where the bitmap's top-left pixel goes in the cell (0, 0 is the cell's top-left corner).
     int x = 0, y = 0;

@@ -34,6 +34,10 @@ TEST(SheetBuilder, PlacesEachGlyphInItsCellAndKeepsTheMetrics) {
     spec.glyphs[255] = {Bitmap(5, 4), 0, 0, 6};
     spec.glyphs['g'] = {Bitmap(1, 2, PixelFormat::BGRA32), 4, 2, 2};  // converted to RGBA 32
     spec.glyphs[' '].advance = 2;                                     // no pixels, an advance
+    auto clear = Bitmap(2, 2, PixelFormat::Alpha8);  // white with alpha 0: stored as 0
+    clear->SetPixel(0, 0, 0);
+    clear->SetPixel(1, 1, 0);
+    spec.glyphs['.'] = {clear, 3, 1, 1};
     spec.name = u"Built";
     spec.author = u"Builder";
     spec.maxw = 7;
@@ -53,10 +57,9 @@ TEST(SheetBuilder, PlacesEachGlyphInItsCellAndKeepsTheMetrics) {
     EXPECT_EQ(font->vspacing, 2);
     EXPECT_EQ(font->stagger, 0);
     EXPECT_EQ(font->usepixrgb, 0);
-    for (int c = 0; c < 256; ++c) {
-        const int expected = c == 'A' ? 3 : c == 255 ? 6 : c == 'g' ? 2 : c == ' ' ? 2 : 0;
-        EXPECT_EQ(font->charw[c], expected) << c;
-    }
+    for (int c = 0; c < 256; ++c)
+        EXPECT_EQ(font->charw[c], spec.glyphs[c].advance) << c;  // 0 where none was given
+    EXPECT_EQ(font->charw['A'], 3);
     ASSERT_EQ(font->image->FrameCount(), 256);
     ASSERT_EQ(font->image->FrameWidth(), 5);
     ASSERT_EQ(font->image->FrameHeight(), 4);
@@ -72,7 +75,8 @@ TEST(SheetBuilder, PlacesEachGlyphInItsCellAndKeepsTheMetrics) {
                 const int gj = j - g.x, gk = k - g.y;
                 const bool inside = g.pixels && gj >= 0 && gk >= 0 && gj < g.pixels->width() &&
                                     gk < g.pixels->height();
-                ASSERT_EQ(frame.GetPixel(j, k), inside ? Pixel(gj, gk) : 0u)
+                const uint32_t own = inside ? g.pixels->GetPixel(gj, gk) : 0u;
+                ASSERT_EQ(frame.GetPixel(j, k), own >> 24 ? own : 0u)
                     << "code " << c << " pixel " << j << "," << k;
             }
         }
