@@ -68,8 +68,8 @@ class Parser {
                 ReadSetting(key, rest);
             }
         }
-        if (font_.cell_width == 0) Fail("no 'cell WIDTH HEIGHT' line");
-        return BuildFont(font_);
+        if (spec_.cell_width == 0) Fail("no 'cell WIDTH HEIGHT' line");
+        return BuildFont(spec_);
     }
 
   private:
@@ -109,23 +109,23 @@ class Parser {
     void ReadSetting(std::string_view key, std::string_view rest) {
         constexpr int BIG = 1 << 20;
         if (key == "name") {
-            font_.name = Label(key, rest);
+            spec_.name = Label(key, rest);
         } else if (key == "author") {
-            font_.author = Label(key, rest);
+            spec_.author = Label(key, rest);
         } else if (key == "cell") {
-            font_.cell_width = Number(NextWord(rest), "cell width", 1, MAX_CELL);
-            font_.cell_height = Number(NextWord(rest), "cell height", 1, MAX_CELL);
+            spec_.cell_width = Number(NextWord(rest), "cell width", 1, MAX_CELL);
+            spec_.cell_height = Number(NextWord(rest), "cell height", 1, MAX_CELL);
             if (!rest.empty()) Fail("'cell' takes a width and a height");
         } else if (key == "charh" || key == "maxw" || key == "base" || key == "top" ||
                    key == "hspacing" || key == "vspacing") {
             const int v = Number(NextWord(rest), key, -BIG, BIG);
             if (!rest.empty()) Fail("'" + std::string(key) + "' takes one number");
-            if (key == "charh") font_.charh = v;
-            if (key == "maxw") font_.maxw = v;
-            if (key == "base") font_.base = v;
-            if (key == "top") font_.top = v;
-            if (key == "hspacing") font_.hspacing = v;
-            if (key == "vspacing") font_.vspacing = v;
+            if (key == "charh") spec_.charh = v;
+            if (key == "maxw") spec_.maxw = v;
+            if (key == "base") spec_.base = v;
+            if (key == "top") spec_.top = v;
+            if (key == "hspacing") spec_.hspacing = v;
+            if (key == "vspacing") spec_.vspacing = v;
         } else {
             Fail("unknown setting '" + std::string(key) + "'");
         }
@@ -133,7 +133,7 @@ class Parser {
 
     // `rest` is what follows "char": 'X' width N, or CODE width N.
     void ReadGlyph(std::string_view rest) {
-        const int cell_w = font_.cell_width, cell_h = font_.cell_height;
+        const int cell_w = spec_.cell_width, cell_h = spec_.cell_height;
         if (cell_w == 0) Fail("'cell WIDTH HEIGHT' must come before the first character");
         seen_glyph_ = true;
         int code = 0;
@@ -174,7 +174,7 @@ class Parser {
             }
         }
         defined_[code] = true;
-        font_.glyphs[code] = {std::move(pixels), 0, 0, *width};
+        spec_.glyphs[code] = {std::move(pixels), 0, 0, *width};
     }
 
     std::string_view source_;
@@ -182,7 +182,7 @@ class Parser {
     std::string_view line_;
     int line_number_ = 0;
     bool seen_glyph_ = false;
-    SheetFont font_;
+    SheetFont spec_;
     bool defined_[256] = {};
 };
 
