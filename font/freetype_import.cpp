@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_IDS_H
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
