@@ -360,7 +360,7 @@ std::string HexRuns(const std::vector<int>& codes) {
 }
 
 struct ImportOptions {
-    int size = 0;
+    std::string size;
     bool mono = false;
     std::optional<std::string> name, author;
 };
@@ -368,15 +368,10 @@ struct ImportOptions {
 void Import(const std::string& font_path, const std::string& out_path, const ImportOptions& o) {
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
     FontImportOptions options;
-    options.size = o.size;
+    options.size = ParseInts(o.size, 1, "--size", "PX")[0];
     options.mono = o.mono;
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
-    // The size is checked before the file is read, so a bad size fails fast on any input.
-    if (o.size < 1 || o.size > MAX_IMPORT_SIZE) {
-        throw DataError("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                        " pixels, not " + std::to_string(o.size));
-    }
     const std::vector<uint8_t> data = cli::ReadInput(font_path, MAX_FONT_FILE);
     FontImport imported;
     try {
@@ -392,12 +387,13 @@ void Import(const std::string& font_path, const std::string& out_path, const Imp
     } catch (const FontWriteError& e) {
         throw DataError(label + ": " + e.what());
     }
+    WriteOutput(out_path, record->data());
+    // After the write, so that a failed one is the only line.
     if (!imported.missing.empty()) {
         Warn(label + " has no glyph for " + std::to_string(imported.missing.size()) +
              " of the 256 codes, left blank with advance 0 (hex " + HexRuns(imported.missing) +
              ")");
     }
-    WriteOutput(out_path, record->data());
 }
 
 // The character map of a font: the 256 glyph cells as the 16 by 16 grid on a dark ground, each
