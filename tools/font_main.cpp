@@ -1,4 +1,5 @@
-// tocklet-font: inspect, measure, render, export and build bitmap fonts from the command line.
+// tocklet-font: inspect, measure, render, export, build, import and preview bitmap fonts from the
+// command line.
 //
 //   tocklet-font info FONT
 //   tocklet-font measure FONT TEXT [--box W,H,N] [--strict]
@@ -19,6 +20,7 @@
 // line each on standard error and leave the exit status 0.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -409,7 +411,15 @@ std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font) {
     labels->setpixcolor(LABEL);
 
     const int frame_w = font.image->FrameWidth(), frame_h = font.image->FrameHeight();
-    const int label_w = labels->Size(u"WW", std::nullopt).x;
+    // Hexadecimal code labels, the widest setting the cells' least width.
+    std::array<std::u16string, 256> hex;
+    int label_w = 0;
+    for (int code = 0; code < 256; ++code) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", code);
+        hex[code] = BytesToText(digits);
+        label_w = std::max(label_w, labels->Size(hex[code], std::nullopt).x);
+    }
     const int label_h = labels->charh + 1;
     const int64_t cell_w = std::max(frame_w, label_w) + 2 * PAD;
     const int64_t cell_h = label_h + frame_h + 2 * PAD;
@@ -431,9 +441,7 @@ std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font) {
     for (int code = 0; code < 256; ++code) {
         const int left = static_cast<int>((code % 16) * (cell_w + 1) + 1 + PAD);
         const int top = static_cast<int>((code / 16) * (cell_h + 1) + 1 + PAD);
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", code);
-        labels->Draw(BytesToText(hex), left, top, Font::LALIGN, std::nullopt, 1, 1, map);
+        labels->Draw(hex[code], left, top, Font::LALIGN, std::nullopt, 1, 1, map);
 
         // The glyph's frame at the pen position, over its advance; the ground is opaque, so each
         // pixel is the glyph's colour over it by the glyph's alpha.

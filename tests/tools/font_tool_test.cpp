@@ -332,7 +332,7 @@ TEST_F(FontToolTest, SheetShowsEveryGlyphUnderItsCode) {
         ASSERT_NE(map, nullptr);
         const auto labels = Builtin();
         const int frame_w = font->image->FrameWidth(), frame_h = font->image->FrameHeight();
-        // A cell: 2 pixels of margin around the label ("FF" is the widest) over the frame.
+        // A cell: 2 pixels of margin around the label (all are as wide as "FF") over the frame.
         const int label_w = labels->Size(u"FF", std::nullopt).x;
         const int cell_w = std::max(frame_w, label_w) + 4, cell_h = labels->charh + 1 + frame_h + 4;
         ASSERT_EQ(map->width(), 16 * (cell_w + 1) + 1);
