@@ -556,7 +556,7 @@ int Main(CLI::App& app, int argc, char** argv) {
 }  // namespace tocklet
 
 int main(int argc, char** argv) {
-    CLI::App app{"Inspect, measure, render, export, build, import and preview bitmap fonts."};
+    CLI::App app{"Inspect, measure, render, export and build bitmap fonts."};
     tocklet::cli::Configure(app, "tocklet-font");
     return tocklet::cli::Run(app, [&] { return tocklet::Main(app, argc, argv); });
 }
