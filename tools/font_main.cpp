@@ -1,19 +1,26 @@
-// tocklet-font: inspect, measure, render, export and build bitmap fonts from the command line.
+// tocklet-font: inspect, measure, render, export, build, import and preview bitmap fonts from the
+// command line.
 //
 //   tocklet-font info FONT
-//   tocklet-font measure FONT TEXT [--box W,H,N]
+//   tocklet-font measure FONT TEXT [--box W,H,N] [--strict]
 //   tocklet-font render FONT TEXT OUT.png [--box W,H,N] [--align left|right|center]
-//                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y] [--force]
+//                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y] [--tight]
+//                [--strict] [--force]
 //   tocklet-font export FONT PATH
 //   tocklet-font build SOURCE OUT.ift
+//   tocklet-font import FONTFILE OUT.ift --size PX [--mono] [--name N] [--author A]
+//   tocklet-font sheet FONT OUT.png [--force]
 //
 // FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
-// naming a file is a file path, even one that starts like the "res:" scheme. render's OUT must end
-// in .png (unless --force); it and build's OUT may be "-" for standard output, build's SOURCE
-// "-" for standard input. Every failure is one line on standard error: exit status 2 for bad
-// usage, 1 for a file or data error; output files are written whole or not at all.
+// naming a file is a file path, even one that starts like the "res:" scheme. The OUT of render
+// and sheet must end in .png (unless --force); every single OUT may be "-" for standard output,
+// build's SOURCE and import's FONTFILE "-" for standard input. Every failure is one line on
+// standard error: exit status 2 for bad usage, 1 for a file or data error; output files are
+// written whole or not at all. Warnings (codes a font lacks, text the font cannot draw) are one
+// line each on standard error and leave the exit status 0.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -29,7 +36,9 @@
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/font/font.h"
+#include "tocklet/font/freetype_import.h"
 #include "tocklet/font/glyph_source.h"
+#include "tocklet/font/layout.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/stream.h"
@@ -158,15 +167,49 @@ void Info(const std::string& which) {
     std::cout << out.str();
 }
 
-void Measure(const std::string& which, const std::string& text, const std::string& box) {
+// One line on standard error that does not change the exit status.
+void Warn(const std::string& message) {
+    std::cerr << "tocklet-font: warning: " << cli::Escape(message) << "\n";
+}
+
+// A font draws each character with the glyph of its low 8 bits, so a character above U+00FF
+// comes out as some unrelated Latin-1 glyph. Warns once, naming the first such character (as a
+// code point, a surrogate pair counting as one character) and its position from 1; with
+// `strict` that is an error instead.
+void CheckTextFits(std::u16string_view text, bool strict) {
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ++position;
+        uint32_t c = text[i];
+        if (c <= 0xFF) continue;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        const std::string message = std::string(
+                                        "the text has characters above U+00FF, which a "
+                                        "font of 256 codes cannot draw; the first is ") +
+                                    code + ", character " + std::to_string(position);
+        if (strict) throw DataError(message);
+        Warn(message);
+        return;
+    }
+}
+
+void Measure(const std::string& which, const std::string& text, const std::string& box,
+             bool strict) {
     const std::optional<Vector> limits = ParseBox(box);
     const std::shared_ptr<Font> font = LoadFont(which);
-    std::cout << Narrow(font->Size(Utf8ToText(text), limits).ToString()) << "\n";
+    const std::u16string chars = Utf8ToText(text);
+    CheckTextFits(chars, strict);
+    std::cout << Narrow(font->Size(chars, limits).ToString()) << "\n";
 }
 
 struct RenderOptions {
     std::string box, align = "left", colour, mode, canvas, at;
-    bool force = false;
+    bool force = false, tight = false, strict = false;
 };
 
 // True when `path` ends in ".png" in any case.
@@ -189,13 +232,33 @@ void CheckCanvas(int32_t w, int32_t h, bool given) {
     throw DataError(message);
 }
 
-void Render(const std::string& which, const std::string& text, const std::string& out_path,
-            const RenderOptions& o) {
-    // A name without .png is most often TEXT and OUT given the other way round.
-    if (!cli::IsStdio(out_path) && !HasPngExtension(out_path) && !o.force) {
+// A PNG's OUT must end in .png unless forced: a name without it is most often TEXT and OUT given
+// the other way round.
+void CheckPngName(const std::string& out_path, bool force) {
+    if (!cli::IsStdio(out_path) && !HasPngExtension(out_path) && !force) {
         throw UsageError("OUT '" + out_path +
                          "' does not end in .png (use --force to write it anyway)");
     }
+}
+
+// Writes `bytes` to the file `out_path`, or to standard output for "-".
+void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes) {
+    if (cli::IsStdio(out_path)) {
+        cli::WriteStdout(bytes);
+    } else {
+        WriteWholeFile(out_path, bytes);
+    }
+}
+
+void WritePngOutput(const std::string& out_path, const std::shared_ptr<PixelBuffer>& pixels) {
+    auto png = std::make_shared<MemoryStream>();
+    if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
+    WriteOutput(out_path, png->data());
+}
+
+void Render(const std::string& which, const std::string& text, const std::string& out_path,
+            const RenderOptions& o) {
+    CheckPngName(out_path, o.force);
     const std::optional<Vector> box = ParseBox(o.box);
     int32_t align = Font::LALIGN;
     if (o.align == "right") {
@@ -234,22 +297,21 @@ void Render(const std::string& which, const std::string& text, const std::string
 
     const std::shared_ptr<Font> font = LoadFont(which);
     const std::u16string chars = Utf8ToText(text);
+    CheckTextFits(chars, o.strict);
     const Vector size = font->Size(chars, box);
+    // The measured height stops vspacing rows above the last line's bottom, which cuts off its
+    // descenders; the canvas reaches the bottom of the last line's cells (the layout's block
+    // height before vspacing is taken off) unless --tight asks for the measured size.
+    int32_t text_h = size.y;
+    if (!o.tight) text_h = std::max(text_h, LayoutText(*font, chars, box, 1.0f, 1.0f).size.y);
     const int32_t w = canvas ? (*canvas)[0] : std::max(size.x, 1);
-    const int32_t h = canvas ? (*canvas)[1] : std::max(size.y, 1);
+    const int32_t h = canvas ? (*canvas)[1] : std::max(text_h, 1);
     CheckCanvas(w, h, false);
     auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
     if (colour) font->setpixcolor(*colour);
     if (mode) SetBlendFunction(mode->function, -1);
     font->Draw(chars, at_x, at_y, align, box, 1, 1, pixels);
-
-    auto png = std::make_shared<MemoryStream>();
-    if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
-    if (cli::IsStdio(out_path)) {
-        cli::WriteStdout(png->data());
-    } else {
-        WriteWholeFile(out_path, png->data());
-    }
+    WritePngOutput(out_path, pixels);
 }
 
 // Export writes both files or neither: a sheet that cannot be written fails the export too.
@@ -272,17 +334,152 @@ void Build(const std::string& source_path, const std::string& out_path) {
         throw DataError((cli::IsStdio(source_path) ? "standard input" : source_path) + ": " +
                         e.what());
     }
-    if (cli::IsStdio(out_path)) {
-        cli::WriteStdout(record);
-    } else {
-        WriteWholeFile(out_path, record);
+    WriteOutput(out_path, record);
+}
+
+// The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while a
+// mistaken argument such as /dev/zero is refused instead of read until memory runs out.
+constexpr std::size_t MAX_FONT_FILE = std::size_t{256} << 20;
+
+// Codes as hexadecimal runs: "00-1F, 7F-9F, AD".
+std::string HexRuns(const std::vector<int>& codes) {
+    std::string out;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1)
+            ++j;
+        char run[16];
+        if (j == i) {
+            std::snprintf(run, sizeof run, "%02X", codes[i]);
+        } else {
+            std::snprintf(run, sizeof run, "%02X-%02X", codes[i], codes[j]);
+        }
+        if (!out.empty()) out += ", ";
+        out += run;
+        i = j + 1;
     }
+    return out;
+}
+
+struct ImportOptions {
+    std::string size;
+    bool mono = false;
+    std::optional<std::string> name, author;
+};
+
+void Import(const std::string& font_path, const std::string& out_path, const ImportOptions& o) {
+    const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
+    FontImportOptions options;
+    options.size = ParseInts(o.size, 1, "--size", "PX")[0];
+    options.mono = o.mono;
+    if (o.name) options.name = Utf8ToText(*o.name);
+    if (o.author) options.author = Utf8ToText(*o.author);
+    const std::vector<uint8_t> data = cli::ReadInput(font_path, MAX_FONT_FILE);
+    FontImport imported;
+    try {
+        imported = ImportFontData(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), label,
+            options);
+    } catch (const FontImportError& e) {
+        throw DataError(e.what());
+    }
+    auto record = std::make_shared<MemoryStream>();
+    try {
+        imported.font->Write(record);
+    } catch (const FontWriteError& e) {
+        throw DataError(label + ": " + e.what());
+    }
+    WriteOutput(out_path, record->data());
+    // After the write, so that a failed one is the only line.
+    if (!imported.missing.empty()) {
+        Warn(label + " has no glyph for " + std::to_string(imported.missing.size()) +
+             " of the 256 codes, left blank with advance 0 (hex " + HexRuns(imported.missing) +
+             ")");
+    }
+}
+
+// The character map of a font: the 256 glyph cells as the 16 by 16 grid on a dark ground, each
+// with its code in hexadecimal above it (in the built-in font) and its advance shaded behind it,
+// between one-pixel grid lines. A cell is as wide as the wider of the glyph frame and its label,
+// so the glyphs of any font keep their own size and the labels stay at the built-in font's.
+std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font) {
+    constexpr uint32_t GROUND = 0xFF1C1C1Cu, ADVANCE = 0xFF2E3A4Au, GRID = 0xFF505050u,
+                       LABEL = 0xFFA8A8A8u;
+    constexpr int PAD = 2;  // between a cell's grid lines and what it holds
+    RegisterBuiltinFont();
+    const std::shared_ptr<Font> labels = Font::Read(OpenStream(BUILTIN_FONT_URL, StreamMode::Read));
+    labels->setpixcolor(LABEL);
+
+    const int frame_w = font.image->FrameWidth(), frame_h = font.image->FrameHeight();
+    // Hexadecimal code labels, the widest setting the cells' least width.
+    std::array<std::u16string, 256> hex;
+    int label_w = 0;
+    for (int code = 0; code < 256; ++code) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", code);
+        hex[code] = BytesToText(digits);
+        label_w = std::max(label_w, labels->Size(hex[code], std::nullopt).x);
+    }
+    const int label_h = labels->charh + 1;
+    const int64_t cell_w = std::max(frame_w, label_w) + 2 * PAD;
+    const int64_t cell_h = label_h + frame_h + 2 * PAD;
+    const int64_t w = 16 * (cell_w + 1) + 1, h = 16 * (cell_h + 1) + 1;
+    if (w > static_cast<int64_t>(PNG_MAX_WIDTH) || h > static_cast<int64_t>(PNG_MAX_HEIGHT)) {
+        throw DataError("the character map of " + std::to_string(frame_w) + " by " +
+                        std::to_string(frame_h) + " cells would be " + std::to_string(w) + " by " +
+                        std::to_string(h) + " pixels, over the PNG limit of " +
+                        std::to_string(PNG_MAX_WIDTH));
+    }
+    auto map =
+        PixelBuffer::Create(static_cast<int>(w), static_cast<int>(h), PixelFormat::RGBA32, 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool line = x % (cell_w + 1) == 0 || y % (cell_h + 1) == 0;
+            map->SetPixel(x, y, line ? GRID : GROUND);
+        }
+    }
+    for (int code = 0; code < 256; ++code) {
+        const int left = static_cast<int>((code % 16) * (cell_w + 1) + 1 + PAD);
+        const int top = static_cast<int>((code / 16) * (cell_h + 1) + 1 + PAD);
+        labels->Draw(hex[code], left, top, Font::LALIGN, std::nullopt, 1, 1, map);
+
+        // The glyph's frame at the pen position, over its advance; the ground is opaque, so each
+        // pixel is the glyph's colour over it by the glyph's alpha.
+        const int gy = top + label_h;
+        const int advance = std::clamp(font.charw[code], 0, static_cast<int>(cell_w) - 2 * PAD);
+        for (int y = 0; y < frame_h; ++y)
+            for (int x = 0; x < advance; ++x)
+                map->SetPixel(left + x, gy + y, ADVANCE);
+        const PixelBuffer& frame = *font.image->Frame(code);
+        for (int y = 0; y < frame_h; ++y) {
+            for (int x = 0; x < frame_w; ++x) {
+                const uint32_t src = frame.GetPixel(x, y), a = src >> 24;
+                if (a == 0) continue;
+                const uint32_t dst = map->GetPixel(left + x, gy + y);
+                uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+                }
+                map->SetPixel(left + x, gy + y, out);
+            }
+        }
+    }
+    return map;
+}
+
+void Sheet(const std::string& which, const std::string& out_path, bool force) {
+    CheckPngName(out_path, force);
+    const std::shared_ptr<Font> font = LoadFont(which);
+    WritePngOutput(out_path, DrawCharacterMap(*font));
 }
 
 int Main(CLI::App& app, int argc, char** argv) {
     app.require_subcommand(1);
     std::string font, text, out, path, source, box;
+    bool strict = false, force = false;
     RenderOptions render;
+    ImportOptions import_options;
     const char* const font_help = "a .ift record, 'builtin', or - for standard input";
 
     auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
@@ -292,6 +489,8 @@ int Main(CLI::App& app, int argc, char** argv) {
     measure->add_option("FONT", font, font_help)->required();
     measure->add_option("TEXT", text, "the text (UTF-8)")->required();
     measure->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
+    const char* const strict_help = "exit 1 when the text has characters above U+00FF";
+    measure->add_flag("--strict", strict, strict_help);
 
     auto* draw = app.add_subcommand("render", "Draw a text into a new transparent PNG");
     draw->add_option("FONT", font, font_help)->required();
@@ -304,6 +503,9 @@ int Main(CLI::App& app, int argc, char** argv) {
     draw->add_option("--mode", render.mode, "blend mode name, e.g. Multiply");
     draw->add_option("--canvas", render.canvas, "image size W,H (default: the text's size)");
     draw->add_option("--at", render.at, "top-left corner of the text X,Y (default 0,0)");
+    draw->add_flag("--tight", render.tight,
+                   "make the canvas the measured size, without the last line's descenders");
+    draw->add_flag("--strict", render.strict, strict_help);
     draw->add_flag("--force", render.force, "write OUT even when its name does not end in .png");
 
     auto* exp = app.add_subcommand("export", "Write PATH's .png sheet and .dat metrics file");
@@ -317,12 +519,36 @@ int Main(CLI::App& app, int argc, char** argv) {
         ->required();
     build->add_option("OUT", out, "the .ift file to write; - for standard output")->required();
 
+    auto* import = app.add_subcommand(
+        "import", "Make a .ift record from a TrueType, OpenType, WOFF, BDF or PCF font");
+    import->add_option("FONTFILE", source, "the font file FreeType reads; - for standard input")
+        ->required();
+    import->add_option("OUT", out, "the .ift file to write; - for standard output")->required();
+    import
+        ->add_option("--size", import_options.size,
+                     "pixels per em, 1 to " + std::to_string(MAX_IMPORT_SIZE) +
+                         " (a bitmap font: one of its own sizes)")
+        ->required();
+    import->add_flag("--mono", import_options.mono,
+                     "hinted one-bit glyphs instead of coverage as alpha");
+    import->add_option("--name", import_options.name, "the font's name (default: its family)");
+    import->add_option("--author", import_options.author,
+                       "the font's author (default: its copyright notice)");
+
+    auto* sheet = app.add_subcommand("sheet", "Draw a font's 256 glyphs with their codes as a PNG");
+    sheet->add_option("FONT", font, font_help)->required();
+    sheet->add_option("OUT", out, "the PNG file to write, ending in .png; - for standard output")
+        ->required();
+    sheet->add_flag("--force", force, "write OUT even when its name does not end in .png");
+
     app.parse(argc, argv);
     if (*info) Info(font);
-    if (*measure) Measure(font, text, box);
+    if (*measure) Measure(font, text, box, strict);
     if (*draw) Render(font, text, out, render);
     if (*exp) Export(font, path);
     if (*build) Build(source, out);
+    if (*import) Import(source, out, import_options);
+    if (*sheet) Sheet(font, out, force);
     return 0;
 }
 
