@@ -341,6 +341,20 @@ TEST_F(BlendToolTest, LevelSetsTheCompression) {
     EXPECT_EQ(r.out, ReadText(Path("level0.png")));
 }
 
+// The README's table of families gives each family's number of modes as the table has them.
+TEST_F(BlendToolTest, ReadmeCountsTheModesOfEachFamily) {
+    const std::string readme = ReadText(fs::path(TOCKLET_SOURCE_DIR) / "README.md");
+    std::map<std::string, int> counts;
+    for (const BlendMode& mode : BlendModes())
+        ++counts[std::string(BlendFamilyName(mode.family))];
+    for (const auto& [family, count] : counts) {
+        const std::string row = "| `" + family + "` | " + std::to_string(count) + " |";
+        EXPECT_NE(readme.find(row), std::string::npos) << "README lacks the row " << row;
+    }
+    EXPECT_NE(readme.find("any of the " + std::to_string(BlendModes().size()) + " blend modes"),
+              std::string::npos);
+}
+
 // A failed write exits with 1 and one line and leaves no file behind: OUT in a directory that
 // does not exist, and OUT naming an existing directory, which the finished file cannot replace.
 TEST_F(BlendToolTest, WriteFailureLeavesNothingBehind) {
