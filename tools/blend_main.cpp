@@ -111,6 +111,7 @@ int Blend(CLI::App& app, int argc, char** argv) {
     CLI::Option* list_flag = app.add_flag(
         "--list", list, "Print every blend mode: name, family and what it does, and exit");
     app.add_flag("--names", names, "With --list: only the names, one per line")->needs(list_flag);
+    CLI::Option* at_option = nullptr;
     CLI::Option* const blend_options[] = {
         app.add_option("MODE", mode_name, "Blend mode name (any case); see --list"),
         app.add_option("SOURCE", source_path, "PNG image applied on top; - reads standard input"),
@@ -124,9 +125,10 @@ int Blend(CLI::App& app, int argc, char** argv) {
         app.add_option("--flags", flags,
                        "Blend flags 0..15: blue 1, green 2, red 4, alpha 8; -1 = all")
             ->capture_default_str(),
-        app.add_option("--at", at,
-                       "X,Y: put SOURCE's top-left corner there on DEST (of any size; negative "
-                       "allowed, clipped to DEST)"),
+        at_option =
+            app.add_option("--at", at,
+                           "X,Y: put SOURCE's top-left corner there on DEST (of any size; negative "
+                           "allowed, clipped to DEST)"),
         app.add_option("--level", level, "PNG compression level 0..9 of OUT")
             ->capture_default_str(),
         app.add_flag("--engine", engine,
@@ -161,8 +163,9 @@ int Blend(CLI::App& app, int argc, char** argv) {
     if (level < 0 || level > 9) {
         throw UsageError("--level must be 0 to 9, not " + std::to_string(level));
     }
+    const bool placed = at_option->count() > 0;
     int64_t at_x = 0, at_y = 0;
-    if (!at.empty()) {
+    if (placed) {
         const std::vector<int32_t> v = cli::ParseInts(at, 2, "--at", "X,Y");
         at_x = v[0];
         at_y = v[1];
@@ -174,7 +177,7 @@ int Blend(CLI::App& app, int argc, char** argv) {
 
     const std::shared_ptr<PixelBuffer> source = ReadImage(source_path);
     const std::shared_ptr<PixelBuffer> dest = ReadImage(dest_path)->Convert(PixelFormat::RGBA32);
-    if (at.empty() && (source->width() != dest->width() || source->height() != dest->height())) {
+    if (!placed && (source->width() != dest->width() || source->height() != dest->height())) {
         throw UsageError("the images differ in size: " + source_path + " is " +
                          std::to_string(source->width()) + "x" + std::to_string(source->height()) +
                          ", " + dest_path + " is " + std::to_string(dest->width()) + "x" +
