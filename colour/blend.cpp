@@ -17,6 +17,13 @@ constexpr Channels Unpack(uint32_t argb) {
             static_cast<int>((argb >> 8) & 255u), static_cast<int>(argb & 255u)};
 }
 
+// The channels packed as ARGB by a plain or of the shifted channels: results out of range are
+// not masked.
+constexpr uint32_t Pack(const Channels& c) {
+    return (static_cast<uint32_t>(c.a) << 24) | (static_cast<uint32_t>(c.r) << 16) |
+           (static_cast<uint32_t>(c.g) << 8) | static_cast<uint32_t>(c.b);
+}
+
 // x / 255 for x in 0..65534 (every product of two bytes), by shifts and adds.
 constexpr int Div255(int x) {
     return (x + 1 + (x >> 8)) >> 8;
@@ -112,9 +119,7 @@ inline uint32_t BlendARGBWith(const BlendState& state, uint32_t source, uint32_t
                               int strength, int flags) {
     Channels dest = Unpack(destination);
     if (!BlendWith(state, Unpack(source), dest, strength, flags)) return destination;
-    // A plain or of the shifted channels: results out of range are not masked.
-    return (static_cast<uint32_t>(dest.a) << 24) | (static_cast<uint32_t>(dest.r) << 16) |
-           (static_cast<uint32_t>(dest.g) << 8) | static_cast<uint32_t>(dest.b);
+    return Pack(dest);
 }
 
 // Any other format, through the buffer's own conversion to and from ARGB.
@@ -139,6 +144,15 @@ inline void BlendPixelWith(Settings settings, PixelBuffer& target, int x, int y,
         return;
     }
     BlendOtherFormat(settings, target, x, y, colour, strength);
+}
+
+// The layer composite of one channel pair (see BlendLayerARGB): s, d the colours, m the mode's
+// result, a and b the two alphas, weight = 255 a + b (255 - a) (more than 0). In 64 bits so that
+// a mode that breaks its 0..255 contract cannot overflow it.
+inline int LayerChannel(int s, int d, int m, int a, int b, int64_t weight) {
+    const int64_t n =
+        int64_t{a} * ((255 - b) * int64_t{s} + int64_t{b} * m) + int64_t{b} * (255 - a) * d;
+    return static_cast<int>((2 * n + weight) / (2 * weight));
 }
 
 }  // namespace
@@ -169,6 +183,38 @@ void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength
 void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
                 int strength) {
     BlendPixelWith(CallerState{&state}, target, x, y, colour, strength);
+}
+
+uint32_t BlendLayerARGB(const BlendState& state, uint32_t source, uint32_t destination,
+                        int strength, int flags) {
+    Channels dest = Unpack(destination);
+    // Opaque backdrops take the engine's own path, so that its bytes stay exactly as they were.
+    if (dest.a == 255) return BlendARGBWith(state, source, destination, strength, flags);
+    if (flags == -1) flags = state.flags();
+    const Channels src = Unpack(source);
+    const int a = EffectiveAlpha(src.a, strength);
+    if (a == 0 || flags == 0) return destination;
+    const int b = dest.a;
+    if (flags & (BLEND_RED | BLEND_GREEN | BLEND_BLUE)) {
+        int mr = 0, mg = 0, mb = 0;
+        state.function()(src.r, src.g, src.b, dest.r, dest.g, dest.b, mr, mg, mb);
+        const int64_t weight = 255 * a + b * (255 - a);
+        if (flags & BLEND_RED) dest.r = LayerChannel(src.r, dest.r, mr, a, b, weight);
+        if (flags & BLEND_GREEN) dest.g = LayerChannel(src.g, dest.g, mg, a, b, weight);
+        if (flags & BLEND_BLUE) dest.b = LayerChannel(src.b, dest.b, mb, a, b, weight);
+    }
+    if (flags & BLEND_ALPHA) dest.a = 255 - Div255((255 - a) * (255 - b));
+    return Pack(dest);
+}
+
+void BlendLayerPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
+                     int strength) {
+    const uint32_t pixel = target.GetPixel(x, y);
+    if (pixel >> 24 == 255) {
+        BlendPixel(state, target, x, y, colour, strength);
+        return;
+    }
+    target.SetPixel(x, y, BlendLayerARGB(state, colour, pixel, strength, -1));
 }
 
 }  // namespace tocklet

@@ -13,6 +13,10 @@
 // it and never read the process-wide settings, so threads that each hold their own state can blend
 // with different modes at once. The process-wide settings are a BlendState themselves, and the
 // functions without one use it.
+//
+// Layer compositing (BlendLayerARGB, BlendLayerPixel) lays a source over a destination the way an
+// image editor lays one layer over another: the destination's alpha counts too, so a transparent
+// destination takes the source's colour rather than darkening it towards its own invisible one.
 #pragma once
 
 #include <cstdint>
@@ -86,5 +90,27 @@ uint32_t BlendARGB(const BlendState& state, uint32_t source, uint32_t destinatio
                    int flags);
 void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
                 int strength);
+
+// Composites `source` over `destination` as layers, with the W3C compositing general formula.
+// With a the effective source alpha (as in BlendARGB), b the destination alpha, s, d the source
+// and destination channels and m the mode's result for the pair:
+//   the source colour first takes in the backdrop:  s' = ((255 - b) s + b m) / 255
+//   then lies over it (source-over), each channel:  (a s' + b (255 - a) d / 255) / (a + b (255 - a)
+//   / 255)
+//     = (a ((255 - b) s + b m) + b (255 - a) d) / (255 a + b (255 - a)), rounded to nearest
+//   and the alpha, as BlendARGB's:                  255 - (255 - a) (255 - b) / 255
+// The flags choose channels as in BlendARGB: a channel left out keeps the destination's value.
+// An opaque destination (b = 255) gives BlendARGB's result bit for bit: the formula reduces to the
+// engine's mix there, which truncates where the formula rounds, and the engine's bytes are what
+// existing images were made with. A zero effective alpha or zero flags return the destination.
+// Flags -1 take the state's default flags.
+uint32_t BlendLayerARGB(const BlendState& state, uint32_t source, uint32_t destination,
+                        int strength, int flags);
+
+// BlendLayerARGB into pixel (x, y) of `target` with the state's default flags, reading and
+// writing the pixel as ARGB in the buffer's own format; a pixel that is opaque there is blended
+// by BlendPixel itself. (x, y) must lie inside the buffer.
+void BlendLayerPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
+                     int strength);
 
 }  // namespace tocklet

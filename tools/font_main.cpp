@@ -82,36 +82,9 @@ std::shared_ptr<Font> LoadFont(const std::string& which) {
     return font;
 }
 
-// Parses exactly `count` comma-separated whole numbers.
-std::vector<int32_t> ParseInts(const std::string& text, std::size_t count, const char* option,
-                               const char* shape) {
-    std::vector<int32_t> values;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string part =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int32_t v = 0;
-        const char* first = part.data();
-        const char* last = part.data() + part.size();
-        if (first != last && *first == '+') ++first;
-        const auto [ptr, ec] = std::from_chars(first, last, v);
-        if (part.empty() || ec != std::errc() || ptr != last) break;
-        values.push_back(v);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (values.size() != count ||
-        std::count(text.begin(), text.end(), ',') + 1 != static_cast<std::ptrdiff_t>(count)) {
-        throw UsageError(std::string(option) + " needs " + shape + " (whole numbers), not '" +
-                         text + "'");
-    }
-    return values;
-}
-
 std::optional<Vector> ParseBox(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    const auto v = ParseInts(text, 3, "--box", "W,H,N");
+    const auto v = cli::ParseInts(text, 3, "--box", "W,H,N");
     return Vector::Create(v[0], v[1], v[2]);
 }
 
@@ -285,13 +258,13 @@ void Render(const std::string& which, const std::string& text, const std::string
     }
     int32_t at_x = 0, at_y = 0;
     if (!o.at.empty()) {
-        const auto v = ParseInts(o.at, 2, "--at", "X,Y");
+        const auto v = cli::ParseInts(o.at, 2, "--at", "X,Y");
         at_x = v[0];
         at_y = v[1];
     }
     std::optional<std::vector<int32_t>> canvas;
     if (!o.canvas.empty()) {
-        canvas = ParseInts(o.canvas, 2, "--canvas", "W,H");
+        canvas = cli::ParseInts(o.canvas, 2, "--canvas", "W,H");
         CheckCanvas((*canvas)[0], (*canvas)[1], true);
     }
 
