@@ -343,7 +343,7 @@ struct ImportOptions {
 void Import(const std::string& font_path, const std::string& out_path, const ImportOptions& o) {
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
     FontImportOptions options;
-    options.size = ParseInts(o.size, 1, "--size", "PX")[0];
+    options.size = cli::ParseInts(o.size, 1, "--size", "PX")[0];
     options.mono = o.mono;
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
