@@ -52,9 +52,25 @@ inline int EffectiveAlpha(int source_alpha, int strength) {
 // `a` already worked out; false when the destination stays as it is. `Mode` is the blend function
 // itself when known at compile time (so that its formula is inlined) and a function pointer
 // otherwise; both give the same result.
+// The mix of all four channels by the effective alpha `a`: what the blend of one pixel does with
+// all flags set once it knows there is something to blend.
+template <typename Mode>
+inline void MixAll(const Channels& source, Channels& dest, int a, Mode mode) {
+    dest.a = 255 - Div255((255 - a) * (255 - dest.a));
+    int br = 0, bg = 0, bb = 0;
+    mode(source.r, source.g, source.b, dest.r, dest.g, dest.b, br, bg, bb);
+    dest.r = Mix(br, dest.r, a);
+    dest.g = Mix(bg, dest.g, a);
+    dest.b = Mix(bb, dest.b, a);
+}
+
 template <typename Mode>
 inline bool BlendAlpha(const Channels& source, Channels& dest, int a, int flags, Mode mode) {
     if (a == 0 || flags == 0) return false;
+    if (flags == BLEND_ALL) {
+        MixAll(source, dest, a, mode);
+        return true;
+    }
     if (flags & BLEND_ALPHA) dest.a = 255 - Div255((255 - a) * (255 - dest.a));
     if (flags & (BLEND_RED | BLEND_GREEN | BLEND_BLUE)) {
         int br = 0, bg = 0, bb = 0;

@@ -58,12 +58,14 @@ struct ArgbWords {
 // its address.
 template <BlendFunction F>
 struct Inlined {
+    static constexpr bool PURE = true;  // the table's formulas have no side effects
     static Inlined Make(BlendFunction) { return {}; }
     void operator()(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) const {
         F(r1, g1, b1, r2, g2, b2, r, g, b);
     }
 };
 struct Called {
+    static constexpr bool PURE = false;  // must not be called where BlendPixel would not call it
     BlendFunction function;
     static Called Make(BlendFunction function) { return {function}; }
     void operator()(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) const {
@@ -79,8 +81,16 @@ inline void Loop(Mode mode, Source source, typename Dest::Pointer dest, int coun
     for (int i = 0; i < count; ++i, dest += Dest::STEP) {
         const Channels s = source(i);
         Channels d = Dest::Load(dest);
-        const int a = FULL ? s.a : EffectiveAlpha(s.a, strength);
-        if (BlendAlpha(s, d, a, FULL ? BLEND_ALL : flags, mode)) Dest::Store(dest, d);
+        if constexpr (FULL && Mode::PURE) {
+            // With all flags a zero alpha leaves every channel as it was through the arithmetic
+            // alone (d * 255 / 255 is d), so a formula without side effects runs on every pixel
+            // and the loop has no branch left.
+            MixAll(s, d, s.a, mode);
+            Dest::Store(dest, d);
+        } else {
+            const int a = FULL ? s.a : EffectiveAlpha(s.a, strength);
+            if (BlendAlpha(s, d, a, FULL ? BLEND_ALL : flags, mode)) Dest::Store(dest, d);
+        }
     }
 }
 
