@@ -284,32 +284,32 @@ FontImport ImportFontData(std::string_view data, std::string_view label,
              std::to_string(MAX_GLYPH_CELL));
     }
 
-    SheetFont spec;
-    spec.cell_width = static_cast<int>(cell_w);
-    spec.cell_height = static_cast<int>(cell_h);
+    SheetFont description;
+    description.cell_width = static_cast<int>(cell_w);
+    description.cell_height = static_cast<int>(cell_h);
     for (int code = 0; code < 256; ++code) {
         const Rendered& g = glyphs[code];
-        spec.glyphs[code].advance = g.advance;
+        description.glyphs[code].advance = g.advance;
         if (!g.alpha) continue;
-        spec.glyphs[code].pixels = g.alpha;
-        spec.glyphs[code].x = static_cast<int>(origin_x + g.left);
-        spec.glyphs[code].y = static_cast<int>(above - g.top);
+        description.glyphs[code].pixels = g.alpha;
+        description.glyphs[code].x = static_cast<int>(origin_x + g.left);
+        description.glyphs[code].y = static_cast<int>(above - g.top);
     }
     if (options.name) {
-        spec.name = RecordText(*options.name);
+        description.name = RecordText(*options.name);
     } else if (face->family_name && *face->family_name) {
-        spec.name = RecordText(BytesToText(face->family_name));
+        description.name = RecordText(BytesToText(face->family_name));
     }
     if (options.author) {
-        spec.author = RecordText(*options.author);
+        description.author = RecordText(*options.author);
     } else if (const auto copyright = Copyright(face)) {
-        spec.author = RecordText(*copyright);
+        description.author = RecordText(*copyright);
     }
-    spec.base = static_cast<int32_t>(above);
-    spec.top = static_cast<int32_t>(above - ascender);
-    spec.vspacing = static_cast<int32_t>(line_height - cell_h);
+    description.base = static_cast<int32_t>(above);
+    description.top = static_cast<int32_t>(above - ascender);
+    description.vspacing = static_cast<int32_t>(line_height - cell_h);
 
-    result.font = BuildFont(spec);
+    result.font = BuildFont(description);
     result.origin_x = static_cast<int>(origin_x);
     return result;
 }

@@ -68,8 +68,8 @@ class Parser {
                 ReadSetting(key, rest);
             }
         }
-        if (spec_.cell_width == 0) Fail("no 'cell WIDTH HEIGHT' line");
-        return BuildFont(spec_);
+        if (description_.cell_width == 0) Fail("no 'cell WIDTH HEIGHT' line");
+        return BuildFont(description_);
     }
 
   private:
@@ -109,23 +109,23 @@ class Parser {
     void ReadSetting(std::string_view key, std::string_view rest) {
         constexpr int BIG = 1 << 20;
         if (key == "name") {
-            spec_.name = Label(key, rest);
+            description_.name = Label(key, rest);
         } else if (key == "author") {
-            spec_.author = Label(key, rest);
+            description_.author = Label(key, rest);
         } else if (key == "cell") {
-            spec_.cell_width = Number(NextWord(rest), "cell width", 1, MAX_CELL);
-            spec_.cell_height = Number(NextWord(rest), "cell height", 1, MAX_CELL);
+            description_.cell_width = Number(NextWord(rest), "cell width", 1, MAX_CELL);
+            description_.cell_height = Number(NextWord(rest), "cell height", 1, MAX_CELL);
             if (!rest.empty()) Fail("'cell' takes a width and a height");
         } else if (key == "charh" || key == "maxw" || key == "base" || key == "top" ||
                    key == "hspacing" || key == "vspacing") {
             const int v = Number(NextWord(rest), key, -BIG, BIG);
             if (!rest.empty()) Fail("'" + std::string(key) + "' takes one number");
-            if (key == "charh") spec_.charh = v;
-            if (key == "maxw") spec_.maxw = v;
-            if (key == "base") spec_.base = v;
-            if (key == "top") spec_.top = v;
-            if (key == "hspacing") spec_.hspacing = v;
-            if (key == "vspacing") spec_.vspacing = v;
+            if (key == "charh") description_.charh = v;
+            if (key == "maxw") description_.maxw = v;
+            if (key == "base") description_.base = v;
+            if (key == "top") description_.top = v;
+            if (key == "hspacing") description_.hspacing = v;
+            if (key == "vspacing") description_.vspacing = v;
         } else {
             Fail("unknown setting '" + std::string(key) + "'");
         }
@@ -133,7 +133,7 @@ class Parser {
 
     // `rest` is what follows "char": 'X' width N, or CODE width N.
     void ReadGlyph(std::string_view rest) {
-        const int cell_w = spec_.cell_width, cell_h = spec_.cell_height;
+        const int cell_w = description_.cell_width, cell_h = description_.cell_height;
         if (cell_w == 0) Fail("'cell WIDTH HEIGHT' must come before the first character");
         seen_glyph_ = true;
         int code = 0;
@@ -174,7 +174,7 @@ class Parser {
             }
         }
         defined_[code] = true;
-        spec_.glyphs[code] = {std::move(pixels), 0, 0, *width};
+        description_.glyphs[code] = {std::move(pixels), 0, 0, *width};
     }
 
     std::string_view source_;
@@ -182,7 +182,7 @@ class Parser {
     std::string_view line_;
     int line_number_ = 0;
     bool seen_glyph_ = false;
-    SheetFont spec_;
+    SheetFont description_;
     bool defined_[256] = {};
 };
 

@@ -13,15 +13,15 @@ std::string Size(int w, int h) {
 }
 
 // Checks everything before anything is allocated, so a refusal costs nothing.
-void Check(const SheetFont& spec) {
-    const int cw = spec.cell_width, ch = spec.cell_height;
+void Check(const SheetFont& description) {
+    const int cw = description.cell_width, ch = description.cell_height;
     if (cw < 1 || ch < 1 || cw > MAX_GLYPH_CELL || ch > MAX_GLYPH_CELL) {
         throw SheetBuildError("a glyph cell of " + Size(cw, ch) +
                               " pixels is outside what a font record holds (1 to " +
                               std::to_string(MAX_GLYPH_CELL) + " pixels either way)");
     }
     for (int code = 0; code < 256; ++code) {
-        const SheetGlyph& g = spec.glyphs[code];
+        const SheetGlyph& g = description.glyphs[code];
         if (!g.pixels) continue;
         const int w = g.pixels->width(), h = g.pixels->height();
         // In 64 bits: a position near the int limit must not wrap into the cell.
@@ -37,13 +37,13 @@ void Check(const SheetFont& spec) {
 
 }  // namespace
 
-std::shared_ptr<Font> BuildFont(const SheetFont& spec) {
-    Check(spec);
-    const int cw = spec.cell_width, ch = spec.cell_height;
+std::shared_ptr<Font> BuildFont(const SheetFont& description) {
+    Check(description);
+    const int cw = description.cell_width, ch = description.cell_height;
     auto sheet = PixelBuffer::Create(16 * cw, 16 * ch, PixelFormat::RGBA32, 4);
     auto font = std::make_shared<Font>();
     for (int code = 0; code < 256; ++code) {
-        const SheetGlyph& g = spec.glyphs[code];
+        const SheetGlyph& g = description.glyphs[code];
         font->charw[code] = g.advance;
         if (!g.pixels) continue;
         const int x0 = (code % 16) * cw + g.x;
@@ -57,14 +57,14 @@ std::shared_ptr<Font> BuildFont(const SheetFont& spec) {
         }
     }
     font->image = Image::Cut(*sheet, cw, ch, 16, 256, 0);
-    font->name = spec.name;
-    font->author = spec.author;
-    font->charh = spec.charh.value_or(ch);
-    font->maxw = spec.maxw.value_or(cw);
-    font->base = spec.base;
-    font->top = spec.top;
-    font->hspacing = spec.hspacing;
-    font->vspacing = spec.vspacing;
+    font->name = description.name;
+    font->author = description.author;
+    font->charh = description.charh.value_or(ch);
+    font->maxw = description.maxw.value_or(cw);
+    font->base = description.base;
+    font->top = description.top;
+    font->hspacing = description.hspacing;
+    font->vspacing = description.vspacing;
     return font;
 }
 

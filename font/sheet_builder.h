@@ -3,11 +3,11 @@
 // sheet is; the glyph-source reader (font/glyph_source.h) and the importers of outside fonts all
 // hand their glyphs to it.
 //
-//     SheetFont spec;
-//     spec.cell_width = 8, spec.cell_height = 7;
-//     spec.glyphs['A'] = {bitmap, 0, 1, 5};  // 'A': bitmap at (0, 1) in its cell, advance 5
-//     spec.base = 5;
-//     std::shared_ptr<Font> font = BuildFont(spec);
+//     SheetFont description;
+//     description.cell_width = 8, description.cell_height = 7;
+//     description.glyphs['A'] = {bitmap, 0, 1, 5};  // 'A': bitmap at (0, 1) in its cell, advance 5
+//     description.base = 5;
+//     std::shared_ptr<Font> font = BuildFont(description);
 #pragma once
 
 #include <algorithm>
@@ -64,9 +64,9 @@ struct SheetFont {
 
 // A new font: its sheet is an RGBA 32 buffer of 16 by 16 cells (rows aligned to 4 bytes),
 // transparent except for the glyphs' pixels, cut into the 256 frames of font->image; charw holds
-// the advances; every other field comes from `spec` (stagger, pixrgb and usepixrgb stay 0).
+// the advances; every other field comes from `description` (stagger, pixrgb and usepixrgb stay 0).
 // Throws SheetBuildError for a cell size outside 1..MAX_GLYPH_CELL, or a glyph whose bitmap
 // does not lie wholly inside its cell; nothing is built then.
-std::shared_ptr<Font> BuildFont(const SheetFont& spec);
+std::shared_ptr<Font> BuildFont(const SheetFont& description);
 
 }  // namespace tocklet

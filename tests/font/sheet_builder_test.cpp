@@ -27,25 +27,25 @@ std::shared_ptr<PixelBuffer> Bitmap(int w, int h, PixelFormat format = PixelForm
 }
 
 TEST(SheetBuilder, PlacesEachGlyphInItsCellAndKeepsTheMetrics) {
-    SheetFont spec;
-    spec.cell_width = 5;
-    spec.cell_height = 4;
-    spec.glyphs['A'] = {Bitmap(2, 3), 1, 1, 3};
-    spec.glyphs[255] = {Bitmap(5, 4), 0, 0, 6};
-    spec.glyphs['g'] = {Bitmap(1, 2, PixelFormat::BGRA32), 4, 2, 2};  // converted to RGBA 32
-    spec.glyphs[' '].advance = 2;                                     // no pixels, an advance
+    SheetFont description;
+    description.cell_width = 5;
+    description.cell_height = 4;
+    description.glyphs['A'] = {Bitmap(2, 3), 1, 1, 3};
+    description.glyphs[255] = {Bitmap(5, 4), 0, 0, 6};
+    description.glyphs['g'] = {Bitmap(1, 2, PixelFormat::BGRA32), 4, 2, 2};  // converted to RGBA 32
+    description.glyphs[' '].advance = 2;             // no pixels, an advance
     auto clear = Bitmap(2, 2, PixelFormat::Alpha8);  // white with alpha 0: stored as 0
     clear->SetPixel(0, 0, 0);
     clear->SetPixel(1, 1, 0);
-    spec.glyphs['.'] = {clear, 3, 1, 1};
-    spec.name = u"Built";
-    spec.author = u"Builder";
-    spec.maxw = 7;
-    spec.base = 3;
-    spec.top = 1;
-    spec.hspacing = -1;
-    spec.vspacing = 2;
-    const auto font = BuildFont(spec);
+    description.glyphs['.'] = {clear, 3, 1, 1};
+    description.name = u"Built";
+    description.author = u"Builder";
+    description.maxw = 7;
+    description.base = 3;
+    description.top = 1;
+    description.hspacing = -1;
+    description.vspacing = 2;
+    const auto font = BuildFont(description);
 
     EXPECT_EQ(font->name, u"Built");
     EXPECT_EQ(font->author, u"Builder");
@@ -58,7 +58,7 @@ TEST(SheetBuilder, PlacesEachGlyphInItsCellAndKeepsTheMetrics) {
     EXPECT_EQ(font->stagger, 0);
     EXPECT_EQ(font->usepixrgb, 0);
     for (int c = 0; c < 256; ++c)
-        EXPECT_EQ(font->charw[c], spec.glyphs[c].advance) << c;  // 0 where none was given
+        EXPECT_EQ(font->charw[c], description.glyphs[c].advance) << c;  // 0 where none was given
     EXPECT_EQ(font->charw['A'], 3);
     ASSERT_EQ(font->image->FrameCount(), 256);
     ASSERT_EQ(font->image->FrameWidth(), 5);
@@ -67,7 +67,7 @@ TEST(SheetBuilder, PlacesEachGlyphInItsCellAndKeepsTheMetrics) {
 
     // Every pixel of every cell: the glyph's own where it was placed, transparent elsewhere.
     for (int c = 0; c < 256; ++c) {
-        const SheetGlyph& g = spec.glyphs[c];
+        const SheetGlyph& g = description.glyphs[c];
         const PixelBuffer& frame = *font->image->Frame(c);
         EXPECT_EQ(frame.format(), PixelFormat::RGBA32);
         for (int k = 0; k < 4; ++k) {
@@ -102,12 +102,12 @@ TEST(SheetBuilder, RefusesWhatARecordCannotHold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        SheetFont spec;
-        spec.cell_width = c.cell_w;
-        spec.cell_height = c.cell_h;
-        if (c.glyph_w > 0) spec.glyphs['A'] = {Bitmap(c.glyph_w, c.glyph_h), c.x, c.y, 1};
+        SheetFont description;
+        description.cell_width = c.cell_w;
+        description.cell_height = c.cell_h;
+        if (c.glyph_w > 0) description.glyphs['A'] = {Bitmap(c.glyph_w, c.glyph_h), c.x, c.y, 1};
         try {
-            BuildFont(spec);
+            BuildFont(description);
             ADD_FAILURE() << "built";
         } catch (const SheetBuildError& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -118,11 +118,11 @@ TEST(SheetBuilder, RefusesWhatARecordCannotHold) {
 TEST(SheetBuilder, TheLargestCellStillReadsBackFromItsRecord) {
     for (const auto& [w, h] : {std::pair{MAX_GLYPH_CELL, 1}, std::pair{1, MAX_GLYPH_CELL}}) {
         SCOPED_TRACE(testing::Message() << w << " by " << h);
-        SheetFont spec;
-        spec.cell_width = w;
-        spec.cell_height = h;
-        spec.glyphs['~'] = {Bitmap(1, 1), w - 1, h - 1, 1};
-        const auto font = BuildFont(spec);
+        SheetFont description;
+        description.cell_width = w;
+        description.cell_height = h;
+        description.glyphs['~'] = {Bitmap(1, 1), w - 1, h - 1, 1};
+        const auto font = BuildFont(description);
         ExpectSameRecordFields(*font, *WrittenAndReadBack(*font));
     }
 }
