@@ -210,9 +210,12 @@ bool WaitForEvent(int timeout_ms) {
     // SDL sleeps in the display connection's poll, so an idle wait costs no wake-ups.
     const bool came =
         timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
-    if (came) HandleEvent(e);
+    // After a time-out nothing is pending: SDL read the connection before it slept, and each
+    // reading is a round of system calls.
+    if (!came) return false;
+    HandleEvent(e);
     ProcessEvents();
-    return came;
+    return true;
 }
 
 bool WindowExposed() {

@@ -53,8 +53,8 @@ void PresentFrame(int sync = -1);
 // loop that skips a present keeps its pace. Does nothing when no window is open.
 void WaitForFrameSlot(int sync = -1);
 
-// Sleeps until an event reaches the window or timeout_ms milliseconds have passed, then
-// processes the pending events as PollInput does. True when an event came. A timeout of 0 or
+// Sleeps until an event reaches the window or timeout_ms milliseconds have passed; when one
+// came, processes it and the pending events as PollInput does and returns true. A timeout of 0 or
 // less only processes what is pending. Returns false at once when no window is open.
 bool WaitForEvent(int timeout_ms);
 
