@@ -95,6 +95,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 
 echo "== Idle, percent of one core over ${seconds} s: process [X server]"
+sleep 1  # the server's own start-up is not counted
 read -r nothing_x < <(a=$(cpu_ns "$xvfb"); sleep "$seconds"; b=$(cpu_ns "$xvfb");
     awk -v d=$((b - a)) -v s="$seconds" 'BEGIN { printf "%.4f\n", d / 1e7 / s }')
 echo "X server with no client: $nothing_x%"

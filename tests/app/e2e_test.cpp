@@ -449,9 +449,9 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
     // Two clocks on two displays get the same drags, idle periods and a window laid over them
     // and taken away, in step. At random instants both windows are photographed at once; the
     // pictures must be equal. Both show the real time, so a pair taken across a second's change
-    // may differ for a moment: such a pair is photographed again, for at most 1.5 s, until
-    // they agree. A picture that stays wrong (a missed second, a turn not drawn, an uncovered
-    // part left undrawn) never agrees.
+    // may differ for a moment: such a pair is photographed again until they agree, for a
+    // bounded time (below). A picture that stays wrong (a missed second, a turn not drawn, an
+    // uncovered part left undrawn until the next second) does not agree in time.
     ClockRun clock("clock", false), reference("reference", true);
     ASSERT_TRUE(clock.Start()) << ReadFile(clock.ErrPath());
     ASSERT_TRUE(reference.Start()) << ReadFile(reference.ErrPath());
@@ -461,10 +461,11 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
     SCOPED_TRACE(testing::Message() << "random seed " << seed);
     std::mt19937 random(seed);
 
-    // A pair that differs is photographed again every 50 ms for up to 0.6 s: both clocks may
-    // be caught half-way through taking in a second's change, an input or an exposure, which a
-    // loaded machine can stretch. A picture that stays wrong longer fails: one that falls behind
-    // the time shown by the reference by a second, once in a while, is caught by some pair.
+    // A pair that differs is photographed again every 50 ms: both clocks may be caught half-way
+    // through taking in an input or an exposure (up to 0.6 s, for a loaded machine) or a
+    // second's change, which their captions (the rows under the dial) then tell apart (up to
+    // 1 s: a frame of a sanitizer build on a busy machine can take most of that). A picture
+    // that stays wrong longer fails.
     int pairs = 0, retaken = 0;
     auto compare = [&](const std::string& phase) {
         const auto first = Clock::now();
@@ -483,11 +484,9 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
                 }
                 return;
             }
-            if (Clock::now() - first > 600ms) {
-                // The caption (the rows under the dial) tells whether the times shown differ.
-                const std::size_t caption = 450 * 512;
-                const bool same_time =
-                    std::equal(a.begin() + caption, a.end(), b.begin() + caption);
+            const std::size_t caption = 450 * 512;
+            const bool same_time = std::equal(a.begin() + caption, a.end(), b.begin() + caption);
+            if (Clock::now() - first > (same_time ? 600ms : 1000ms)) {
                 WritePpm(a, OutputPath("e2e_same_clock.ppm"));
                 WritePpm(b, OutputPath("e2e_same_reference.ppm"));
                 FAIL() << phase << ": the clock's picture differs from the every-frame loop's"
@@ -555,7 +554,7 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
         std::this_thread::sleep_until(ceil<seconds>(now) + 30ms);
         clock.Uncover();
         reference.Uncover();
-        photograph("uncovered", 400ms, 2);
+        photograph("uncovered", 300ms, 2);
     }
 
     std::printf("%d pairs equal, %d taken again\n", pairs, retaken);
