@@ -90,7 +90,8 @@ std::string ReadFile(const std::string& path) {
 // `out`; -1 when it could not start or ran too long.
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              std::string* out = nullptr) {
-    const std::string out_path = OutputPath("e2e_command.out");
+    // Named by this process: the end-to-end tests may run side by side.
+    const std::string out_path = OutputPath("e2e_command." + std::to_string(getpid()) + ".out");
     const pid_t pid = Spawn(argv, env, out_path);
     if (pid < 0) return -1;
     const auto status = WaitFor(pid, 20s);
@@ -100,6 +101,7 @@ int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, s
         return -1;
     }
     if (out) *out = ReadFile(out_path);
+    std::remove(out_path.c_str());
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
