@@ -36,7 +36,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 
 # CPU time of a process in nanoseconds: the scheduler's run time summed over its threads (the
 # GL driver runs threads of its own), far finer than the 10 ms ticks of /proc/<pid>/stat.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f\n", t }'; }
 
 # The window id of the clock, once it shows.
 clock_window() {
