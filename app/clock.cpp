@@ -1,6 +1,10 @@
 #include "tocklet/app/clock.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <numbers>
 
 #include "tocklet/app/caption.h"
@@ -16,6 +20,9 @@ double DialRotation = 0;
 namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
+
+// The frames a second that the loop keeps while anything moves.
+constexpr int kFrameRate = 60;
 
 double CosDeg(double a) {
     return std::cos(a * kDegree);
@@ -77,6 +84,56 @@ void DrawClockFace(const timestamp& time, double rotation) {
     RadialLine(h.hour, 0, DIAL_RADIUS * 0.5);
 }
 
+FaceState FaceStateOf(const timestamp& time, double rotation) {
+    // The hands and the caption read nothing else of the time.
+    return {time.hour, time.minute, time.second, rotation};
+}
+
+bool FrameNeedsDrawing(const std::optional<FaceState>& shown, const FaceState& now,
+                       bool button_held, bool exposed) {
+    return !shown || *shown != now || button_held || exposed;
+}
+
+int FrameWait(bool button_held, bool input_moved, int to_next_second) {
+    if (button_held || input_moved) return kKeepPace;
+    return std::max(to_next_second, 1);
+}
+
+int MillisecondsToNextSecond(const FaceState& shown, int64_t now_ms) {
+    // Floor division, so that times before the epoch split into seconds the same way.
+    int64_t seconds = now_ms / 1000;
+    if (now_ms % 1000 < 0) --seconds;
+    const int into_second = static_cast<int>(now_ms - seconds * 1000);
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&t, &local) != nullptr &&
+        (local.tm_hour != shown.hour || local.tm_min != shown.minute ||
+         local.tm_sec != shown.second)) {
+        return 1;
+    }
+    // One millisecond past the boundary, so that the wake-up finds the new second.
+    return 1000 - into_second + 1;
+}
+
+int32_t UpdatesSkipped(int32_t elapsed_ms) {
+    const int64_t frames = int64_t{elapsed_ms} * kFrameRate / 1000;
+    return static_cast<int32_t>(std::max<int64_t>(frames - 1, 0));
+}
+
+namespace {
+
+bool AnyButtonHeld() {
+    return ButtonDown[1] != 0 || ButtonDown[2] != 0 || ButtonDown[3] != 0;
+}
+
+// Whether two readings differ in anything the tracker keeps (their times aside).
+bool InputMoved(const InputSnapshot& a, const InputSnapshot& b) {
+    return a.x != b.x || a.y != b.y || a.wheel != b.wheel || a.buttons[0] != b.buttons[0] ||
+           a.buttons[1] != b.buttons[1] || a.buttons[2] != b.buttons[2];
+}
+
+}  // namespace
+
 int RunClock(ClockPlatform& platform) {
     // The tracker and the timestamp unit start from their static initial values; the built-in
     // font must be openable before anything reads it.
@@ -91,20 +148,49 @@ int RunClock(ClockPlatform& platform) {
         throw;
     }
 
+    const bool every_frame = platform.DrawsEveryFrame();
+    std::optional<FaceState> shown;           // what the window shows, once drawn
+    std::optional<InputSnapshot> last_input;  // the previous frame's reading
+    bool waited = false;                      // the last pause was a wait on events
     for (;;) {
-        UpdatePointer(platform.ReadInput());
-        ClearFrame();
+        const InputSnapshot input = platform.ReadInput();
+        const bool input_moved = !last_input || InputMoved(*last_input, input);
+        if (waited && last_input) {
+            // The updates the every-frame loop would have made meanwhile all read the input of
+            // the last one: nothing came, or the wait would have ended.
+            RepeatLastPointerUpdate(UpdatesSkipped(
+                static_cast<int32_t>(static_cast<uint32_t>(input.time - last_input->time))));
+        }
+        last_input = input;
+        UpdatePointer(input);
         TurnDial();
         // One reading of the clock serves the whole frame.
         const timestamp now = platform.Now();
-        DrawClockFace(now, DialRotation);
-        DrawCaption(now);
+        const FaceState face = FaceStateOf(now, DialRotation);
+        const bool held = AnyButtonHeld();
+        const bool exposed = platform.Exposed();
 
-        platform.Present();
+        if (every_frame || FrameNeedsDrawing(shown, face, held, exposed)) {
+            ClearFrame();
+            DrawClockFace(now, DialRotation);
+            DrawCaption(now);
+            platform.Present();
+            shown = face;
+        } else if (held || input_moved) {
+            platform.KeepPace();
+        }
         // A close request that came during the frame ends the program once that frame is on
         // screen.
         if (platform.CloseRequested()) break;
-        platform.Sleep(10);
+
+        const int wait =
+            every_frame ? kKeepPace : FrameWait(held, input_moved, platform.ToNextSecond(face));
+        waited = wait != kKeepPace;
+        if (waited) {
+            platform.WaitForEvent(wait);
+        } else {
+            platform.Sleep(10);
+        }
     }
     platform.Close();
     return 0;
@@ -117,15 +203,29 @@ class WindowPlatform final : public ClockPlatform {
     explicit WindowPlatform(const FrameHook& after_present) : after_present_(after_present) {}
     void Open() override {
         SetAppTitle("Tocklet");
-        OpenWindow(512, 512, 0, 60, 0);
+        OpenWindow(512, 512, 0, kFrameRate, 0);
     }
     InputSnapshot ReadInput() override { return ReadInputSnapshot(); }
     timestamp Now() override { return timestamp::now(); }
+    int ToNextSecond(const FaceState& shown) override {
+        using namespace std::chrono;
+        const auto now = time_point_cast<milliseconds>(system_clock::now());
+        return MillisecondsToNextSecond(shown, now.time_since_epoch().count());
+    }
+    bool Exposed() override { return WindowExposed(); }
     void Present() override { PresentFrame(-1); }
+    void KeepPace() override { WaitForFrameSlot(-1); }
     bool CloseRequested() override {
         return tocklet::CloseRequested() || (after_present_ && !after_present_());
     }
     void Sleep(int milliseconds) override { SleepMs(milliseconds); }
+    void WaitForEvent(int milliseconds) override { tocklet::WaitForEvent(milliseconds); }
+    // The end-to-end test and the CPU measurement compare against the loop that draws every
+    // frame; nobody else has a reason to ask for it.
+    bool DrawsEveryFrame() override {
+        const char* v = std::getenv("TOCKLET_TEST_EVERY_FRAME");
+        return v != nullptr && *v == '1';
+    }
     void Close() override { CloseWindow(); }
 
   private:

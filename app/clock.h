@@ -6,7 +6,9 @@
 // centre.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "tocklet/app/pointer.h"
 #include "tocklet/time/timestamp.h"
@@ -41,9 +43,41 @@ void TurnDial();
 // one-pixel lines around the drawing origin. Leaves the drawing colour at the hour hand's red.
 void DrawClockFace(const timestamp& time, double rotation);
 
-// Called after each frame has been presented; returning false ends the loop as a close request
-// does.
+// Called after each frame, once the frame is on screen if it was drawn; returning false ends the
+// loop as a close request does.
 using FrameHook = std::function<bool()>;
+
+// What a frame shows: the time to the second and the dial's rotation. Two frames with equal
+// states draw the same pixels.
+struct FaceState {
+    int32_t hour = 0, minute = 0, second = 0;
+    double rotation = 0;
+    bool operator==(const FaceState&) const = default;
+};
+FaceState FaceStateOf(const timestamp& time, double rotation);
+
+// Whether a frame must be drawn and presented: the first one (nothing `shown` yet), one whose
+// state differs from the last drawn, every frame while a pointer button is held, and one after
+// the system asked for the window to be drawn again (`exposed`).
+bool FrameNeedsDrawing(const std::optional<FaceState>& shown, const FaceState& now,
+                       bool button_held, bool exposed);
+
+// How the loop waits after a frame. While a button is held or the input moved since the last
+// frame, it keeps the 60-a-second pace (kKeepPace): the tracker sees the pointer every frame as
+// it always has. Otherwise nothing can change the picture but the clock and the window system,
+// so it sleeps on the window's events for `to_next_second` milliseconds (at least 1).
+inline constexpr int kKeepPace = -1;
+int FrameWait(bool button_held, bool input_moved, int to_next_second);
+
+// Milliseconds from `now` (a reading of the system clock, in milliseconds since the epoch) until
+// the local time shows a second after `shown`: just past the next second boundary, or 1 when
+// `now` already lies in another second than the one shown, so that the loop looks again at once
+// (the clock it reads may turn a tick later than the system clock).
+int MillisecondsToNextSecond(const FaceState& shown, int64_t now_ms);
+
+// How many tracker updates the 60-a-second loop would have made between two updates
+// `elapsed_ms` apart, leaving out the later one: 0 for a frame that kept the pace.
+int32_t UpdatesSkipped(int32_t elapsed_ms);
 
 // What the frame loop asks of the machine: the window layer in the program, a fake in tests.
 class ClockPlatform {
@@ -56,26 +90,40 @@ class ClockPlatform {
     virtual InputSnapshot ReadInput() = 0;
     // The current time of day.
     virtual timestamp Now() = 0;
+    // Milliseconds until the time of day shows a second after the one in `shown`
+    // (MillisecondsToNextSecond on the system clock).
+    virtual int ToNextSecond(const FaceState& shown) = 0;
+    // True once after the system asked for the window to be drawn again.
+    virtual bool Exposed() = 0;
     // Shows the frame drawn, paced to 60 frames a second.
     virtual void Present() = 0;
+    // Waits for the frame slot that Present would wait for, showing nothing.
+    virtual void KeepPace() = 0;
     // True when the loop must end: the window was asked to close.
     virtual bool CloseRequested() = 0;
     // Pauses between frames.
     virtual void Sleep(int milliseconds) = 0;
+    // Sleeps until an event reaches the window or the time runs out.
+    virtual void WaitForEvent(int milliseconds) = 0;
+    // True when every frame must be drawn, as a reference for tests of the loop that skips
+    // frames: the loop then draws, presents and sleeps every frame.
+    virtual bool DrawsEveryFrame() { return false; }
     // Closes the window.
     virtual void Close() = 0;
 };
 
 // The program on `platform`: opens the window, reads the built-in font and runs the frame loop
-// (pointer, clear, dial, one reading of the time, face, caption, present), the time caption
-// under the dial, until the window is asked to close, after the frame in progress has been
-// shown. Returns the exit code, 0. Lets the platform's WindowError through, and throws
-// std::runtime_error (after closing the window, before the first frame) when the built-in
-// font cannot be read.
+// (pointer, dial, one reading of the time, then when FrameNeedsDrawing says so clear, face,
+// caption and present), the time caption under the dial, until the window is asked to close,
+// after the frame in progress has been shown. Between frames it sleeps 10 ms, or waits on the
+// window's events as FrameWait says; after such a wait the tracker is told of the updates it
+// missed (RepeatLastPointerUpdate), so that it counts as the every-frame loop does. Returns the
+// exit code, 0. Lets the platform's WindowError through, and throws std::runtime_error (after
+// closing the window, before the first frame) when the built-in font cannot be read.
 int RunClock(ClockPlatform& platform);
 
-// RunClock on the window layer (platform/window.h), with `after_present` asked after each
-// present whether to go on.
+// RunClock on the window layer (platform/window.h), with `after_present` asked after each frame
+// whether to go on.
 int RunClock(const FrameHook& after_present = nullptr);
 
 }  // namespace tocklet

@@ -63,6 +63,20 @@ void UpdatePointer(const InputSnapshot& input) {
     }
 }
 
+void RepeatLastPointerUpdate(int32_t count) {
+    if (count <= 0) return;
+    // With nothing changed no press can happen, so the time read is never used.
+    InputSnapshot same;
+    same.x = PointerX;
+    same.y = PointerY;
+    for (int b = 1; b <= 3; ++b)
+        same.buttons[b - 1] = ButtonDown[b];
+    same.wheel = WheelPosition;
+    UpdatePointer(same);
+    // The rest would change nothing but the count.
+    FramesSinceRelease = WrapAdd(FramesSinceRelease, count - 1);
+}
+
 int PointerInArea(int32_t x, int32_t y, int32_t width, int32_t height) {
     // Widened so that edges near the int32 limits cannot overflow.
     const int64_t px = PointerX, py = PointerY;

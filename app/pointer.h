@@ -54,6 +54,13 @@ extern int32_t LastPressTime[4];
 // start reports a press, and the movement equals the position.
 void UpdatePointer(const InputSnapshot& input);
 
+// Does what `count` more updates reading the same position, buttons and wheel as the last one
+// would do, whatever their times: the movement and wheel deltas become 0, no button is pressed,
+// released or double-clicked, and FramesSinceRelease counts every one of them. A loop that
+// sleeps while its input stands still calls this for the updates it left out. Nothing happens
+// for a count of 0 or less.
+void RepeatLastPointerUpdate(int32_t count);
+
 // Reads the tick counter and the window's pointer state once and updates the snapshot from
 // them. Needs the window layer; with no window open the pointer reads as (0, 0) with nothing
 // held.

@@ -2,9 +2,11 @@
 // context of its own on the SDL window, with a pixel-exact 2D projection (window pixels, (0, 0)
 // at the top-left corner, y growing downward).
 //
-// Lines are batched per colour; image frames become textures on their first draw and are kept
-// in a cache inside this back end, keyed by the image's identity: an image knows nothing of the
-// textures made from it. The cache holds a weak reference to each image, so it never keeps an
+// Lines are batched per colour. An image becomes one texture holding all its frames side by
+// side (an atlas) on the first draw of any of them, so that a run of frames from one image in
+// one colour (a line of text) is one batch of quads under one texture binding. The textures are
+// kept in a cache inside this back end, keyed by the image's identity: an image knows nothing of
+// the textures made from it. The cache holds a weak reference to each image, so it never keeps an
 // image alive; the textures of an image that has died are deleted at the next present, or
 // earlier when a new image's textures are made, always on the drawing thread and in their own
 // context. All textures go with the back end when the window closes.
@@ -53,30 +55,41 @@ class GLDraw2DBackend final : public WindowBackend {
     std::size_t CachedImages() const { return textures_.size(); }
 
   private:
-    // One image's textures: a weak reference that tells the live image from a dead one (whose
-    // address a new image may since have been given), and one GL texture name per frame, 0
-    // where none is made yet.
+    // One image's texture: a weak reference that tells the live image from a dead one (whose
+    // address a new image may since have been given), and the atlas of its frames, `columns`
+    // frames to a row, 0 until made.
     struct ImageTextures {
         std::weak_ptr<const Image> owner;
-        std::vector<unsigned> names;
+        unsigned atlas = 0;
+        int columns = 1;
+        int width = 0, height = 0;  // the atlas in texels
     };
 
     void Flush();
+    void FlushLines();
+    void FlushQuads();
     void DropPending();
     void Bind(unsigned texture);
-    unsigned TextureFor(const Image& image, int frame, bool& temporary);
-    unsigned MakeTexture(const Image& image, int frame);
-    void DeleteTextures(std::vector<unsigned>& names);
+    void Texturing(bool on);
+    const ImageTextures* TexturesFor(const Image& image);
+    unsigned MakeAtlas(const Image& image, int columns, int width, int height);
+    void DrawAlone(const Image& image, int frame, float x0, float y0, float x1, float y1);
+    void DeleteTexture(unsigned& name);
     void PruneDeadImages();
 
     SDL_Window* window_;
     void* context_;  // the SDL_GLContext
     int width_, height_;
+    int max_texture_size_ = 0;
     std::vector<float> lines_;   // x, y of both ends of each pending line
     std::vector<float> points_;  // x, y of each pending end pixel
-    DrawColour colour_;          // the colour of the pending lines
-    bool texturing_ = false;     // GL_TEXTURE_2D is enabled
-    unsigned bound_ = 0;         // the texture bound to GL_TEXTURE_2D
+    DrawColour colour_;          // the colour of the pending lines or quads
+    // Pending quads, all from the texture quads_texture_: for each the corners x0, y0, x1, y1
+    // and the texture coordinates u0, v0, u1, v1.
+    std::vector<float> quads_;
+    unsigned quads_texture_ = 0;
+    bool texturing_ = false;  // GL_TEXTURE_2D is enabled
+    unsigned bound_ = 0;      // the texture bound to GL_TEXTURE_2D
     std::unordered_map<const Image*, ImageTextures> textures_;
 };
 

@@ -29,6 +29,7 @@ struct WindowState {
     std::optional<FramePacer> pacer;
     int pacer_rate = 0;
     bool close_requested = false;
+    bool exposed = false;
     int32_t mouse_x = 0, mouse_y = 0;
     uint32_t mouse_buttons = 0;  // SDL's button mask
     uint32_t wheel = 0;          // accumulated in unsigned arithmetic so it wraps, not overflows
@@ -40,30 +41,49 @@ std::string g_title;
 // The fastest pacing a millisecond counter can space out.
 constexpr int kMaxRate = 1000;
 
-// Drains SDL's event queue: close requests and wheel notches are kept, then the pointer's
-// position and held buttons are read as they stand after all pending events.
+// Keeps what one event says: a close request, an exposure, wheel notches.
+void HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            g_window.close_requested = true;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    g_window.close_requested = true;
+                    break;
+                // The window's pixels may be gone or stale: it must be drawn again.
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    g_window.exposed = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEWHEEL: {
+            // Negated in unsigned arithmetic, where even the most negative count is defined.
+            uint32_t notches = static_cast<uint32_t>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = 0u - notches;
+            g_window.wheel += notches;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+// Drains SDL's event queue, then reads the pointer's position and held buttons as they stand
+// after all pending events.
 void ProcessEvents() {
     if (!g_window.window) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                g_window.close_requested = true;
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) g_window.close_requested = true;
-                break;
-            case SDL_MOUSEWHEEL: {
-                // Negated in unsigned arithmetic, where even the most negative count is defined.
-                uint32_t notches = static_cast<uint32_t>(e.wheel.y);
-                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = 0u - notches;
-                g_window.wheel += notches;
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    while (SDL_PollEvent(&e))
+        HandleEvent(e);
     int x = 0, y = 0;
     g_window.mouse_buttons = SDL_GetMouseState(&x, &y);
     g_window.mouse_x = x;
@@ -146,6 +166,7 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     g_window.pacer.emplace(GetTicks(), g_window.refresh);
     g_window.pacer_rate = g_window.refresh;
     g_window.close_requested = false;
+    g_window.exposed = false;
     g_window.mouse_x = g_window.mouse_y = 0;
     g_window.mouse_buttons = 0;
     g_window.wheel = 0;
@@ -167,17 +188,41 @@ bool WindowIsOpen() {
     return g_window.window != nullptr;
 }
 
+void WaitForFrameSlot(int sync) {
+    if (!g_window.window || sync == 0) return;
+    const int rate = sync < 0 ? g_window.refresh : std::min(sync, kMaxRate);
+    if (rate != g_window.pacer_rate) {
+        g_window.pacer.emplace(GetTicks(), rate);
+        g_window.pacer_rate = rate;
+    }
+    SleepMs(g_window.pacer->Advance(GetTicks()));
+}
+
 void PresentFrame(int sync) {
     if (!g_window.window) return;
-    if (sync != 0) {
-        const int rate = sync < 0 ? g_window.refresh : std::min(sync, kMaxRate);
-        if (rate != g_window.pacer_rate) {
-            g_window.pacer.emplace(GetTicks(), rate);
-            g_window.pacer_rate = rate;
-        }
-        SleepMs(g_window.pacer->Advance(GetTicks()));
-    }
+    WaitForFrameSlot(sync);
     g_window.backend->Present();
+}
+
+bool WaitForEvent(int timeout_ms) {
+    if (!g_window.window) return false;
+    SDL_Event e;
+    // SDL sleeps in the display connection's poll, so an idle wait costs no wake-ups.
+    const bool came =
+        timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) == 1 : SDL_PollEvent(&e) == 1;
+    // After a time-out nothing is pending: SDL read the connection before it slept, and each
+    // reading is a round of system calls.
+    if (!came) return false;
+    HandleEvent(e);
+    ProcessEvents();
+    return true;
+}
+
+bool WindowExposed() {
+    if (!g_window.window) return false;
+    const bool exposed = g_window.exposed;
+    g_window.exposed = false;
+    return exposed;
 }
 
 bool CloseRequested() {

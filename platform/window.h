@@ -49,6 +49,20 @@ bool WindowIsOpen();
 // window is open.
 void PresentFrame(int sync = -1);
 
+// Waits for the frame slot that PresentFrame(sync) would wait for, without showing anything: a
+// loop that skips a present keeps its pace. Does nothing when no window is open.
+void WaitForFrameSlot(int sync = -1);
+
+// Sleeps until an event reaches the window or timeout_ms milliseconds have passed; when one
+// came, processes it and the pending events as PollInput does and returns true. A timeout of 0 or
+// less only processes what is pending. Returns false at once when no window is open.
+bool WaitForEvent(int timeout_ms);
+
+// True once after events processed so far (by PollInput, CloseRequested or WaitForEvent) said
+// that the system showed, uncovered, resized or restored the window, so that what it shows must
+// be drawn again; then false until that happens again. False when no window is open.
+bool WindowExposed();
+
 // Processes the pending input events; true once after the user asked to close the window, then
 // false until asked again. False when no window is open.
 bool CloseRequested();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,90 +152,255 @@ TEST(ClockFaceTest, DialFollowsLeftDragsAndTurnsWithRightDrags) {
     DialRotation = 0;
 }
 
-// Frames drawn by the real OpenGL back end on SDL's offscreen driver and read back.
-// A platform and drawing back end that write down, in order, what the frame loop does.
+// One frame of a scripted run: what the platform reads, and what the frame loop then did.
+struct ScriptedFrame {
+    InputSnapshot input;
+    int second = 30;  // of 15:00
+    bool exposed = false;
+};
+
+InputSnapshot Input(uint32_t time, int32_t x, int32_t y, int left = 0, int right = 0,
+                    int32_t wheel = 0) {
+    InputSnapshot in;
+    in.wheel = wheel;
+    in.time = time;
+    in.x = x;
+    in.y = y;
+    in.buttons[0] = left;
+    in.buttons[1] = right;
+    return in;
+}
+
+// A platform and drawing back end that play a script of frames and write down, frame by frame
+// and in order, what the frame loop does.
 class RecordingPlatform final : public ClockPlatform, public Draw2DBackend {
   public:
-    std::vector<std::string> log;
-    std::vector<std::vector<RecordedLine>> frame_lines;  // the lines of each frame
-    int frames_to_run = 2;
-    timestamp time = timestamp::Create(2026, 3, 14, 15, 0, 30);
+    std::vector<ScriptedFrame> script;
+    bool every_frame = false;
+    std::vector<std::string> frames;                     // one line of words per frame
+    std::vector<std::vector<RecordedLine>> frame_lines;  // the lines of each drawn frame
+    std::vector<int32_t> frames_since_release;           // the tracker's count at each frame
+    std::string opened;
 
     void Open() override {
-        log.push_back("open");
+        opened += "open";
         SetDraw2DBackend(this);
     }
     InputSnapshot ReadInput() override {
-        log.push_back("pointer");
-        // The left button held right of the centre: the 12 o'clock mark turns to 3 o'clock.
-        InputSnapshot in;
-        in.time = 5000;
-        in.x = 400;
-        in.y = 256;
-        in.buttons[0] = 1;
-        return in;
+        frames.push_back("pointer");
+        return Current().input;
     }
     timestamp Now() override {
-        log.push_back("now");
-        return time;
+        Log("now");
+        frames_since_release.push_back(FramesSinceRelease);
+        return timestamp::Create(2026, 3, 14, 15, 0, Current().second);
     }
-    void Present() override { log.push_back("present"); }
+    int ToNextSecond(const FaceState& shown) override {
+        EXPECT_EQ(shown.second, Current().second);
+        return 640;
+    }
+    bool Exposed() override { return Current().exposed; }
+    void Present() override { Log("present"); }
+    void KeepPace() override { Log("pace"); }
     bool CloseRequested() override {
-        log.push_back("close?");
-        return static_cast<int>(frame_lines.size()) >= frames_to_run;
+        Log("close?");
+        return frames.size() >= script.size();
     }
-    void Sleep(int) override { log.push_back("sleep"); }
+    void Sleep(int ms) override { Log("sleep " + std::to_string(ms)); }
+    void WaitForEvent(int ms) override { Log("wait " + std::to_string(ms)); }
+    bool DrawsEveryFrame() override { return every_frame; }
     void Close() override {
-        log.push_back("close");
+        opened += " close";
         SetDraw2DBackend(nullptr);
     }
 
     void Clear() override {
-        log.push_back("clear");
+        Log("clear");
         frame_lines.emplace_back();
     }
     void Line(float x1, float y1, float x2, float y2, bool include_end) override {
-        // Consecutive lines of one colour are one entry: the ticks, then each hand.
+        // Consecutive lines of one colour are one word: the ticks, then each hand.
         const DrawColour c = DrawingColour();
-        const std::string entry =
-            "lines " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-        if (log.back() != entry) log.push_back(entry);
+        Log("lines " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b));
         frame_lines.back().push_back({x1, y1, x2, y2, include_end, c});
     }
-    void ImageFrame(const Image&, int, float, float) override {
-        if (log.back() != "caption") log.push_back("caption");
+    void ImageFrame(const Image&, int, float, float) override { Log("caption"); }
+
+  private:
+    const ScriptedFrame& Current() const { return script.at(frames.size() - 1); }
+    void Log(const std::string& word) {
+        std::string& f = frames.back();
+        if (f.size() < word.size() || f.compare(f.size() - word.size(), word.size(), word) != 0)
+            f += " " + word;
     }
 };
 
-TEST(ClockLoopTest, EachFrameRunsInOrderAndACloseRequestEndsItAfterThePresent) {
-    RecordingPlatform platform;
-    EXPECT_EQ(RunClock(platform), 0);
-    const std::vector<std::string> frame = {
-        "pointer",       "clear",         "now",     "lines 255,255,255", "lines 0,64,255",
-        "lines 0,255,0", "lines 255,0,0", "caption", "present",           "close?"};
-    std::vector<std::string> expected = {"open"};
-    expected.insert(expected.end(), frame.begin(), frame.end());
-    expected.push_back("sleep");
-    expected.insert(expected.end(), frame.begin(), frame.end());
-    expected.push_back("close");
-    EXPECT_EQ(platform.log, expected);
-
-    // The dial was turned from this frame's pointer before anything was drawn: the first
-    // frame's 12 o'clock tick (i = 45) already points along +x, and the hands follow the time
-    // the frame read, 15:00:30.
-    ASSERT_EQ(platform.frame_lines.size(), 2u);
-    const std::vector<RecordedLine>& first = platform.frame_lines[0];
-    ASSERT_EQ(first.size(), 64u);
-    EXPECT_NEAR(AngleDiff(AngleOf(first[45]), 0), 0, 1e-3);
-    EXPECT_NEAR(AngleDiff(AngleOf(first[61]), 180), 0, 1e-3);  // second hand at 30 s
-    EXPECT_NEAR(AngleDiff(AngleOf(first[63]), 90), 0, 1e-3);   // hour hand at 15:00
-
+// Puts back what a run of the loop changed: the tracker, the dial and the current font.
+void ResetAfterRun() {
     ResetPointer();
     DialRotation = 0;
     SetCurrentFont(nullptr);
     RegisterClockFontResource();
 }
 
+const std::string kDrawn =
+    "clear lines 255,255,255 lines 0,64,255 lines 0,255,0 lines 255,0,0 caption present";
+
+TEST(ClockLoopTest, EachFrameRunsInOrderAndACloseRequestEndsItAfterThePresent) {
+    // The left button held right of the centre: the 12 o'clock mark turns to 3 o'clock. With a
+    // button held both loops draw every frame and keep the pace.
+    for (bool every_frame : {true, false}) {
+        SCOPED_TRACE(every_frame ? "every-frame loop" : "loop that skips frames");
+        RecordingPlatform platform;
+        platform.every_frame = every_frame;
+        platform.script = {{Input(5000, 400, 256, 1)}, {Input(5017, 400, 256, 1)}};
+        EXPECT_EQ(RunClock(platform), 0);
+        EXPECT_EQ(platform.opened, "open close");
+        const std::string frame = "pointer now " + kDrawn + " close?";
+        EXPECT_EQ(platform.frames, (std::vector<std::string>{frame + " sleep 10", frame}));
+
+        // The dial was turned from this frame's pointer before anything was drawn: the first
+        // frame's 12 o'clock tick (i = 45) already points along +x, and the hands follow the
+        // time the frame read, 15:00:30.
+        ASSERT_EQ(platform.frame_lines.size(), 2u);
+        const std::vector<RecordedLine>& first = platform.frame_lines[0];
+        ASSERT_EQ(first.size(), 64u);
+        EXPECT_NEAR(AngleDiff(AngleOf(first[45]), 0), 0, 1e-3);
+        EXPECT_NEAR(AngleDiff(AngleOf(first[61]), 180), 0, 1e-3);  // second hand at 30 s
+        EXPECT_NEAR(AngleDiff(AngleOf(first[63]), 90), 0, 1e-3);   // hour hand at 15:00
+        ResetAfterRun();
+    }
+}
+
+TEST(ClockLoopTest, DrawsOnlyWhenThePictureChangesAndSleepsOnEventsWhenNothingMoves) {
+    const std::string drawn = "pointer now " + kDrawn + " close?";
+    const std::string skipped = "pointer now close?";
+    struct Row {
+        const char* what;
+        ScriptedFrame frame;
+        std::string expected;
+    } rows[] = {
+        {"first frame: drawn; the input counts as moved",
+         {Input(1000, 100, 100)},
+         drawn + " sleep 10"},
+        {"nothing changed: not drawn, waits for the next second",
+         {Input(1017, 100, 100)},
+         skipped + " wait 640"},
+        {"the next second: drawn, then waits again",
+         {Input(1657, 100, 100), 31},
+         drawn + " wait 640"},
+        {"the pointer moved: not drawn but paced",
+         {Input(1700, 120, 90), 31},
+         "pointer now pace close? sleep 10"},
+        {"still again: waits", {Input(1717, 120, 90), 31}, skipped + " wait 640"},
+        {"the system exposed the window: drawn",
+         {Input(1800, 120, 90), 31, true},
+         drawn + " wait 640"},
+        {"the right button went down: drawn",
+         {Input(1900, 120, 90, 0, 1), 31},
+         drawn + " sleep 10"},
+        {"held without moving: still drawn", {Input(1917, 120, 90, 0, 1), 31}, drawn + " sleep 10"},
+        {"dragged: drawn", {Input(1934, 140, 90, 0, 1), 31}, drawn + " sleep 10"},
+        {"released: the picture stays, the pace too",
+         {Input(1951, 140, 90), 31},
+         "pointer now pace close? sleep 10"},
+        {"quiet: waits", {Input(1968, 140, 90), 31}, skipped + " wait 640"},
+        {"woken by the wheel: paced",
+         {Input(2300, 140, 90, 0, 0, 1), 31},
+         "pointer now pace close? sleep 10"},
+        {"the close request ends the loop after the frame",
+         {Input(2317, 140, 90, 0, 0, 1), 31},
+         skipped},
+    };
+    RecordingPlatform platform;
+    for (const Row& r : rows)
+        platform.script.push_back(r.frame);
+    EXPECT_EQ(RunClock(platform), 0);
+    ASSERT_EQ(platform.frames.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        EXPECT_EQ(platform.frames[i], rows[i].expected) << rows[i].what;
+    // The right drag of 20 pixels turned the dial by 10 degrees, and the frames drawn since show
+    // it: the 12 o'clock tick of the last drawn frame.
+    const std::vector<RecordedLine>& last = platform.frame_lines.back();
+    ASSERT_EQ(last.size(), 64u);
+    EXPECT_NEAR(AngleDiff(AngleOf(last[45]), 280), 0, 1e-3);
+    ResetAfterRun();
+}
+
+TEST(ClockLoopTest, TheTrackerCountsTheFramesSkippedWhileWaiting) {
+    // A click, then the loop waits: after a wait of a second the tracker has counted the 60
+    // updates the every-frame loop would have made, as if none had been left out.
+    RecordingPlatform platform;
+    platform.script = {
+        {Input(1000, 50, 50, 1)},   // pressed: drawn, paced
+        {Input(1017, 50, 50)},      // released: FramesSinceRelease 0, paced
+        {Input(1034, 50, 50)},      // still: 1, then a wait
+        {Input(2034, 50, 50), 31},  // a second later: 1 + 60
+        {Input(2051, 50, 50), 31},  // at once again: one more
+    };
+    RunClock(platform);
+    EXPECT_EQ(platform.frames_since_release, (std::vector<int32_t>{1, 0, 1, 61, 62}));
+    EXPECT_EQ(PointerDX, 0);
+    EXPECT_EQ(ButtonReleased[1], 0);
+    ResetAfterRun();
+}
+
+TEST(ClockLoopTest, DecisionsOnDrawingAndWaiting) {
+    const FaceState face = FaceStateOf(timestamp::Create(2026, 1, 2, 9, 41, 7), 12.5);
+    EXPECT_EQ(face, (FaceState{9, 41, 7, 12.5}));
+    struct DrawCase {
+        const char* what;
+        std::optional<FaceState> shown;
+        bool held, exposed, expected;
+    } draws[] = {
+        {"nothing shown yet", std::nullopt, false, false, true},
+        {"the same picture", face, false, false, false},
+        {"another second", FaceState{9, 41, 6, 12.5}, false, false, true},
+        {"another minute", FaceState{9, 40, 7, 12.5}, false, false, true},
+        {"another hour", FaceState{10, 41, 7, 12.5}, false, false, true},
+        {"the dial turned", FaceState{9, 41, 7, 12.0}, false, false, true},
+        {"a button held", face, true, false, true},
+        {"exposed by the system", face, false, true, true},
+    };
+    for (const DrawCase& c : draws)
+        EXPECT_EQ(FrameNeedsDrawing(c.shown, face, c.held, c.exposed), c.expected) << c.what;
+
+    EXPECT_EQ(FrameWait(true, false, 500), kKeepPace);
+    EXPECT_EQ(FrameWait(false, true, 500), kKeepPace);
+    EXPECT_EQ(FrameWait(false, false, 500), 500);
+    EXPECT_EQ(FrameWait(false, false, 0), 1);  // never a busy loop
+
+    // 60 updates a second: a frame that kept the pace skipped none, a second's wait 59.
+    struct SkipCase {
+        int32_t elapsed, skipped;
+    } skips[] = {{0, 0}, {16, 0}, {17, 0}, {33, 0}, {34, 1}, {1000, 59}, {-5, 0}, {60000, 3599}};
+    for (const SkipCase& c : skips)
+        EXPECT_EQ(UpdatesSkipped(c.elapsed), c.skipped) << c.elapsed << " ms";
+}
+
+TEST(ClockLoopTest, TheWaitEndsJustPastTheNextSecondOfTheTimeShown) {
+    // Local time of a known instant, as the loop would have shown it.
+    const int64_t base_ms = int64_t{1765000000} * 1000;  // a whole second
+    const auto t = static_cast<std::time_t>(base_ms / 1000);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&t, &local), nullptr);
+    const FaceState shown{local.tm_hour, local.tm_min, local.tm_sec, 0};
+    struct Case {
+        int64_t now_ms;
+        int expected;
+        const char* what;
+    } cases[] = {
+        {base_ms, 1001, "at the start of the second"},
+        {base_ms + 360, 641, "within it"},
+        {base_ms + 999, 2, "at its end"},
+        {base_ms + 1000, 1, "the next second began: look again at once"},
+        {base_ms - 1, 1, "before the second shown"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MillisecondsToNextSecond(shown, c.now_ms), c.expected) << c.what;
+}
+
+// Frames drawn by the real OpenGL back end on SDL's offscreen driver and read back.
 class ClockFrameTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {

@@ -14,13 +14,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -87,7 +90,8 @@ std::string ReadFile(const std::string& path) {
 // `out`; -1 when it could not start or ran too long.
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              std::string* out = nullptr) {
-    const std::string out_path = OutputPath("e2e_command.out");
+    // Named by this process: the end-to-end tests may run side by side.
+    const std::string out_path = OutputPath("e2e_command." + std::to_string(getpid()) + ".out");
     const pid_t pid = Spawn(argv, env, out_path);
     if (pid < 0) return -1;
     const auto status = WaitFor(pid, 20s);
@@ -97,6 +101,7 @@ int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, s
         return -1;
     }
     if (out) *out = ReadFile(out_path);
+    std::remove(out_path.c_str());
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
@@ -309,12 +314,265 @@ TEST_F(ClockOnScreen, ShowsTheDialTurnsWithDragsAndClosesOnRequest) {
     XDo({"mouseup", "3"});
     EXPECT_TRUE(MarkSeenAt(window, 90, "e2e_right_drag.png"));
 
-    // The window manager's close message ends the program, with exit code 0, within a second.
+    // The window manager's close message ends the program, with exit code 0. (How soon, within
+    // a frame, is measured against the every-frame loop in ClockSameness, which a loaded machine
+    // slows alike.)
     ASSERT_EQ(RunToEnd({SEND_CLOSE_EXE, window}, env_), 0);
-    const auto status = WaitFor(pid_, 1000ms);
-    ASSERT_TRUE(status.has_value()) << "still running a second after the close request";
+    const auto status = WaitFor(pid_, 20s);
+    ASSERT_TRUE(status.has_value()) << "still running 20 s after the close request";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadFile(OutputPath("e2e_tocklet.err"));
+}
+
+// The window's pixels as 0xRRGGBB, read from an xwd dump of it (a big-endian header, then the
+// colour map, then rows of 32-bit pixels); empty when the dump is not one.
+std::vector<uint32_t> ReadWindowDump(const std::string& path) {
+    const std::string d = ReadFile(path);
+    auto field = [&](int i) {
+        const std::size_t at = static_cast<std::size_t>(i) * 4;
+        if (d.size() < at + 4) return uint32_t{0};
+        return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) |
+               (uint32_t(uint8_t(d[at + 2])) << 8) | uint32_t(uint8_t(d[at + 3]));
+    };
+    const uint32_t header = field(0), width = field(4), height = field(5),
+                   lsb_first = field(7) == 0, bits = field(11), line = field(12),
+                   colours = field(19);
+    const std::size_t pixels = std::size_t{header} + std::size_t{colours} * 12;
+    if (bits != 32 || width != 512 || height != 512 ||
+        d.size() < pixels + std::size_t{line} * height)
+        return {};
+    std::vector<uint32_t> rgb;
+    rgb.reserve(512 * 512);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(d.data() + pixels + std::size_t{y} * line + x * 4);
+            const uint32_t v =
+                lsb_first ? (p[2] << 16) | (p[1] << 8) | p[0] : (p[1] << 16) | (p[2] << 8) | p[3];
+            rgb.push_back(v);
+        }
+    }
+    return rgb;
+}
+
+// Writes a picture as a PPM file, to look at when two differ.
+void WritePpm(const std::vector<uint32_t>& rgb, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n512 512\n255\n";
+    for (uint32_t v : rgb)
+        out << char(v >> 16) << char(v >> 8) << char(v);
+}
+
+// The clock on a virtual display of its own: the one under test, or the reference that draws
+// every frame as the clock always used to.
+class ClockRun {
+  public:
+    ClockRun(const std::string& name, bool every_frame) : name_(name) {
+        env_ = {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", ""}};
+        if (every_frame) env_["TOCKLET_TEST_EVERY_FRAME"] = "1";
+    }
+    ~ClockRun() {
+        for (pid_t pid : {pid_, cover_}) {
+            if (pid > 0 && !WaitFor(pid, 0ms)) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    // Starts the clock; true once its window is there.
+    bool Start() {
+        if (display_.name().empty()) return false;
+        pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_), "/dev/null", ErrPath());
+        const auto until = Clock::now() + 15s;
+        while (pid_ > 0 && Clock::now() < until) {
+            std::string ids;
+            if (RunToEnd({"xdotool", "search", "--name", "^Tocklet$"}, env_, &ids) == 0 &&
+                !ids.empty()) {
+                window_ = ids.substr(0, ids.find('\n'));
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // Starts a command on this display, with "{w}" in its words replaced by the window id.
+    pid_t Launch(std::vector<std::string> argv) {
+        for (std::string& a : argv)
+            if (a == "{w}") a = window_;
+        return Spawn(argv, env_);
+    }
+    // Starts a photograph of the window.
+    pid_t LaunchDump() { return Launch({"xwd", "-silent", "-id", "{w}", "-out", DumpPath()}); }
+    std::vector<uint32_t> Dump() const { return ReadWindowDump(DumpPath()); }
+
+    // Puts an xclock window over part of the clock's, or takes it away again: the clock must
+    // draw what it uncovers.
+    void Cover() { cover_ = Launch({"xclock", "-geometry", "300x300+200+150", "-update", "1"}); }
+    void Uncover() {
+        if (cover_ <= 0) return;
+        kill(cover_, SIGTERM);
+        waitpid(cover_, nullptr, 0);
+        cover_ = -1;
+    }
+
+    // Sends the close request; the time until the clock ended and its status, or none.
+    std::pair<std::chrono::milliseconds, std::optional<int>> CloseAndTime() {
+        const auto sent = Clock::now();
+        const pid_t sender = Launch({SEND_CLOSE_EXE, "{w}"});
+        const auto status = WaitFor(pid_, 20s);
+        if (sender > 0) waitpid(sender, nullptr, 0);
+        return {std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent), status};
+    }
+
+    std::string ErrPath() const { return OutputPath("e2e_same_" + name_ + ".err"); }
+    std::string DumpPath() const { return OutputPath("e2e_same_" + name_ + ".xwd"); }
+    const std::string& name() const { return name_; }
+
+  private:
+    std::string name_;
+    VirtualDisplay display_;
+    std::map<std::string, std::string> env_;
+    pid_t pid_ = -1, cover_ = -1;
+    std::string window_;
+};
+
+// Runs the same command on both displays at once and waits for both.
+bool OnBoth(ClockRun& a, ClockRun& b, const std::vector<std::string>& argv) {
+    const pid_t pa = a.Launch(argv), pb = b.Launch(argv);
+    int sa = -1, sb = -1;
+    if (pa > 0) waitpid(pa, &sa, 0);
+    if (pb > 0) waitpid(pb, &sb, 0);
+    return pa > 0 && pb > 0 && sa == 0 && sb == 0;
+}
+
+TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
+    // Two clocks on two displays get the same drags, idle periods and a window laid over them
+    // and taken away, in step. At random instants both windows are photographed at once; the
+    // pictures must be equal. Both show the real time, so a pair taken across a second's change
+    // may differ for a moment: such a pair is photographed again until they agree, for a
+    // bounded time (below). A picture that stays wrong (a missed second, a turn not drawn, an
+    // uncovered part left undrawn until the next second) does not agree in time.
+    ClockRun clock("clock", false), reference("reference", true);
+    ASSERT_TRUE(clock.Start()) << ReadFile(clock.ErrPath());
+    ASSERT_TRUE(reference.Start()) << ReadFile(reference.ErrPath());
+
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE(testing::Message() << "random seed " << seed);
+    std::mt19937 random(seed);
+
+    // A pair that differs is photographed again every 50 ms: both clocks may be caught half-way
+    // through taking in an input or an exposure (up to 0.6 s, for a loaded machine) or a
+    // second's change, which their captions (the rows under the dial) then tell apart (up to
+    // 1 s: a frame of a sanitizer build on a busy machine can take most of that). A picture
+    // that stays wrong longer fails.
+    int pairs = 0, retaken = 0;
+    auto compare = [&](const std::string& phase) {
+        const auto first = Clock::now();
+        for (;;) {
+            const pid_t pa = clock.LaunchDump(), pb = reference.LaunchDump();
+            if (pa > 0) waitpid(pa, nullptr, 0);
+            if (pb > 0) waitpid(pb, nullptr, 0);
+            const auto a = clock.Dump(), b = reference.Dump();
+            ASSERT_EQ(a.size(), 512u * 512u) << phase << ": no picture of the clock";
+            ASSERT_EQ(b.size(), 512u * 512u) << phase << ": no picture of the reference";
+            if (a == b) {
+                if (pairs++ == 0) {
+                    const auto lit =
+                        std::count_if(a.begin(), a.end(), [](uint32_t v) { return v != 0; });
+                    EXPECT_GT(lit, 61 * 5) << "the windows show no clock";
+                }
+                return;
+            }
+            const std::size_t caption = 450 * 512;
+            const bool same_time = std::equal(a.begin() + caption, a.end(), b.begin() + caption);
+            if (Clock::now() - first > (same_time ? 600ms : 1000ms)) {
+                WritePpm(a, OutputPath("e2e_same_clock.ppm"));
+                WritePpm(b, OutputPath("e2e_same_reference.ppm"));
+                FAIL() << phase << ": the clock's picture differs from the every-frame loop's"
+                       << (same_time ? " at the same time shown" : " in the time shown")
+                       << "; see e2e_same_clock.ppm and e2e_same_reference.ppm";
+            }
+            ++retaken;
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    // Photographs at `count` random instants over the next `length`, leaving both clocks 150 ms
+    // to take in what came before.
+    auto photograph = [&](const std::string& phase, std::chrono::milliseconds length, int count) {
+        std::uniform_int_distribution<int> at(150, static_cast<int>(length.count()));
+        std::vector<int> instants;
+        for (int i = 0; i < count; ++i)
+            instants.push_back(at(random));
+        std::sort(instants.begin(), instants.end());
+        const auto start = Clock::now();
+        for (int ms : instants) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+            compare(phase);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+        std::this_thread::sleep_until(start + length);
+    };
+    // Each step is left 150 ms, so that both clocks see it in a frame of its own: a right drag
+    // turns the dial by the movement its frames see with the button held, so a move and a press
+    // read in one frame would turn it further.
+    auto both = [&](const std::vector<std::string>& argv) {
+        ASSERT_TRUE(OnBoth(clock, reference, argv)) << argv[0] << " " << argv[1];
+        std::this_thread::sleep_for(150ms);
+    };
+
+    photograph("idle at start", 2500ms, 4);
+
+    // A left drag, held still at two places, then let go.
+    both({"xdotool", "mousemove", "--window", "{w}", "406", "256"});
+    both({"xdotool", "mousedown", "1"});
+    both({"xdotool", "mousemove", "--window", "{w}", "330", "120"});
+    photograph("left button held", 1200ms, 3);
+    both({"xdotool", "mousemove", "--window", "{w}", "150", "400"});
+    photograph("left button held elsewhere", 1200ms, 3);
+    both({"xdotool", "mouseup", "1"});
+    photograph("idle after the left drag", 2000ms, 3);
+
+    // A right drag in two moves, then let go; the pointer then wanders with no button held.
+    both({"xdotool", "mousemove", "--window", "{w}", "200", "300"});
+    both({"xdotool", "mousedown", "3"});
+    both({"xdotool", "mousemove", "--window", "{w}", "260", "280"});
+    photograph("right button held", 1200ms, 3);
+    both({"xdotool", "mousemove", "--window", "{w}", "300", "330"});
+    both({"xdotool", "mouseup", "3"});
+    both({"xdotool", "mousemove", "--window", "{w}", "50", "60"});
+    photograph("idle after the right drag", 2000ms, 3);
+
+    // Another window over part of the clock, then gone: what it uncovers is drawn again at
+    // once, not at the next second. So it goes just after a second has begun, twice.
+    for (int round = 0; round < 2; ++round) {
+        clock.Cover();
+        reference.Cover();
+        std::this_thread::sleep_for(700ms);
+        using namespace std::chrono;
+        const auto now = system_clock::now();
+        std::this_thread::sleep_until(ceil<seconds>(now) + 30ms);
+        clock.Uncover();
+        reference.Uncover();
+        photograph("uncovered", 300ms, 2);
+    }
+
+    std::printf("%d pairs equal, %d taken again\n", pairs, retaken);
+
+    // A close request ends the program within a frame: no later than the every-frame loop,
+    // closed at the same moment, ends (with 0.5 s to spare for a loaded machine), and within a
+    // second on a quiet one.
+    auto closing_clock = std::async(std::launch::async, [&] { return clock.CloseAndTime(); });
+    const auto [reference_time, reference_status] = reference.CloseAndTime();
+    const auto [clock_time, clock_status] = closing_clock.get();
+    ASSERT_TRUE(clock_status.has_value()) << "still running 20 s after the close request";
+    ASSERT_TRUE(WIFEXITED(*clock_status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*clock_status), 0) << ReadFile(clock.ErrPath());
+    ASSERT_TRUE(reference_status.has_value());
+    EXPECT_LE(clock_time, std::max<std::chrono::milliseconds>(1000ms, reference_time + 500ms))
+        << "the every-frame loop took " << reference_time.count() << " ms";
 }
 
 TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
 namespace tocklet {
 namespace {
 
@@ -177,6 +181,96 @@ TEST_F(PointerTest, WheelDeltaIsNegativeAwayFromTheUser) {
         EXPECT_EQ(WheelDelta, s.delta);
         EXPECT_EQ(WheelPrevious, s.wheel);
     }
+}
+
+// Every global of the tracker, compared as one value so that a failure names the field.
+struct TrackerState {
+    int32_t x, y, dx, dy, rest_x, rest_y, since_release, wheel_delta, wheel, wheel_prev, dc_time;
+    int32_t down[4], pressed[4], released[4], double_clicked[4], last_press[4];
+    static TrackerState Now() {
+        TrackerState t{PointerX,
+                       PointerY,
+                       PointerDX,
+                       PointerDY,
+                       RestX,
+                       RestY,
+                       FramesSinceRelease,
+                       WheelDelta,
+                       WheelPosition,
+                       WheelPrevious,
+                       DoubleClickTime,
+                       {},
+                       {},
+                       {},
+                       {},
+                       {}};
+        for (int b = 0; b < 4; ++b) {
+            t.down[b] = ButtonDown[b];
+            t.pressed[b] = ButtonPressed[b];
+            t.released[b] = ButtonReleased[b];
+            t.double_clicked[b] = ButtonDoubleClicked[b];
+            t.last_press[b] = LastPressTime[b];
+        }
+        return t;
+    }
+    bool operator==(const TrackerState&) const = default;
+};
+
+void PrintTo(const TrackerState& t, std::ostream* os) {
+    *os << "pointer (" << t.x << ", " << t.y << ") moved (" << t.dx << ", " << t.dy << ") rest ("
+        << t.rest_x << ", " << t.rest_y << ") since release " << t.since_release << " wheel "
+        << t.wheel << " delta " << t.wheel_delta << " previous " << t.wheel_prev << " buttons";
+    for (int b = 1; b <= 3; ++b)
+        *os << " [" << t.down[b] << t.pressed[b] << t.released[b] << t.double_clicked[b] << " "
+            << t.last_press[b] << "]";
+}
+
+TEST_F(PointerTest, RepeatingTheLastUpdateEqualsThatManyUpdatesOfTheSameInput) {
+    // Histories ending in every kind of update: a press, a release, a drag, a double click, a
+    // wheel turn and a count about to wrap.
+    struct Case {
+        const char* what;
+        std::vector<InputSnapshot> history;
+        int32_t since_release;  // set before the last update; -1 leaves it
+    } cases[] = {
+        {"after a press", {At(100, 5, 5), At(116, 5, 5, 1)}, -1},
+        {"after a release", {At(100, 5, 5, 0, 1), At(116, 9, 7)}, -1},
+        {"mid-drag", {At(100, 5, 5, 1), At(116, 30, 40, 1)}, -1},
+        {"after a double click",
+         {At(100, 5, 5, 0, 0, 1), At(116, 5, 5), At(200, 5, 5, 0, 0, 1)},
+         -1},
+        {"after a wheel turn", {At(100, 5, 5, 0, 0, 0, 3), At(116, 5, 5, 0, 0, 0, -2)}, -1},
+        {"at the wrap of the count", {At(100, 1, 2)}, INT32_MAX - 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t count : {0, 1, 2, 10}) {
+            SCOPED_TRACE(testing::Message() << count << " updates");
+            auto play = [&] {
+                ResetPointer();
+                for (std::size_t i = 0; i < c.history.size(); ++i) {
+                    if (i + 1 == c.history.size() && c.since_release >= 0)
+                        FramesSinceRelease = c.since_release;
+                    UpdatePointer(c.history[i]);
+                }
+            };
+            play();
+            InputSnapshot same = c.history.back();
+            for (int32_t i = 0; i < count; ++i) {
+                same.time += 16;
+                UpdatePointer(same);
+            }
+            const TrackerState expected = TrackerState::Now();
+            play();
+            RepeatLastPointerUpdate(count);
+            EXPECT_EQ(TrackerState::Now(), expected);
+        }
+    }
+    // A negative count does nothing.
+    UpdatePointer(At(100, 5, 5, 1));
+    const TrackerState before = TrackerState::Now();
+    RepeatLastPointerUpdate(-4);
+    EXPECT_EQ(TrackerState::Now(), before);
 }
 
 }  // namespace
