@@ -1,2 +1,6 @@
 # The font record reader: seeds are the built-in font and variants of it (fuzz/corpus/font_read).
 tocklet_add_fuzzer(NAME font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/font_read.cpp LIBS tocklet_font)
+# The glyph-source parser behind tocklet-font build: seeds are the built-in font's source and
+# small variants of it (fuzz/corpus/glyph_source).
+tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_source.cpp
+                   LIBS tocklet_font)
