@@ -4,6 +4,8 @@
 //   tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N]
 //   tocklet-blend --list
 //
+// Both images' headers are read before either is decoded: an image over --max-pixels, or images
+// of different sizes, are refused before any image memory is allocated.
 // Every pixel of SOURCE is blended into the matching pixel of DEST (converted to RGBA 32) with
 // BlendPixel, and the result is saved as OUT. Exit status: 0 on success, 1 when a file cannot be
 // read or written, 2 for bad usage (unknown mode, images of different sizes, bad arguments).
@@ -12,6 +14,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tocklet/codec/png.h"
@@ -19,6 +22,7 @@
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/platform/pixel_buffer.h"
 #include "tocklet/platform/stream.h"
+#include "tocklet/tools/blend_args.h"
 #include "tocklet/tools/cli.h"
 
 namespace {
@@ -29,17 +33,50 @@ using cli::UsageError;
 
 constexpr int kPngLevel = 6;
 
-std::shared_ptr<PixelBuffer> ReadImage(const std::string& path) {
-    const std::shared_ptr<Stream> stream = cli::OpenInput(path);
-    const std::string name = cli::IsStdio(path) ? "standard input" : path;
-    std::shared_ptr<PixelBuffer> image;
+// An input image whose header has been read and checked; DecodeImage reads its pixels.
+struct InputImage {
+    std::string name;  // the path, or "standard input"
+    std::unique_ptr<PNGReader> reader;
+    PNGHeader header;
+};
+
+// Reports why `image` could not be read.
+[[noreturn]] void ImageFailure(const std::string& name, const CodecError& error) {
+    if (error.fault() == CodecFault::NotPng) throw DataError(name + " is not a PNG image");
+    throw DataError(name + ": " + error.what());
+}
+
+// Opens `path` and reads the PNG header alone: an image over the size bounds or over
+// `max_pixels` is refused here, before anything of its size is allocated, so that the sizes of
+// both images can be weighed before either is decoded.
+InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
+    InputImage image;
+    image.name = cli::IsStdio(path) ? "standard input" : path;
+    image.reader = std::make_unique<PNGReader>(cli::OpenInput(path));
+    CodecError error;
+    std::optional<PNGHeader> header;
     try {
-        image = ReadPNG(stream);
+        header = image.reader->ReadHeader(&error);
     } catch (const std::exception& e) {
-        throw DataError(name + " is not a readable PNG image (" + e.what() + ")");
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }
-    if (!image) throw DataError(name + " is not a PNG image");
+    if (!header) ImageFailure(image.name, error);
+    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
+    image.header = *header;
     return image;
+}
+
+// Decodes an image whose header OpenImage has read.
+std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image) {
+    CodecError error;
+    std::shared_ptr<PixelBuffer> pixels;
+    try {
+        pixels = image.reader->ReadImage(&error);
+    } catch (const std::exception& e) {
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
+    }
+    if (!pixels) ImageFailure(image.name, error);
+    return pixels;
 }
 
 // SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
@@ -57,71 +94,37 @@ void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& imag
     }
 }
 
-int Blend(CLI::App& app, int argc, char** argv) {
-    bool list = false;
-    std::string mode_name, source_path, dest_path, out_path;
-    int strength = 255, flags = -1;
-    CLI::Option* list_flag =
-        app.add_flag("--list", list, "Print the name of every blend mode, one per line, and exit");
-    CLI::Option* const blend_options[] = {
-        app.add_option("MODE", mode_name, "Blend mode name (any case); see --list"),
-        app.add_option("SOURCE", source_path, "PNG image applied on top; - reads standard input"),
-        app.add_option("DEST", dest_path,
-                       "PNG image underneath, of the same size; - reads standard input"),
-        app.add_option("OUT", out_path, "PNG file to write; - writes standard output"),
-        app.add_option("--strength", strength,
-                       "Strength, 0 or more; 255 applies the source alpha as it is")
-            ->capture_default_str(),
-        app.add_option("--flags", flags,
-                       "Blend flags 0..15: blue 1, green 2, red 4, alpha 8; -1 = all")
-            ->capture_default_str(),
-    };
-    // --list stands alone: blend arguments beside it are a usage error, not silently ignored.
-    for (CLI::Option* option : blend_options)
-        list_flag->excludes(option);
-    app.parse(argc, argv);
-
-    if (list) {
+int Blend(const blend_tool::Args& args) {
+    if (args.list) {
         for (const BlendMode& mode : BlendModes())
             std::cout << mode.name << '\n';
         return 0;
     }
-    if (out_path.empty()) {
-        throw UsageError(
-            "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png "
-            "[--strength N] [--flags N] (or --list)");
-    }
-    if (strength < 0) {
-        throw UsageError("--strength must be 0 or more, not " + std::to_string(strength));
-    }
-    if (flags < -1 || flags > 15) {
-        throw UsageError("--flags must be -1 or 0 to 15, not " + std::to_string(flags));
-    }
-    if (cli::IsStdio(source_path) && cli::IsStdio(dest_path)) {
-        throw UsageError("SOURCE and DEST cannot both be - (standard input)");
-    }
-    const BlendMode* mode = FindBlendMode(mode_name);
-    if (!mode) {
-        throw UsageError("unknown blend mode '" + mode_name +
-                         "'; run tocklet-blend --list to see the names");
-    }
 
-    const std::shared_ptr<PixelBuffer> source = ReadImage(source_path);
-    const std::shared_ptr<PixelBuffer> dest = ReadImage(dest_path)->Convert(PixelFormat::RGBA32);
-    if (source->width() != dest->width() || source->height() != dest->height()) {
-        throw UsageError("the images differ in size: " + source_path + " is " +
-                         std::to_string(source->width()) + "x" + std::to_string(source->height()) +
-                         ", " + dest_path + " is " + std::to_string(dest->width()) + "x" +
-                         std::to_string(dest->height()));
+    // Both headers first: images of different sizes are refused before either is decoded.
+    InputImage source_image = OpenImage(args.source_path, args.max_pixels);
+    InputImage dest_image = OpenImage(args.dest_path, args.max_pixels);
+    const PNGHeader& s = source_image.header;
+    const PNGHeader& d = dest_image.header;
+    if (s.width != d.width || s.height != d.height) {
+        throw UsageError("the images differ in size: " + args.source_path + " is " +
+                         std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
+                         args.dest_path + " is " + std::to_string(d.width) + "x" +
+                         std::to_string(d.height));
     }
+    const std::shared_ptr<PixelBuffer> source = DecodeImage(source_image);
+    std::shared_ptr<PixelBuffer> dest = DecodeImage(dest_image);
+    if (dest->format() != PixelFormat::RGBA32) dest = dest->Convert(PixelFormat::RGBA32);
 
+    const int strength = args.strength, flags = args.flags;
+    const BlendMode* mode = args.mode;
     SetBlendFunction(mode->function, flags);
     for (int y = 0; y < dest->height(); ++y) {
         for (int x = 0; x < dest->width(); ++x) {
             BlendPixel(*dest, x, y, source->GetPixel(x, y), strength);
         }
     }
-    SaveImage(out_path, dest);
+    SaveImage(args.out_path, dest);
     return 0;
 }
 
@@ -130,5 +133,5 @@ int Blend(CLI::App& app, int argc, char** argv) {
 int main(int argc, char** argv) {
     CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
     cli::Configure(app, "tocklet-blend");
-    return cli::Run(app, [&] { return Blend(app, argc, argv); });
+    return cli::Run(app, [&] { return Blend(blend_tool::Parse(app, argc, argv)); });
 }

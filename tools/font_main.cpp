@@ -35,6 +35,7 @@
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_args.h"
 
 namespace tocklet {
 namespace {
@@ -42,9 +43,6 @@ namespace {
 using cli::DataError;
 using cli::FileUrl;
 using cli::UsageError;
-
-// The largest canvas render makes, to refuse a mistyped size before allocating gigabytes.
-constexpr int MAX_CANVAS = 16384;
 
 std::string Narrow(std::u16string_view text) {
     return TextToUtf8(text);
@@ -55,7 +53,9 @@ std::string Narrow(std::u16string_view text) {
 // argument such as /dev/zero is refused instead of read until memory runs out.
 constexpr std::size_t MAX_GLYPH_SOURCE = 16 << 20;
 
-std::shared_ptr<Font> LoadFont(const std::string& which) {
+// Reads FONT, refusing a glyph sheet over `max_pixels` before it is decoded. A record refused for
+// an image says why after the font reader's own message.
+std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
     std::shared_ptr<Stream> stream;
     if (which == "builtin") {
         RegisterBuiltinFont();
@@ -64,46 +64,17 @@ std::shared_ptr<Font> LoadFont(const std::string& which) {
         stream = cli::OpenInput(which);
     }
     std::shared_ptr<Font> font;
+    const std::string name = cli::IsStdio(which) ? "standard input" : which;
     try {
-        font = Font::Read(stream);
+        font = Font::Read(stream, max_pixels);
+    } catch (const FontReadError& e) {
+        const std::string reason = e.reason();
+        throw DataError(name + ": " + e.what() + (reason.empty() ? "" : " (" + reason + ")"));
     } catch (const std::exception& e) {
-        throw DataError((cli::IsStdio(which) ? "standard input" : which) + ": " + e.what());
+        throw DataError(name + ": " + e.what());
     }
     stream->Close();
     return font;
-}
-
-// Parses exactly `count` comma-separated whole numbers.
-std::vector<int32_t> ParseInts(const std::string& text, std::size_t count, const char* option,
-                               const char* shape) {
-    std::vector<int32_t> values;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string part =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int32_t v = 0;
-        const char* first = part.data();
-        const char* last = part.data() + part.size();
-        if (first != last && *first == '+') ++first;
-        const auto [ptr, ec] = std::from_chars(first, last, v);
-        if (part.empty() || ec != std::errc() || ptr != last) break;
-        values.push_back(v);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (values.size() != count ||
-        std::count(text.begin(), text.end(), ',') + 1 != static_cast<std::ptrdiff_t>(count)) {
-        throw UsageError(std::string(option) + " needs " + shape + " (whole numbers), not '" +
-                         text + "'");
-    }
-    return values;
-}
-
-std::optional<Vector> ParseBox(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const auto v = ParseInts(text, 3, "--box", "W,H,N");
-    return Vector::Create(v[0], v[1], v[2]);
 }
 
 // Writes `bytes` to `path` whole or not at all (the platform's file writer).
@@ -127,8 +98,8 @@ std::string ReadTextFile(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-void Info(const std::string& which) {
-    const std::shared_ptr<Font> font = LoadFont(which);
+void Info(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     std::ostringstream out;
     // The name and author come from the file: a terminal must not obey what they say.
     out << "name      " << cli::Escape(Narrow(font->name)) << "\n";
@@ -158,109 +129,39 @@ void Info(const std::string& which) {
     std::cout << out.str();
 }
 
-void Measure(const std::string& which, const std::string& text, const std::string& box) {
-    const std::optional<Vector> limits = ParseBox(box);
-    const std::shared_ptr<Font> font = LoadFont(which);
-    std::cout << Narrow(font->Size(Utf8ToText(text), limits).ToString()) << "\n";
+void Measure(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    std::cout << Narrow(font->Size(Utf8ToText(args.text), args.box).ToString()) << "\n";
 }
 
-struct RenderOptions {
-    std::string box, align = "left", colour, mode, canvas, at;
-    bool force = false;
-};
-
-// True when `path` ends in ".png" in any case.
-bool HasPngExtension(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
-}
-
-// A canvas size given with --canvas is a usage error when out of range; one measured from the
-// text is the text's fault.
-void CheckCanvas(int32_t w, int32_t h, bool given) {
-    if (w >= 1 && h >= 1 && w <= MAX_CANVAS && h <= MAX_CANVAS) return;
-    const std::string message = "the canvas must be 1 to " + std::to_string(MAX_CANVAS) +
-                                " pixels each way, not " + std::to_string(w) + " by " +
-                                std::to_string(h);
-    if (given) throw UsageError(message);
-    throw DataError(message);
-}
-
-void Render(const std::string& which, const std::string& text, const std::string& out_path,
-            const RenderOptions& o) {
-    // A name without .png is most often TEXT and OUT given the other way round.
-    if (!cli::IsStdio(out_path) && !HasPngExtension(out_path) && !o.force) {
-        throw UsageError("OUT '" + out_path +
-                         "' does not end in .png (use --force to write it anyway)");
-    }
-    const std::optional<Vector> box = ParseBox(o.box);
-    int32_t align = Font::LALIGN;
-    if (o.align == "right") {
-        align = Font::RALIGN;
-    } else if (o.align == "center" || o.align == "centre") {
-        align = Font::CENTER;
-    } else if (o.align != "left") {
-        throw UsageError("--align must be left, right or center, not '" + o.align + "'");
-    }
-    std::optional<uint32_t> colour;
-    if (!o.colour.empty()) {
-        uint32_t v = 0;
-        const auto [ptr, ec] =
-            std::from_chars(o.colour.data(), o.colour.data() + o.colour.size(), v, 16);
-        if (o.colour.size() != 8 || ec != std::errc() || ptr != o.colour.data() + o.colour.size()) {
-            throw UsageError("--colour needs AARRGGBB (eight hex digits), not '" + o.colour + "'");
-        }
-        colour = v;
-    }
-    const BlendMode* mode = nullptr;
-    if (!o.mode.empty()) {
-        mode = FindBlendMode(o.mode);
-        if (!mode) throw UsageError("--mode: unknown blend mode '" + o.mode + "'");
-    }
-    int32_t at_x = 0, at_y = 0;
-    if (!o.at.empty()) {
-        const auto v = ParseInts(o.at, 2, "--at", "X,Y");
-        at_x = v[0];
-        at_y = v[1];
-    }
-    std::optional<std::vector<int32_t>> canvas;
-    if (!o.canvas.empty()) {
-        canvas = ParseInts(o.canvas, 2, "--canvas", "W,H");
-        CheckCanvas((*canvas)[0], (*canvas)[1], true);
-    }
-
-    const std::shared_ptr<Font> font = LoadFont(which);
-    const std::u16string chars = Utf8ToText(text);
-    const Vector size = font->Size(chars, box);
-    const int32_t w = canvas ? (*canvas)[0] : std::max(size.x, 1);
-    const int32_t h = canvas ? (*canvas)[1] : std::max(size.y, 1);
-    CheckCanvas(w, h, false);
+void Render(const font_tool::Args& args) {
+    const font_tool::RenderSettings& o = args.render;
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    const std::u16string chars = Utf8ToText(args.text);
+    const Vector size = font->Size(chars, args.box);
+    const int32_t w = o.canvas_w ? *o.canvas_w : std::max(size.x, 1);
+    const int32_t h = o.canvas_h ? *o.canvas_h : std::max(size.y, 1);
+    font_tool::CheckCanvas(w, h, false);
+    cli::CheckPixels("the canvas", w, h, args.max_pixels);
     auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
-    if (colour) font->setpixcolor(*colour);
-    if (mode) SetBlendFunction(mode->function, -1);
-    font->Draw(chars, at_x, at_y, align, box, 1, 1, pixels);
+    if (o.colour) font->setpixcolor(*o.colour);
+    if (o.mode) SetBlendFunction(o.mode->function, -1);
+    font->Draw(chars, o.at_x, o.at_y, o.align, args.box, 1, 1, pixels);
 
     auto png = std::make_shared<MemoryStream>();
     if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
-    if (cli::IsStdio(out_path)) {
+    if (cli::IsStdio(args.out)) {
         cli::WriteStdout(png->data());
     } else {
-        WriteWholeFile(out_path, png->data());
+        WriteWholeFile(args.out, png->data());
     }
 }
 
 // Export writes both files or neither: a sheet that cannot be written fails the export too.
-void Export(const std::string& which, const std::string& path) {
-    if (cli::IsStdio(path)) {
-        throw UsageError(
-            "export writes two files, PATH.png and PATH.dat; standard output cannot "
-            "take them");
-    }
-    const std::shared_ptr<Font> font = LoadFont(which);
-    ExportFontFiles(*font, Utf8ToText(FileUrl(path)));
+// PATH is the system's bytes and is used as it is, whether or not it is UTF-8.
+void Export(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    ExportFontFiles(*font, std::string_view(FileUrl(args.path)));
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {
@@ -279,50 +180,24 @@ void Build(const std::string& source_path, const std::string& out_path) {
     }
 }
 
-int Main(CLI::App& app, int argc, char** argv) {
-    app.require_subcommand(1);
-    std::string font, text, out, path, source, box;
-    RenderOptions render;
-    const char* const font_help = "a .ift record, 'builtin', or - for standard input";
-
-    auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
-    info->add_option("FONT", font, font_help)->required();
-
-    auto* measure = app.add_subcommand("measure", "Print the size of a text as x,y,z");
-    measure->add_option("FONT", font, font_help)->required();
-    measure->add_option("TEXT", text, "the text (UTF-8)")->required();
-    measure->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
-
-    auto* draw = app.add_subcommand("render", "Draw a text into a new transparent PNG");
-    draw->add_option("FONT", font, font_help)->required();
-    draw->add_option("TEXT", text, "the text (UTF-8)")->required();
-    draw->add_option("OUT", out, "the PNG file to write, ending in .png; - for standard output")
-        ->required();
-    draw->add_option("--box", render.box, "limits W,H,N: width, height, characters (0 = none)");
-    draw->add_option("--align", render.align, "left, right or center");
-    draw->add_option("--colour,--color", render.colour, "override colour AARRGGBB");
-    draw->add_option("--mode", render.mode, "blend mode name, e.g. Multiply");
-    draw->add_option("--canvas", render.canvas, "image size W,H (default: the text's size)");
-    draw->add_option("--at", render.at, "top-left corner of the text X,Y (default 0,0)");
-    draw->add_flag("--force", render.force, "write OUT even when its name does not end in .png");
-
-    auto* exp = app.add_subcommand("export", "Write PATH's .png sheet and .dat metrics file");
-    exp->add_option("FONT", font, font_help)->required();
-    exp->add_option("PATH", path, "the output path; its extension is replaced")->required();
-
-    auto* build = app.add_subcommand("build", "Build a .ift record from a glyph source");
-    build
-        ->add_option("SOURCE", source,
-                     "the glyph source (see font_data/mentor.glyphs); - for standard input")
-        ->required();
-    build->add_option("OUT", out, "the .ift file to write; - for standard output")->required();
-
-    app.parse(argc, argv);
-    if (*info) Info(font);
-    if (*measure) Measure(font, text, box);
-    if (*draw) Render(font, text, out, render);
-    if (*exp) Export(font, path);
-    if (*build) Build(source, out);
+int Main(const font_tool::Args& args) {
+    switch (args.command) {
+        case font_tool::Command::Info:
+            Info(args);
+            break;
+        case font_tool::Command::Measure:
+            Measure(args);
+            break;
+        case font_tool::Command::Render:
+            Render(args);
+            break;
+        case font_tool::Command::Export:
+            Export(args);
+            break;
+        case font_tool::Command::Build:
+            Build(args.source, args.out);
+            break;
+    }
     return 0;
 }
 
@@ -332,5 +207,6 @@ int Main(CLI::App& app, int argc, char** argv) {
 int main(int argc, char** argv) {
     CLI::App app{"Inspect, measure, render, export and build bitmap fonts."};
     tocklet::cli::Configure(app, "tocklet-font");
-    return tocklet::cli::Run(app, [&] { return tocklet::Main(app, argc, argv); });
+    return tocklet::cli::Run(
+        app, [&] { return tocklet::Main(tocklet::font_tool::Parse(app, argc, argv)); });
 }
