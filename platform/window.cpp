@@ -11,6 +11,7 @@
 
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/image.h"
+#include "tocklet/platform/lost_display.h"
 #include "tocklet/platform/pacer.h"
 #include "tocklet/platform/ticks.h"
 
@@ -313,6 +314,8 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     }
     // Our own pacing keeps the rate; a virtual display may refuse this, which is harmless.
     SDL_GL_SetSwapInterval(0);
+    // Set after the context exists: creating it installs and restores handlers of its own.
+    EndOnLostDisplay();
 
     g_window.window = window;
     g_window.context = context;
