@@ -31,7 +31,7 @@ namespace tocklet {
 // decodable image, one too small for 16 by 16 non-empty cells or over the size bounds below, or a
 // width table that is not 256 entries. what() is always "Failed to read font"; reason() says
 // why where an image was refused ("glyph sheet: image is 16384 × 16384, over the limit of
-// 4096 × 4096"), and is empty otherwise.
+// 2048 × 2048"), and is empty otherwise.
 class FontReadError : public std::runtime_error {
   public:
     FontReadError() : std::runtime_error("Failed to read font") {}
@@ -44,11 +44,12 @@ class FontReadError : public std::runtime_error {
     std::runtime_error reason_{""};  // copied without throwing, as an exception must be
 };
 
-// Largest glyph sheet, in pixels each way, that Font::Read decodes: 16 cells of up to 256 by 256
-// pixels per side. A glyph larger than that has no use in a bitmap font (glyph sources stop at
-// 64), and the bound keeps a read at no more than 64 MB of sheet, refused from the sheet's header
-// before anything is allocated.
-inline constexpr uint32_t FONT_MAX_SHEET = 16 * 256;
+// Largest glyph sheet, in pixels each way, that Font::Read decodes: 16 cells of up to 128 by 128
+// pixels per side. Glyph sources stop at cells of 64, and the clock's font has cells of 8 by 7;
+// twice the largest source leaves room for fonts made elsewhere. At the bound a read costs about
+// 32 MB (the sheet, then its 256 frames), so a small record claiming a large sheet stays under
+// 64 MB; a larger one is refused from the sheet's header before anything is allocated.
+inline constexpr uint32_t FONT_MAX_SHEET = 16 * 128;
 
 // Raised by Font::Write and Font::Export when they cannot produce their output; the message
 // names what failed (and the path, for files).

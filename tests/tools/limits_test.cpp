@@ -154,7 +154,7 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "claim.png: image is 60000 \u00d7 60000, over the limit of 16384 \u00d7 16384"},
         {font, "info sheet.ift", 1,
          "sheet.ift: Failed to read font (glyph sheet: image is 16384 \u00d7 16384, over the "
-         "limit of 4096 \u00d7 4096)"},
+         "limit of 2048 \u00d7 2048)"},
         {font, "info widths.ift", 1,
          "widths.ift: Failed to read font (width table: Cannot read integer array: no valid PNG "
          "image (image is 16384 \u00d7 16384, over the limit of 16 \u00d7 16))"},
@@ -182,6 +182,21 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
     EXPECT_NE(r.err.find("--max-pixels"), std::string::npos) << r.err;
     r = Tool(blend, "normal small.png small.png out.png --max-pixels 16");
     EXPECT_EQ(r.status, 0) << r.err;
+
+    // A sheet at the bound decodes within the same address space; one pixel wider is refused.
+    const std::size_t sheet_end = record.find("IEND") + 8;
+    Put(dir_ / "largest.ift",
+        record.substr(0, 8) + ZeroPng(2048, 2048, 6, 4) + record.substr(sheet_end));
+    Put(dir_ / "wider.ift",
+        record.substr(0, 8) + ZeroPng(2049, 16, 6, 4) + record.substr(sheet_end));
+    r = Tool(font, "info largest.ift");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("cell      128 x 128 pixels"), std::string::npos) << r.out;
+    r = Tool(font, "info wider.ift");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tocklet-font: wider.ift: Failed to read font (glyph sheet: image is 2049 \u00d7 16, "
+              "over the limit of 2048 \u00d7 2048)\n");
 }
 
 // A file name is the system's bytes: an export PATH that is not UTF-8 names its files with the
