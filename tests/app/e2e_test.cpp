@@ -300,6 +300,52 @@ TEST_F(ClockOnScreen, ShowsTheDialTurnsWithDragsAndClosesOnRequest) {
     EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadFile(OutputPath("e2e_tocklet.err"));
 }
 
+// The clock's end once its display is lost: status 1 within a few seconds, and `line` alone on
+// standard error (`err`), not Xlib's report of several lines.
+void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string& line) {
+    const auto status = WaitFor(pid, 10s);
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(status.has_value()) << "still running with its display lost";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_EQ(ReadFile(err), line + "\n");
+}
+
+// xdotool's windowclose destroys the window, as a careless window manager or user might.
+TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
+    const std::string window = StartClock();
+    ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
+    ASSERT_EQ(RunToEnd({"xdotool", "windowclose", window}, env_), 0);
+    ExpectEndedWithOneLine(pid_, OutputPath("e2e_tocklet.err"),
+                           "tocklet: lost the display: it refused a request for the window "
+                           "(BadDrawable (invalid Pixmap or Window parameter))");
+    pid_ = -1;
+}
+
+TEST(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
+    std::optional<VirtualDisplay> display(std::in_place);
+    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start (script/setup installs it)";
+    const std::map<std::string, std::string> env = {{"DISPLAY", display->name()},
+                                                    {"SDL_VIDEODRIVER", ""}};
+    const std::string err = OutputPath("e2e_lost_display.err");
+    const pid_t pid = Spawn({TOCKLET_EXE}, env, "/dev/null", err);
+    ASSERT_GT(pid, 0);
+    // Once the window is there, the server goes away under the running clock.
+    const auto until = Clock::now() + 15s;
+    std::string ids;
+    while (Clock::now() < until && ids.empty()) {
+        RunToEnd({"xdotool", "search", "--name", "^Tocklet$"}, env, &ids);
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(ids.empty()) << "no window; see " << err;
+    display.reset();
+    ExpectEndedWithOneLine(pid, err,
+                           "tocklet: lost the display: the connection to the X server was closed");
+}
+
 TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
     const std::string err = OutputPath("e2e_nodisplay.err");
     const pid_t pid =
