@@ -300,9 +300,9 @@ TEST_F(ClockOnScreen, ShowsTheDialTurnsWithDragsAndClosesOnRequest) {
     EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadFile(OutputPath("e2e_tocklet.err"));
 }
 
-// The clock's end once its display is lost: status 1 within a few seconds, and `line` alone on
-// standard error (`err`), not Xlib's report of several lines.
-void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string& line) {
+// The clock's end once its display is lost: status 1 within a few seconds, and one line starting
+// with `start` alone on standard error (`err`), not Xlib's report of several lines.
+void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string& start) {
     const auto status = WaitFor(pid, 10s);
     if (!status) {
         kill(pid, SIGKILL);
@@ -311,7 +311,9 @@ void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string
     ASSERT_TRUE(status.has_value()) << "still running with its display lost";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    EXPECT_EQ(ReadFile(err), line + "\n");
+    const std::string message = ReadFile(err);
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
 }
 
 // xdotool's windowclose destroys the window, as a careless window manager or user might.
@@ -320,8 +322,9 @@ TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
     ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
     ASSERT_EQ(RunToEnd({"xdotool", "windowclose", window}, env_), 0);
     ExpectEndedWithOneLine(pid_, OutputPath("e2e_tocklet.err"),
-                           "tocklet: lost the display: it refused a request for the window "
-                           "(BadDrawable (invalid Pixmap or Window parameter))");
+                           // The X error named depends on which request met the destroyed window
+                           // first (BadDrawable, GLXBadDrawable).
+                           "tocklet: lost the display: it refused a request for the window (");
     pid_ = -1;
 }
 
@@ -342,8 +345,8 @@ TEST(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
     }
     EXPECT_FALSE(ids.empty()) << "no window; see " << err;
     display.reset();
-    ExpectEndedWithOneLine(pid, err,
-                           "tocklet: lost the display: the connection to the X server was closed");
+    ExpectEndedWithOneLine(
+        pid, err, "tocklet: lost the display: the connection to the X server was closed\n");
 }
 
 TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
