@@ -7,7 +7,9 @@ include(CMakePackageConfigHelpers)
 
 # The libraries a program of someone else's can use, in link order (users before what they use).
 # The window layer and the clock's own library stay inside the clock.
-set(TOCKLET_INSTALLED_LIBRARIES font font_data codec colour geom time platform)
+set(TOCKLET_INSTALLED_LIBRARIES font_import font font_data codec colour geom time platform)
+# The folders whose public headers go with them (font_import's header lives in font/).
+set(TOCKLET_HEADER_FOLDERS font font_data codec colour geom time platform)
 
 set(installed_targets)
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
@@ -19,12 +21,20 @@ foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
     add_library(Tocklet::${name} ALIAS ${target})
     list(APPEND installed_targets ${target})
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${name}/
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tocklet/${name}
+endforeach()
+foreach(folder ${TOCKLET_HEADER_FOLDERS})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tocklet/${folder}
             COMPONENT development
             FILES_MATCHING PATTERN "*.h"
-            # The window layer's header belongs to the clock, which keeps that library inside.
-            PATTERN "window.h" EXCLUDE)
+            # The window layer's headers belong to the clock, which keeps that library inside.
+            PATTERN "window.h" EXCLUDE
+            PATTERN "window_backend.h" EXCLUDE
+            PATTERN "gl_draw2d.h" EXCLUDE
+            # The blend formulas are the mode definitions' own; users reach modes through the table.
+            PATTERN "*_formulas.h" EXCLUDE
+            PATTERN "*_recipes.h" EXCLUDE
+            PATTERN "mode_wrappers.h" EXCLUDE)
 endforeach()
 
 install(TARGETS ${installed_targets}
@@ -45,7 +55,7 @@ install(FILES ${PROJECT_BINARY_DIR}/TockletConfig.cmake
         COMPONENT development)
 
 # pkg-config: the libraries are static, so the plain --libs line must already name everything
-# they call (libpng, and zlib under it).
+# they call (libpng and zlib, FreeType for the importer).
 set(TOCKLET_PC_LIBS "")
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
     string(APPEND TOCKLET_PC_LIBS " -ltocklet_${name}")

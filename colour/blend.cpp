@@ -1,68 +1,15 @@
 #include "tocklet/colour/blend.h"
 
+#include "tocklet/colour/blend_pixel.h"
+
 namespace tocklet {
+
+using namespace blend_detail;
 
 namespace {
 
 // The process-wide settings, set up before any code runs.
 constinit BlendState g_state;
-
-// One pixel as four channels 0..255.
-struct Channels {
-    int a, r, g, b;
-};
-
-constexpr Channels Unpack(uint32_t argb) {
-    return {static_cast<int>(argb >> 24), static_cast<int>((argb >> 16) & 255u),
-            static_cast<int>((argb >> 8) & 255u), static_cast<int>(argb & 255u)};
-}
-
-// x / 255 for x in 0..65534 (every product of two bytes), by shifts and adds.
-constexpr int Div255(int x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
-// (result * a + dest * (255 - a)) / 255. A result outside 0..255 breaks the blend function's
-// contract; it is still mixed without overflow (in 64 bits), and then spills into the
-// neighbouring channels of the packed result, which are joined by a plain or.
-inline int Mix(int result, int dest, int a) {
-    if (static_cast<unsigned>(result) <= 255u) return Div255(result * a + dest * (255 - a));
-    return static_cast<int>((int64_t{result} * a + dest * (255 - a)) / 255);
-}
-
-// The effective alpha of the source for this strength, or 0 when nothing is to be blended.
-inline int EffectiveAlpha(int source_alpha, int strength) {
-    if (strength <= 0) return 0;  // a negative strength means nothing: treated as 0
-    if (strength == 255) return source_alpha;
-    // 64 bits hold any strength; only strengths above 255 can exceed 255.
-    const int64_t scaled = int64_t{strength} * source_alpha / 255;
-    return scaled > 255 ? 255 : static_cast<int>(scaled);
-}
-
-// The blend of one pixel on its channels with the given flags (not -1); false when the destination
-// stays as it is. `Mode` is the blend function itself when known at compile time (the normal mode,
-// so that the common case costs no indirect call) and the current function otherwise; both give the
-// same result.
-template <typename Mode>
-inline bool Blend(const Channels& source, Channels& dest, int strength, int flags, Mode mode) {
-    const int a = EffectiveAlpha(source.a, strength);
-    if (a == 0 || flags == 0) return false;
-    if (flags & BLEND_ALPHA) dest.a = 255 - Div255((255 - a) * (255 - dest.a));
-    if (flags & (BLEND_RED | BLEND_GREEN | BLEND_BLUE)) {
-        int br = 0, bg = 0, bb = 0;
-        mode(source.r, source.g, source.b, dest.r, dest.g, dest.b, br, bg, bb);
-        if (flags & BLEND_RED) dest.r = Mix(br, dest.r, a);
-        if (flags & BLEND_GREEN) dest.g = Mix(bg, dest.g, a);
-        if (flags & BLEND_BLUE) dest.b = Mix(bb, dest.b, a);
-    }
-    return true;
-}
-
-inline void NormalMode(int r1, int g1, int b1, int, int, int, int& r, int& g, int& b) {
-    r = r1;
-    g = g1;
-    b = b1;
-}
 
 inline bool BlendWith(const BlendState& state, const Channels& source, Channels& dest, int strength,
                       int flags) {
@@ -112,9 +59,7 @@ inline uint32_t BlendARGBWith(const BlendState& state, uint32_t source, uint32_t
                               int strength, int flags) {
     Channels dest = Unpack(destination);
     if (!BlendWith(state, Unpack(source), dest, strength, flags)) return destination;
-    // A plain or of the shifted channels: results out of range are not masked.
-    return (static_cast<uint32_t>(dest.a) << 24) | (static_cast<uint32_t>(dest.r) << 16) |
-           (static_cast<uint32_t>(dest.g) << 8) | static_cast<uint32_t>(dest.b);
+    return Pack(dest);
 }
 
 // Any other format, through the buffer's own conversion to and from ARGB.
@@ -141,7 +86,20 @@ inline void BlendPixelWith(Settings settings, PixelBuffer& target, int x, int y,
     BlendOtherFormat(settings, target, x, y, colour, strength);
 }
 
+// The layer composite of one channel pair (see BlendLayerARGB): s, d the colours, m the mode's
+// result, a and b the two alphas, weight = 255 a + b (255 - a) (more than 0). In 64 bits so that
+// a mode that breaks its 0..255 contract cannot overflow it.
+inline int LayerChannel(int s, int d, int m, int a, int b, int64_t weight) {
+    const int64_t n =
+        int64_t{a} * ((255 - b) * int64_t{s} + int64_t{b} * m) + int64_t{b} * (255 - a) * d;
+    return static_cast<int>((2 * n + weight) / (2 * weight));
+}
+
 }  // namespace
+
+const BlendState& blend_detail::ProcessBlendState() {
+    return g_state;
+}
 
 int SetBlendFunction(BlendFunction function, int flags) {
     g_state.Set(function, flags);
@@ -169,6 +127,38 @@ void BlendPixel(PixelBuffer& target, int x, int y, uint32_t colour, int strength
 void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
                 int strength) {
     BlendPixelWith(CallerState{&state}, target, x, y, colour, strength);
+}
+
+uint32_t BlendLayerARGB(const BlendState& state, uint32_t source, uint32_t destination,
+                        int strength, int flags) {
+    Channels dest = Unpack(destination);
+    // Opaque backdrops take the engine's own path, so that its bytes stay exactly as they were.
+    if (dest.a == 255) return BlendARGBWith(state, source, destination, strength, flags);
+    if (flags == -1) flags = state.flags();
+    const Channels src = Unpack(source);
+    const int a = EffectiveAlpha(src.a, strength);
+    if (a == 0 || flags == 0) return destination;
+    const int b = dest.a;
+    if (flags & (BLEND_RED | BLEND_GREEN | BLEND_BLUE)) {
+        int mr = 0, mg = 0, mb = 0;
+        state.function()(src.r, src.g, src.b, dest.r, dest.g, dest.b, mr, mg, mb);
+        const int64_t weight = 255 * a + b * (255 - a);
+        if (flags & BLEND_RED) dest.r = LayerChannel(src.r, dest.r, mr, a, b, weight);
+        if (flags & BLEND_GREEN) dest.g = LayerChannel(src.g, dest.g, mg, a, b, weight);
+        if (flags & BLEND_BLUE) dest.b = LayerChannel(src.b, dest.b, mb, a, b, weight);
+    }
+    if (flags & BLEND_ALPHA) dest.a = 255 - Div255((255 - a) * (255 - b));
+    return Pack(dest);
+}
+
+void BlendLayerPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
+                     int strength) {
+    const uint32_t pixel = target.GetPixel(x, y);
+    if (pixel >> 24 == 255) {
+        BlendPixel(state, target, x, y, colour, strength);
+        return;
+    }
+    target.SetPixel(x, y, BlendLayerARGB(state, colour, pixel, strength, -1));
 }
 
 }  // namespace tocklet

@@ -13,8 +13,17 @@
 // it and never read the process-wide settings, so threads that each hold their own state can blend
 // with different modes at once. The process-wide settings are a BlendState themselves, and the
 // functions without one use it.
+//
+// Layer compositing (BlendLayerARGB, BlendLayerPixel) lays a source over a destination the way an
+// image editor lays one layer over another: the destination's alpha counts too, so a transparent
+// destination takes the source's colour rather than darkening it towards its own invisible one.
+//
+// Rows: BlendRow and BlendCoverageRow blend a run of pixels along one row of a buffer in one call,
+// with the same bytes as BlendPixel on each pixel in turn but the mode, the flags and the buffer's
+// format looked at once per call instead of once per pixel (see below).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tocklet/platform/pixel_buffer.h"
@@ -34,6 +43,17 @@ inline constexpr int BLEND_ALL = 15;
 // s: the result is the source colour.
 void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
 
+namespace blend_detail {
+// The row loops of one blend mode (colour/blend_row.cpp): a BlendState looks its mode's set up
+// once, when it is set, so that a row call finds it without a search.
+struct RowKernels;
+// BlendNormal's set, which a state holds from the start.
+extern const RowKernels NORMAL_ROW_KERNELS;
+// The set for `function`: its own inlined loops for a mode of the table, loops that call the
+// function per pixel otherwise.
+const RowKernels* RowKernelsFor(BlendFunction function);
+}  // namespace blend_detail
+
 // A blend function and default flags, as SetBlendFunction sets them for the whole process.
 // Reading one from several threads at once is safe; changing it while another thread blends with
 // it is not.
@@ -48,6 +68,7 @@ class BlendState {
         function_ = function ? function : BlendNormal;
         flags_ = flags == -1 ? BLEND_ALL : flags;
         normal_ = function_ == BlendNormal;
+        rows_ = blend_detail::RowKernelsFor(function_);
     }
     // The blend function (never null).
     constexpr BlendFunction function() const { return function_; }
@@ -55,11 +76,14 @@ class BlendState {
     constexpr int flags() const { return flags_; }
     // Whether the function is BlendNormal, which the engine blends on a straight path.
     constexpr bool normal() const { return normal_; }
+    // The row loops of the function, for the row functions below.
+    constexpr const blend_detail::RowKernels* row_kernels() const { return rows_; }
 
   private:
     BlendFunction function_ = BlendNormal;
     int flags_ = BLEND_ALL;
     bool normal_ = true;
+    const blend_detail::RowKernels* rows_ = &blend_detail::NORMAL_ROW_KERNELS;
 };
 
 // Makes `function` the current blend function and `flags` the default flags (-1 means 15); both
@@ -86,5 +110,72 @@ uint32_t BlendARGB(const BlendState& state, uint32_t source, uint32_t destinatio
                    int flags);
 void BlendPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
                 int strength);
+
+// Composites `source` over `destination` as layers, with the W3C compositing general formula.
+// With a the effective source alpha (as in BlendARGB), b the destination alpha, s, d the source
+// and destination channels and m the mode's result for the pair:
+//   the source colour first takes in the backdrop:  s' = ((255 - b) s + b m) / 255
+//   then lies over it (source-over), each channel:  (a s' + b (255 - a) d / 255) / (a + b (255 - a)
+//   / 255)
+//     = (a ((255 - b) s + b m) + b (255 - a) d) / (255 a + b (255 - a)), rounded to nearest
+//   and the alpha, as BlendARGB's:                  255 - (255 - a) (255 - b) / 255
+// The flags choose channels as in BlendARGB: a channel left out keeps the destination's value.
+// An opaque destination (b = 255) gives BlendARGB's result bit for bit: the formula reduces to the
+// engine's mix there, which truncates where the formula rounds, and the engine's bytes are what
+// existing images were made with. A zero effective alpha or zero flags return the destination.
+// Flags -1 take the state's default flags.
+uint32_t BlendLayerARGB(const BlendState& state, uint32_t source, uint32_t destination,
+                        int strength, int flags);
+
+// BlendLayerARGB into pixel (x, y) of `target` with the state's default flags, reading and
+// writing the pixel as ARGB in the buffer's own format; a pixel that is opaque there is blended
+// by BlendPixel itself. (x, y) must lie inside the buffer.
+void BlendLayerPixel(const BlendState& state, PixelBuffer& target, int x, int y, uint32_t colour,
+                     int strength);
+
+// ---- Rows.
+//
+// Each row function blends a run of `count` pixels into row y of `target`, columns x to
+// x + count - 1, and leaves exactly the bytes that BlendPixel(state, target, x + i, y, colour_i,
+// strength) would leave called for i = 0, 1, ..., count - 1 in turn: the same mode, the state's
+// default flags, the same strength, in any of the six formats. What differs is the cost: the mode,
+// the flags, the strength's special cases and the buffer's format are resolved once per call, and
+// for most modes the formula is inlined into the loop. The exceptions, which call the mode's
+// function once per pixel from the loop instead: the colour-space modes and the standard
+// non-separable ones (their conversions cost far more than the call), and any BlendFunction that
+// is not in the table of blend_modes.h. RGBA 32 and BGRA 32 are blended in place; the other formats
+// (and BGRA 32 with a function outside the table) go through ARGB in runs of 256 pixels.
+// Nothing happens for count <= 0; otherwise the run must lie inside the buffer (not checked).
+//
+// To replace a loop of BlendPixel(*dest, x, y, source->GetPixel(x, y), strength) over a whole
+// image after SetBlendFunction(mode, flags):
+//   const BlendState state(mode, flags);
+//   for (int y = 0; y < dest->height(); ++y)
+//       BlendRow(state, *source, 0, y, *dest, 0, y, dest->width(), strength);
+// Rows are independent of each other, so threads may blend different rows of one buffer with one
+// shared state.
+
+// colour_i = source[i], packed ARGB. `source` must not point into the run of `target`.
+void BlendRow(const BlendState& state, const uint32_t* source, PixelBuffer& target, int x, int y,
+              int count, int strength);
+// colour_i = source.GetPixel(sx + i, sy): the source run read in its own format, which must lie
+// inside `source`. `source` may be `target` itself only where the two runs do not overlap.
+void BlendRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
+              PixelBuffer& target, int x, int y, int count, int strength);
+// One colour over per-pixel coverage, as text is drawn: colour_i is `colour` with its alpha
+// replaced by coverage[i * coverage_step] where that is smaller (the colour's alpha caps it; what
+// Font::getpixel gives for a glyph pixel of that alpha). A step of 1 reads an 8-bit mask, 4 from
+// the alpha byte of a 32-bit row reads its alphas, 0 repeats one value. The coverage must not lie
+// in the run of `target`.
+void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* coverage,
+                      std::ptrdiff_t coverage_step, PixelBuffer& target, int x, int y, int count,
+                      int strength);
+
+// The same with the process-wide blend function and default flags.
+void BlendRow(const uint32_t* source, PixelBuffer& target, int x, int y, int count, int strength);
+void BlendRow(const PixelBuffer& source, int sx, int sy, PixelBuffer& target, int x, int y,
+              int count, int strength);
+void BlendCoverageRow(uint32_t colour, const uint8_t* coverage, std::ptrdiff_t coverage_step,
+                      PixelBuffer& target, int x, int y, int count, int strength);
 
 }  // namespace tocklet

@@ -19,7 +19,11 @@
 //   TOCKLET_STANDARD_BLEND_MODE(Name, "keyword", Family, how, "what it does")
 // with the CSS mix-blend-mode keyword as a second name: FindBlendMode answers to it where no
 // mode's own name is the same word (so "multiply" stays the Multiply above, "soft-light" is
-// W3CSoftLight).
+// W3CSoftLight), and always to "w3c-" and the keyword ("w3c-multiply").
+//
+// The other names a mode answers to are made from these rows too (BlendModeNames in
+// blend_modes.h): the American spelling of every "Colour" in a name, and the editors' names of
+// blend_mode_aliases.h, which refer to rows here by name.
 //
 // This file has no include guard on purpose: it is included once per use, each time with
 // TOCKLET_BLEND_MODE and TOCKLET_STANDARD_BLEND_MODE defined to pick the columns that use needs.

@@ -11,8 +11,10 @@
 // contract (the engine only ever passes bytes).
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "tocklet/colour/blend.h"
 
@@ -45,9 +47,36 @@ struct BlendMode {
 
 // Every blend mode, in the order of blend_mode_list.h; Normal comes first.
 std::span<const BlendMode> BlendModes();
-// The mode of that name, matched without regard to ASCII case; failing that, the standard mode of
-// that keyword ("soft-light"); nullptr if there is none.
+
+// How a name reaches its mode, in the order FindBlendMode tries them.
+enum class BlendNameKind {
+    Name,      // the mode's own name: "ColourDodge"
+    American,  // the name with every "Colour" spelt "Color": "ColorDodge"
+    Keyword,   // a standard mode's CSS keyword, where no mode has that name: "soft-light"
+    Standard,  // "w3c-" and a standard mode's keyword, which reaches it always: "w3c-multiply"
+    Editor,    // an image editor's name for a mode that computes the same (blend_mode_aliases.h)
+};
+
+// One name that FindBlendMode answers to.
+struct BlendModeName {
+    std::string_view name;
+    const BlendMode* mode;
+    BlendNameKind kind;
+};
+
+// Every name FindBlendMode answers to, grouped by kind in the order above and within a kind in
+// the order of the table. No two are the same word ignoring case: a name that an earlier one
+// already takes is left out (the keywords "multiply", "screen", ... are the names of the modes
+// Multiply, Screen, ..., so their standard modes answer to "w3c-multiply", ... and W3CMultiply).
+std::span<const BlendModeName> BlendModeNames();
+// The mode that `name` names in BlendModeNames, matched without regard to ASCII case; nullptr if
+// there is none.
 const BlendMode* FindBlendMode(std::string_view name);
+// The `count` modes (or fewer, if the table is smaller) whose names are closest to `name` by
+// EditDistanceIgnoringCase (platform/text.h), nearest first, each given by the nearest of its
+// names (the earlier one in BlendModeNames on a tie); modes at the same distance keep the table's
+// order.
+std::vector<BlendModeName> ClosestBlendModeNames(std::string_view name, std::size_t count);
 
 // BlendNormal (declared with the engine in blend.h), BlendLighten, ..., BlendW3CNormal, ..., one
 // per row.

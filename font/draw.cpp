@@ -17,26 +17,54 @@ int32_t Snap(int32_t v, int32_t grid) {
     return static_cast<int32_t>(static_cast<int64_t>(v) / grid * grid);
 }
 
+// Where the alpha of each pixel of a frame row lies, for the override colour's coverage: the alpha
+// byte of a 32-bit pixel, the byte of an alpha 8 pixel, or (formats without alpha, which read as
+// opaque) one 255 repeated.
+struct FrameAlpha {
+    const uint8_t* first;
+    std::ptrdiff_t step;
+};
+FrameAlpha AlphaOfRow(const PixelBuffer& frame, int column, int row) {
+    static constexpr uint8_t OPAQUE = 255;
+    const uint8_t* p = frame.PixelAddress(column, row);
+    switch (frame.format()) {
+        case PixelFormat::RGBA32:
+        case PixelFormat::BGRA32:
+            return {p + 3, 4};
+        case PixelFormat::Alpha8:
+            return {p, 1};
+        case PixelFormat::Grey8:
+        case PixelFormat::BGR24:
+        case PixelFormat::RGB24:
+            break;
+    }
+    return {&OPAQUE, 0};
+}
+
 // Blends the part of one glyph that lies inside both the target and the glyph's frame. The
 // columns and rows to copy are maxw and charh, cut to the frame so that odd metrics never read
-// outside it.
+// outside it. Each glyph pixel is blended once, so going row by row gives the same bytes as
+// BlendPixel on each pixel in any order.
 template <bool OVERRIDE>
 void BlendGlyph(PixelBuffer& target, const PixelBuffer& frame, int64_t x, int64_t y, int cols,
                 int rows, uint32_t colour) {
     cols = std::min(cols, frame.width());
     rows = std::min(rows, frame.height());
     const int64_t tw = target.width(), th = target.height();
-    for (int j = 0; j < cols; ++j) {
-        const int64_t px = x + j;
-        if (px < 0) continue;
-        if (px >= tw) break;
-        for (int k = 0; k < rows; ++k) {
-            const int64_t py = y + k;
-            if (py < 0) continue;
-            if (py >= th) break;
-            const uint32_t g = frame.GetPixel(j, k);
-            BlendPixel(target, static_cast<int>(px), static_cast<int>(py),
-                       OVERRIDE ? Font::getpixel(g, colour) : g, 255);
+    // The glyph's columns j0..j1-1 and rows k0..k1-1 that land inside the target.
+    const int64_t j0 = std::max<int64_t>(0, -x), j1 = std::min<int64_t>(cols, tw - x);
+    const int64_t k0 = std::max<int64_t>(0, -y), k1 = std::min<int64_t>(rows, th - y);
+    if (j0 >= j1 || k0 >= k1) return;
+    // From here every value lies between 0 and the frame's or the target's size.
+    const int first = static_cast<int>(j0), count = static_cast<int>(j1 - j0);
+    const int px = static_cast<int>(x + j0);
+    for (int k = static_cast<int>(k0); k < k1; ++k) {
+        const int py = static_cast<int>(y + k);
+        if constexpr (OVERRIDE) {
+            const FrameAlpha alpha = AlphaOfRow(frame, first, k);
+            BlendCoverageRow(colour, alpha.first, alpha.step, target, px, py, count, 255);
+        } else {
+            BlendRow(frame, first, k, target, px, py, count, 255);
         }
     }
 }

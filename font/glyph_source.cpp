@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "tocklet/font/sheet_builder.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
 
@@ -12,13 +13,8 @@ namespace tocklet {
 namespace {
 
 constexpr uint32_t INK = 0xFFFFFFFFu;
-constexpr uint32_t CLEAR = 0x00000000u;
 constexpr int MAX_CELL = 64;
-
-struct Glyph {
-    int width = 0;
-    std::vector<std::string> rows;
-};
+static_assert(MAX_CELL <= MAX_GLYPH_CELL);
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -72,8 +68,8 @@ class Parser {
                 ReadSetting(key, rest);
             }
         }
-        if (cell_w_ == 0) Fail("no 'cell WIDTH HEIGHT' line");
-        return MakeFont();
+        if (spec_.cell_width == 0) Fail("no 'cell WIDTH HEIGHT' line");
+        return BuildFont(spec_);
     }
 
   private:
@@ -113,23 +109,23 @@ class Parser {
     void ReadSetting(std::string_view key, std::string_view rest) {
         constexpr int BIG = 1 << 20;
         if (key == "name") {
-            font_.name = Label(key, rest);
+            spec_.name = Label(key, rest);
         } else if (key == "author") {
-            font_.author = Label(key, rest);
+            spec_.author = Label(key, rest);
         } else if (key == "cell") {
-            cell_w_ = Number(NextWord(rest), "cell width", 1, MAX_CELL);
-            cell_h_ = Number(NextWord(rest), "cell height", 1, MAX_CELL);
+            spec_.cell_width = Number(NextWord(rest), "cell width", 1, MAX_CELL);
+            spec_.cell_height = Number(NextWord(rest), "cell height", 1, MAX_CELL);
             if (!rest.empty()) Fail("'cell' takes a width and a height");
         } else if (key == "charh" || key == "maxw" || key == "base" || key == "top" ||
                    key == "hspacing" || key == "vspacing") {
             const int v = Number(NextWord(rest), key, -BIG, BIG);
             if (!rest.empty()) Fail("'" + std::string(key) + "' takes one number");
-            if (key == "charh") charh_ = v;
-            if (key == "maxw") maxw_ = v;
-            if (key == "base") font_.base = v;
-            if (key == "top") font_.top = v;
-            if (key == "hspacing") font_.hspacing = v;
-            if (key == "vspacing") font_.vspacing = v;
+            if (key == "charh") spec_.charh = v;
+            if (key == "maxw") spec_.maxw = v;
+            if (key == "base") spec_.base = v;
+            if (key == "top") spec_.top = v;
+            if (key == "hspacing") spec_.hspacing = v;
+            if (key == "vspacing") spec_.vspacing = v;
         } else {
             Fail("unknown setting '" + std::string(key) + "'");
         }
@@ -137,7 +133,8 @@ class Parser {
 
     // `rest` is what follows "char": 'X' width N, or CODE width N.
     void ReadGlyph(std::string_view rest) {
-        if (cell_w_ == 0) Fail("'cell WIDTH HEIGHT' must come before the first character");
+        const int cell_w = spec_.cell_width, cell_h = spec_.cell_height;
+        if (cell_w == 0) Fail("'cell WIDTH HEIGHT' must come before the first character");
         seen_glyph_ = true;
         int code = 0;
         if (rest.size() >= 3 && rest[0] == '\'' && rest[2] == '\'') {
@@ -153,49 +150,31 @@ class Parser {
             FailGlyph(code, "width must be a whole number from 0 to 255");
         }
         if (!rest.empty()) FailGlyph(code, "unexpected text after the width");
-        if (glyphs_[code]) FailGlyph(code, "defined twice");
+        if (defined_[code]) FailGlyph(code, "defined twice");
 
-        Glyph glyph;
-        glyph.width = *width;
-        for (int k = 0; k < cell_h_; ++k) {
+        // The block's rows are the whole cell: '#' opaque white, '.' left transparent.
+        auto pixels = PixelBuffer::Create(cell_w, cell_h, PixelFormat::RGBA32);
+        for (int k = 0; k < cell_h; ++k) {
             if (!NextLine()) {
                 ++line_number_;
                 FailGlyph(code, "the source ends after " + std::to_string(k) + " of " +
-                                    std::to_string(cell_h_) + " rows");
+                                    std::to_string(cell_h) + " rows");
             }
             const std::string_view row = Trim(line_);
-            if (static_cast<int>(row.size()) != cell_w_) {
+            if (static_cast<int>(row.size()) != cell_w) {
                 FailGlyph(code, "row has " + std::to_string(row.size()) + " columns, expected " +
-                                    std::to_string(cell_w_));
+                                    std::to_string(cell_w));
             }
-            for (const char ch : row) {
+            for (int j = 0; j < cell_w; ++j) {
+                const char ch = row[static_cast<std::size_t>(j)];
                 if (ch != '#' && ch != '.') {
                     FailGlyph(code, std::string("row holds '") + ch + "'; use '#' and '.'");
                 }
+                if (ch == '#') pixels->SetPixel(j, k, INK);
             }
-            glyph.rows.emplace_back(row);
         }
-        glyphs_[code] = std::move(glyph);
-    }
-
-    std::shared_ptr<Font> MakeFont() {
-        auto sheet = PixelBuffer::Create(16 * cell_w_, 16 * cell_h_, PixelFormat::RGBA32, 4);
-        for (int code = 0; code < 256; ++code) {
-            if (!glyphs_[code]) continue;
-            const int x0 = (code % 16) * cell_w_;
-            const int y0 = (code / 16) * cell_h_;
-            for (int k = 0; k < cell_h_; ++k) {
-                for (int j = 0; j < cell_w_; ++j) {
-                    sheet->SetPixel(x0 + j, y0 + k, glyphs_[code]->rows[k][j] == '#' ? INK : CLEAR);
-                }
-            }
-            font_.charw[code] = glyphs_[code]->width;
-        }
-        auto font = std::make_shared<Font>(font_);
-        font->image = Image::Cut(*sheet, cell_w_, cell_h_, 16, 256, 0);
-        font->charh = charh_.value_or(cell_h_);
-        font->maxw = maxw_.value_or(cell_w_);
-        return font;
+        defined_[code] = true;
+        spec_.glyphs[code] = {std::move(pixels), 0, 0, *width};
     }
 
     std::string_view source_;
@@ -203,10 +182,8 @@ class Parser {
     std::string_view line_;
     int line_number_ = 0;
     bool seen_glyph_ = false;
-    int cell_w_ = 0, cell_h_ = 0;
-    std::optional<int> charh_, maxw_;
-    Font font_;
-    std::optional<Glyph> glyphs_[256];
+    SheetFont spec_;
+    bool defined_[256] = {};
 };
 
 }  // namespace

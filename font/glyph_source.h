@@ -36,7 +36,8 @@ class GlyphSourceError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Builds a font (with its sheet of 16 by 16 cells) from a glyph source. Throws GlyphSourceError.
+// Builds a font (with its sheet of 16 by 16 cells, through font/sheet_builder.h) from a glyph
+// source. Throws GlyphSourceError.
 std::shared_ptr<Font> ParseGlyphSource(std::string_view source);
 
 // The .ift record of the font a glyph source describes, as Font::Write writes it.

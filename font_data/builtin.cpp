@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "tocklet/platform/stream.h"
 
@@ -12,7 +13,7 @@ extern const std::size_t tocklet_mentor_ift_size;
 namespace tocklet {
 
 void RegisterBuiltinFont() {
-    RegisterResource("font_data/mentor.ift",
+    RegisterResource(std::string(BUILTIN_FONT_RESOURCE),
                      std::span<const uint8_t>(tocklet_mentor_ift, tocklet_mentor_ift_size));
 }
 

@@ -1,6 +1,8 @@
 # The font record reader: seeds are the built-in font and variants of it (fuzz/corpus/font_read).
 tocklet_add_fuzzer(NAME font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/font_read.cpp LIBS tocklet_font)
-# The glyph-source parser behind tocklet-font build: seeds are the built-in font's source and
-# small variants of it (fuzz/corpus/glyph_source).
+
+# The glyph-source reader of `tocklet-font build`: seeds are small sources, one with every
+# setting, refused and cut-short ones, CRLF line ends, the widest cells and the start of the
+# built-in font's source (fuzz/corpus/glyph_source).
 tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_source.cpp
                    LIBS tocklet_font)

@@ -9,7 +9,10 @@
 
 namespace tocklet {
 
-class Image {
+// Images are owned through shared pointers (Cut makes them so). A drawing back end that keeps
+// what it made from an image (textures) watches the image's lifetime through weak_from_this()
+// and keys its cache by the image's address; the image itself holds nothing for it.
+class Image : public std::enable_shared_from_this<Image> {
   public:
     // Cuts `sheet` into `count` frames of cell_width by cell_height pixels, `columns` cells per
     // row, row-major from the top left: frame n is the cell at column n % columns, row
@@ -25,10 +28,6 @@ class Image {
     int flags() const { return flags_; }
     // Frame n's pixels; n must be in 0..FrameCount()-1.
     const std::shared_ptr<PixelBuffer>& Frame(int n) const { return frames_[n]; }
-
-    // Where the drawing layer keeps what it made from the frames (textures); nothing else
-    // touches it. Released with the image.
-    mutable std::shared_ptr<void> render_cache;
 
   private:
     Image() = default;

@@ -68,48 +68,76 @@ class PixelBuffer {
         const uint8_t* p = PixelAddress(x, y);
         switch (format_) {
             case PixelFormat::Grey8:
-                return 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
+                return Decode<PixelFormat::Grey8>(p);
             case PixelFormat::Alpha8:
-                return (uint32_t{p[0]} << 24) | 0x00FFFFFFu;
+                return Decode<PixelFormat::Alpha8>(p);
             case PixelFormat::BGR24:
-                return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+                return Decode<PixelFormat::BGR24>(p);
             case PixelFormat::RGB24:
-                return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+                return Decode<PixelFormat::RGB24>(p);
             case PixelFormat::BGRA32:
-                return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) |
-                       p[0];
+                return Decode<PixelFormat::BGRA32>(p);
             case PixelFormat::RGBA32:
                 break;
         }
-        return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        return Decode<PixelFormat::RGBA32>(p);
     }
 
     // Stores an ARGB value at (x, y) in the buffer's format: grey keeps GreyOf(argb), alpha 8
     // keeps the alpha only, 24-bit formats drop the alpha. Coordinates are not checked.
     void SetPixel(int x, int y, uint32_t argb) {
         uint8_t* p = PixelAddress(x, y);
-        const auto a = static_cast<uint8_t>(argb >> 24), r = static_cast<uint8_t>(argb >> 16),
-                   g = static_cast<uint8_t>(argb >> 8), b = static_cast<uint8_t>(argb);
         switch (format_) {
             case PixelFormat::Grey8:
-                p[0] = GreyOf(argb);
-                return;
+                return Encode<PixelFormat::Grey8>(p, argb);
             case PixelFormat::Alpha8:
-                p[0] = a;
-                return;
+                return Encode<PixelFormat::Alpha8>(p, argb);
             case PixelFormat::BGR24:
-                p[0] = b, p[1] = g, p[2] = r;
-                return;
+                return Encode<PixelFormat::BGR24>(p, argb);
             case PixelFormat::RGB24:
-                p[0] = r, p[1] = g, p[2] = b;
-                return;
+                return Encode<PixelFormat::RGB24>(p, argb);
             case PixelFormat::BGRA32:
-                p[0] = b, p[1] = g, p[2] = r, p[3] = a;
-                return;
+                return Encode<PixelFormat::BGRA32>(p, argb);
             case PixelFormat::RGBA32:
-                p[0] = r, p[1] = g, p[2] = b, p[3] = a;
-                return;
+                return Encode<PixelFormat::RGBA32>(p, argb);
         }
+    }
+
+    // `count` pixels of row y from column x on, as GetPixel reads them, into argb[0..count-1];
+    // the format is looked at once for the run. Nothing is read for count <= 0; the run must lie
+    // inside the buffer.
+    void GetRow(int x, int y, int count, uint32_t* argb) const;
+    // `count` ARGB values stored from (x, y) on, each as SetPixel stores it; the same bounds.
+    void SetRow(int x, int y, int count, const uint32_t* argb);
+
+    // One pixel of format F at p as ARGB, and ARGB stored at p in format F: what GetPixel and
+    // SetPixel do once they know the format.
+    template <PixelFormat F>
+    static uint32_t Decode(const uint8_t* p) {
+        if constexpr (F == PixelFormat::Grey8) {
+            return 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
+        } else if constexpr (F == PixelFormat::Alpha8) {
+            return (uint32_t{p[0]} << 24) | 0x00FFFFFFu;
+        } else if constexpr (F == PixelFormat::BGR24) {
+            return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        } else if constexpr (F == PixelFormat::RGB24) {
+            return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        } else if constexpr (F == PixelFormat::BGRA32) {
+            return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        } else {
+            return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    }
+    template <PixelFormat F>
+    static void Encode(uint8_t* p, uint32_t argb) {
+        const auto a = static_cast<uint8_t>(argb >> 24), r = static_cast<uint8_t>(argb >> 16),
+                   g = static_cast<uint8_t>(argb >> 8), b = static_cast<uint8_t>(argb);
+        if constexpr (F == PixelFormat::Grey8) p[0] = GreyOf(argb);
+        if constexpr (F == PixelFormat::Alpha8) p[0] = a;
+        if constexpr (F == PixelFormat::BGR24) p[0] = b, p[1] = g, p[2] = r;
+        if constexpr (F == PixelFormat::RGB24) p[0] = r, p[1] = g, p[2] = b;
+        if constexpr (F == PixelFormat::BGRA32) p[0] = b, p[1] = g, p[2] = r, p[3] = a;
+        if constexpr (F == PixelFormat::RGBA32) p[0] = r, p[1] = g, p[2] = b, p[3] = a;
     }
 
     // A new buffer of the same size in another format (and row alignment), pixel by pixel

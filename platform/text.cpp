@@ -1,5 +1,8 @@
 #include "tocklet/platform/text.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace tocklet {
 
 std::u16string IntToText(int64_t value) {
@@ -139,6 +142,28 @@ std::u16string StripExtension(std::u16string_view path) {
 
 std::string StripExtension(std::string_view path) {
     return StripExtensionOf(path);
+}
+
+std::size_t EditDistanceIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    // Three rows of the distance table: the row two back is needed for swaps.
+    std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            row[j] = std::min({previous[j] + 1, row[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+                lower(a[i - 2]) == lower(b[j - 1])) {
+                row[j] = std::min(row[j], before[j - 2] + 1);
+            }
+        }
+        std::swap(before, previous);
+        std::swap(previous, row);
+    }
+    return previous[b.size()];
 }
 
 }  // namespace tocklet

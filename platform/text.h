@@ -1,6 +1,7 @@
 // Text helpers. The program's text is std::u16string: one 16-bit code unit per character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,12 @@ std::string TextToUtf8(std::u16string_view text);
 
 // Latin-1 bytes to text, one character per byte (for strftime output and ASCII literals).
 std::u16string BytesToText(std::string_view bytes);
+
+// The fewest edits that turn `a` into `b`, each edit inserting, deleting or replacing one byte or
+// swapping two neighbouring ones (optimal string alignment), with ASCII letters compared without
+// regard to case: "mutliply" is 1 from "Multiply". Empty text is as far from the other text as it
+// is long.
+std::size_t EditDistanceIgnoringCase(std::string_view a, std::string_view b);
 
 // Removes the extension: the text from the last "." that follows the last "/" (with the dot).
 // A path without such a dot is returned whole.

@@ -12,12 +12,20 @@
 
 namespace tocklet::blend_tool {
 
+// The PNG compression level when --level is not given.
+inline constexpr int kDefaultPngLevel = 6;
+
 struct Args {
-    bool list = false;  // --list: print the mode names; nothing else is set
+    bool list = false;   // --list: print the modes; only `names` is set beside it
+    bool names = false;  // --names: with --list, the names alone
     const BlendMode* mode = nullptr;
     std::string source_path, dest_path, out_path;
     int strength = 255;
     int flags = -1;
+    int level = kDefaultPngLevel;
+    bool engine = false;  // --engine: BlendPixel for every pixel instead of layer compositing
+    bool placed = false;  // --at was given: the sizes may differ
+    int64_t at_x = 0, at_y = 0;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 

@@ -1,21 +1,29 @@
 // tocklet-blend: composites one PNG image onto another with any blend mode, the way an image
 // editor's layer modes do.
 //
-//   tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N]
-//   tocklet-blend --list
+//   tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] [--at X,Y]
+//                 [--level N] [--engine] [--max-pixels N]
+//   tocklet-blend --list [--names]
 //
-// Both images' headers are read before either is decoded: an image over --max-pixels, or images
-// of different sizes, are refused before any image memory is allocated.
-// Every pixel of SOURCE is blended into the matching pixel of DEST (converted to RGBA 32) with
-// BlendPixel, and the result is saved as OUT. Exit status: 0 on success, 1 when a file cannot be
-// read or written, 2 for bad usage (unknown mode, images of different sizes, bad arguments).
-// "-" as SOURCE or DEST reads standard input, as OUT writes standard output.
+// SOURCE is laid over DEST (converted to RGBA 32) as one layer over another (BlendLayerPixel:
+// the destination's alpha counts, and opaque destination pixels blend exactly as BlendPixel
+// blends them); --engine blends every pixel with BlendPixel itself. Without --at the images must
+// be of the same size; with it SOURCE's top-left corner goes to (X, Y) of DEST, and what falls
+// outside DEST is left out. Both images' headers are read before either is decoded: an image
+// over --max-pixels, or (without --at) images of different sizes, are refused before any image
+// memory is allocated. Exit status: 0 on success, 1 when a file cannot be read or written or an
+// image is over --max-pixels, 2 for bad usage (unknown mode, images of different sizes, bad
+// arguments). "-" as SOURCE or DEST reads standard input, as OUT writes standard output.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
@@ -30,8 +38,6 @@ namespace {
 using namespace tocklet;
 using cli::DataError;
 using cli::UsageError;
-
-constexpr int kPngLevel = 6;
 
 // An input image whose header has been read and checked; DecodeImage reads its pixels.
 struct InputImage {
@@ -81,50 +87,94 @@ std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image) {
 
 // SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
 // leaves no partial file and any earlier OUT as it was. "-" is standard output.
-void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image) {
+void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image, int level) {
     if (cli::IsStdio(path)) {
         auto png = std::make_shared<MemoryStream>();
-        if (!WritePNG(png, image, kPngLevel)) throw DataError("cannot encode the image");
+        if (!WritePNG(png, image, level)) throw DataError("cannot encode the image");
         cli::WriteStdout(png->data());
         return;
     }
     CodecError error;
-    if (!SavePNGFile(path, image, kPngLevel, &error)) {
+    if (!SavePNGFile(path, image, level, &error)) {
         throw DataError("cannot write " + path + ": " + error.what());
+    }
+}
+
+// The --list table: name, family and what the mode does, in aligned columns, with the other
+// names the mode answers to.
+void PrintModeTable() {
+    std::size_t name_width = 4, family_width = 6;
+    for (const BlendMode& mode : BlendModes()) {
+        name_width = std::max(name_width, mode.name.size());
+        family_width = std::max(family_width, BlendFamilyName(mode.family).size());
+    }
+    const auto row = [&](std::string_view name, std::string_view family, std::string text) {
+        std::string line(name);
+        line.resize(name_width + 2, ' ');
+        line += family;
+        line.resize(name_width + 2 + family_width + 2, ' ');
+        std::cout << line << text << '\n';
+    };
+    row("name", "family", "what it does");
+    for (const BlendMode& mode : BlendModes()) {
+        std::string others;
+        for (const BlendModeName& entry : BlendModeNames()) {
+            if (entry.mode == &mode && entry.kind != BlendNameKind::Name) {
+                others += (others.empty() ? " (also " : ", ") + std::string(entry.name);
+            }
+        }
+        row(mode.name, BlendFamilyName(mode.family),
+            std::string(mode.description) + (others.empty() ? "" : others + ")"));
     }
 }
 
 int Blend(const blend_tool::Args& args) {
     if (args.list) {
-        for (const BlendMode& mode : BlendModes())
-            std::cout << mode.name << '\n';
+        if (args.names) {
+            for (const BlendMode& mode : BlendModes())
+                std::cout << mode.name << '\n';
+        } else {
+            PrintModeTable();
+        }
         return 0;
     }
 
-    // Both headers first: images of different sizes are refused before either is decoded.
+    // Both headers first: an image over the limit, or (without --at) images of different sizes,
+    // are refused before either is decoded.
     InputImage source_image = OpenImage(args.source_path, args.max_pixels);
     InputImage dest_image = OpenImage(args.dest_path, args.max_pixels);
     const PNGHeader& s = source_image.header;
     const PNGHeader& d = dest_image.header;
-    if (s.width != d.width || s.height != d.height) {
+    if (!args.placed && (s.width != d.width || s.height != d.height)) {
         throw UsageError("the images differ in size: " + args.source_path + " is " +
                          std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
                          args.dest_path + " is " + std::to_string(d.width) + "x" +
-                         std::to_string(d.height));
+                         std::to_string(d.height) + " (--at X,Y places one of any size)");
     }
     const std::shared_ptr<PixelBuffer> source = DecodeImage(source_image);
     std::shared_ptr<PixelBuffer> dest = DecodeImage(dest_image);
     if (dest->format() != PixelFormat::RGBA32) dest = dest->Convert(PixelFormat::RGBA32);
 
-    const int strength = args.strength, flags = args.flags;
-    const BlendMode* mode = args.mode;
-    SetBlendFunction(mode->function, flags);
-    for (int y = 0; y < dest->height(); ++y) {
-        for (int x = 0; x < dest->width(); ++x) {
-            BlendPixel(*dest, x, y, source->GetPixel(x, y), strength);
+    // The part of DEST that SOURCE covers, in DEST's coordinates (64 bits: no overflow at the
+    // far ends of --at).
+    const int64_t at_x = args.at_x, at_y = args.at_y;
+    const int64_t left = std::max<int64_t>(0, at_x), top = std::max<int64_t>(0, at_y);
+    const int64_t right = std::min<int64_t>(dest->width(), at_x + source->width());
+    const int64_t bottom = std::min<int64_t>(dest->height(), at_y + source->height());
+    const BlendState state(args.mode->function, args.flags);
+    for (int64_t y = top; y < bottom; ++y) {
+        for (int64_t x = left; x < right; ++x) {
+            const uint32_t colour =
+                source->GetPixel(static_cast<int>(x - at_x), static_cast<int>(y - at_y));
+            const int dx = static_cast<int>(x), dy = static_cast<int>(y);
+            if (args.engine) {
+                BlendPixel(state, *dest, dx, dy, colour, args.strength);
+            } else {
+                BlendLayerPixel(state, *dest, dx, dy, colour, args.strength);
+            }
         }
     }
-    SaveImage(args.out_path, dest);
+    SaveImage(args.out_path, dest, args.level);
     return 0;
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -65,13 +67,10 @@ std::string Command(const CLI::App& app) {
 
 // "info, measure or render".
 std::string SubcommandList(CLI::App& app) {
-    std::string list;
-    const auto subcommands = app.get_subcommands([](const CLI::App*) { return true; });
-    for (std::size_t i = 0; i < subcommands.size(); ++i) {
-        if (i > 0) list += i + 1 == subcommands.size() ? " or " : ", ";
-        list += subcommands[i]->get_name();
-    }
-    return list;
+    std::vector<std::string> names;
+    for (const CLI::App* subcommand : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(subcommand->get_name());
+    return JoinWithOr(names);
 }
 
 // The one line for a CLI11 parse error. A tool with subcommands gets a plain answer to a word
@@ -105,6 +104,41 @@ std::string UsageMessage(CLI::App& app, const CLI::ParseError& e) {
 }
 
 }  // namespace
+
+std::vector<int32_t> ParseInts(const std::string& text, std::size_t count, const char* option,
+                               const char* shape) {
+    std::vector<int32_t> values;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        const std::string part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int32_t v = 0;
+        const char* first = part.data();
+        const char* last = part.data() + part.size();
+        if (first != last && *first == '+') ++first;
+        const auto [ptr, ec] = std::from_chars(first, last, v);
+        if (part.empty() || ec != std::errc() || ptr != last) break;
+        values.push_back(v);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (values.size() != count ||
+        std::count(text.begin(), text.end(), ',') + 1 != static_cast<std::ptrdiff_t>(count)) {
+        throw UsageError(std::string(option) + " needs " + shape + " (whole numbers), not '" +
+                         text + "'");
+    }
+    return values;
+}
+
+std::string JoinWithOr(const std::vector<std::string>& items) {
+    std::string list;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) list += i + 1 == items.size() ? " or " : ", ";
+        list += items[i];
+    }
+    return list;
+}
 
 DataError FileError(std::string_view verb, const std::string& path, int error) {
     return DataError("cannot " + std::string(verb) + " " + Describe(path, verb == "write") + ": " +

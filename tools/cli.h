@@ -79,6 +79,15 @@ void Configure(CLI::App& app, const std::string& name);
 // app.parse and returns the exit status.
 int Run(CLI::App& app, const std::function<int()>& body);
 
+// Exactly `count` comma-separated whole numbers (each with an optional sign) from `text`, the
+// value of `option`; anything else is a UsageError: "--at needs X,Y (whole numbers), not '1'",
+// with `shape` giving the "X,Y".
+std::vector<int32_t> ParseInts(const std::string& text, std::size_t count, const char* option,
+                               const char* shape);
+
+// "a", "a or b", "a, b or c".
+std::string JoinWithOr(const std::vector<std::string>& items);
+
 // The stream URL of a file path: a relative path gets "./" so that OpenStream never takes a file
 // named like "res:name" for a built-in resource.
 std::string FileUrl(const std::string& path);

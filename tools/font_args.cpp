@@ -6,42 +6,16 @@
 #include <vector>
 
 #include "tocklet/font/font.h"
+#include "tocklet/font/freetype_import.h"
 
 namespace tocklet::font_tool {
 namespace {
 
 using cli::UsageError;
 
-// Parses exactly `count` comma-separated whole numbers.
-std::vector<int32_t> ParseInts(const std::string& text, std::size_t count, const char* option,
-                               const char* shape) {
-    std::vector<int32_t> values;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t comma = text.find(',', start);
-        const std::string part =
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        int32_t v = 0;
-        const char* first = part.data();
-        const char* last = part.data() + part.size();
-        if (first != last && *first == '+') ++first;
-        const auto [ptr, ec] = std::from_chars(first, last, v);
-        if (part.empty() || ec != std::errc() || ptr != last) break;
-        values.push_back(v);
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    if (values.size() != count ||
-        std::count(text.begin(), text.end(), ',') + 1 != static_cast<std::ptrdiff_t>(count)) {
-        throw UsageError(std::string(option) + " needs " + shape + " (whole numbers), not '" +
-                         text + "'");
-    }
-    return values;
-}
-
 std::optional<Vector> ParseBox(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    const auto v = ParseInts(text, 3, "--box", "W,H,N");
+    const auto v = cli::ParseInts(text, 3, "--box", "W,H,N");
     return Vector::Create(v[0], v[1], v[2]);
 }
 
@@ -54,10 +28,18 @@ bool HasPngExtension(const std::string& path) {
     return tail == ".png";
 }
 
+// A PNG's OUT must end in .png unless forced: a name without it is most often TEXT and OUT given
+// the other way round.
+void CheckPngName(const std::string& out_path, bool force) {
+    if (!cli::IsStdio(out_path) && !HasPngExtension(out_path) && !force) {
+        throw UsageError("OUT '" + out_path +
+                         "' does not end in .png (use --force to write it anyway)");
+    }
+}
+
 // render's option texts, before they are checked.
 struct RenderTexts {
     std::string align = "left", colour, mode, canvas, at;
-    bool force = false;
 };
 
 RenderSettings CheckRender(const RenderTexts& o) {
@@ -83,12 +65,12 @@ RenderSettings CheckRender(const RenderTexts& o) {
         if (!r.mode) throw UsageError("--mode: unknown blend mode '" + o.mode + "'");
     }
     if (!o.at.empty()) {
-        const auto v = ParseInts(o.at, 2, "--at", "X,Y");
+        const auto v = cli::ParseInts(o.at, 2, "--at", "X,Y");
         r.at_x = v[0];
         r.at_y = v[1];
     }
     if (!o.canvas.empty()) {
-        const auto v = ParseInts(o.canvas, 2, "--canvas", "W,H");
+        const auto v = cli::ParseInts(o.canvas, 2, "--canvas", "W,H");
         CheckCanvas(v[0], v[1], true);
         r.canvas_w = v[0];
         r.canvas_h = v[1];
@@ -110,9 +92,12 @@ void CheckCanvas(int32_t w, int32_t h, bool given) {
 Args Parse(CLI::App& app, int argc, const char* const* argv) {
     app.require_subcommand(1);
     Args args;
-    std::string box;
+    std::string box, import_size;
     RenderTexts render;
+    bool render_force = false, sheet_force = false, tight = false;
     const char* const font_help = "a .ift record, 'builtin', or - for standard input";
+    const char* const strict_help = "exit 1 when the text has characters above U+00FF";
+    const char* const force_help = "write OUT even when its name does not end in .png";
 
     auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
     info->add_option("FONT", args.font, font_help)->required();
@@ -122,6 +107,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     measure->add_option("FONT", args.font, font_help)->required();
     measure->add_option("TEXT", args.text, "the text (UTF-8)")->required();
     measure->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
+    measure->add_flag("--strict", args.strict, strict_help);
     cli::AddMaxPixels(*measure, args.max_pixels);
 
     auto* draw = app.add_subcommand("render", "Draw a text into a new transparent PNG");
@@ -136,7 +122,10 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     draw->add_option("--mode", render.mode, "blend mode name, e.g. Multiply");
     draw->add_option("--canvas", render.canvas, "image size W,H (default: the text's size)");
     draw->add_option("--at", render.at, "top-left corner of the text X,Y (default 0,0)");
-    draw->add_flag("--force", render.force, "write OUT even when its name does not end in .png");
+    draw->add_flag("--tight", tight,
+                   "make the canvas the measured size, without the last line's descenders");
+    draw->add_flag("--strict", args.strict, strict_help);
+    draw->add_flag("--force", render_force, force_help);
     cli::AddMaxPixels(*draw, args.max_pixels);
 
     auto* exp = app.add_subcommand("export", "Write PATH's .png sheet and .dat metrics file");
@@ -151,6 +140,33 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
         ->required();
     build->add_option("OUT", args.out, "the .ift file to write; - for standard output")->required();
 
+    auto* import = app.add_subcommand(
+        "import", "Make a .ift record from a TrueType, OpenType, WOFF, BDF or PCF font");
+    import
+        ->add_option("FONTFILE", args.source, "the font file FreeType reads; - for standard input")
+        ->required();
+    import->add_option("OUT", args.out, "the .ift file to write; - for standard output")
+        ->required();
+    import
+        ->add_option("--size", import_size,
+                     "pixels per em, 1 to " + std::to_string(MAX_IMPORT_SIZE) +
+                         " (a bitmap font: one of its own sizes)")
+        ->required();
+    import->add_flag("--mono", args.import.mono,
+                     "hinted one-bit glyphs instead of coverage as alpha");
+    import->add_option("--name", args.import.name, "the font's name (default: its family)");
+    import->add_option("--author", args.import.author,
+                       "the font's author (default: its copyright notice)");
+
+    auto* sheet = app.add_subcommand("sheet", "Draw a font's 256 glyphs with their codes as a PNG");
+    sheet->add_option("FONT", args.font, font_help)->required();
+    sheet
+        ->add_option("OUT", args.out,
+                     "the PNG file to write, ending in .png; - for standard output")
+        ->required();
+    sheet->add_flag("--force", sheet_force, force_help);
+    cli::AddMaxPixels(*sheet, args.max_pixels);
+
     app.parse(argc, argv);
     if (*info) {
         args.command = Command::Info;
@@ -159,13 +175,10 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
         args.box = ParseBox(box);
     } else if (*draw) {
         args.command = Command::Render;
-        // A name without .png is most often TEXT and OUT given the other way round.
-        if (!cli::IsStdio(args.out) && !HasPngExtension(args.out) && !render.force) {
-            throw UsageError("OUT '" + args.out +
-                             "' does not end in .png (use --force to write it anyway)");
-        }
+        CheckPngName(args.out, render_force);
         args.box = ParseBox(box);
         args.render = CheckRender(render);
+        args.render.tight = tight;
     } else if (*exp) {
         args.command = Command::Export;
         if (cli::IsStdio(args.path)) {
@@ -173,8 +186,14 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
                 "export writes two files, PATH.png and PATH.dat; standard output cannot "
                 "take them");
         }
-    } else {
+    } else if (*build) {
         args.command = Command::Build;
+    } else if (*import) {
+        args.command = Command::Import;
+        args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
+    } else {
+        args.command = Command::Sheet;
+        CheckPngName(args.out, sheet_force);
     }
     return args;
 }

@@ -17,7 +17,7 @@ namespace tocklet::font_tool {
 // The largest canvas render makes each way, to refuse a mistyped size before allocating.
 inline constexpr int MAX_CANVAS = 16384;
 
-enum class Command { Info, Measure, Render, Export, Build };
+enum class Command { Info, Measure, Render, Export, Build, Import, Sheet };
 
 // render's settings, checked.
 struct RenderSettings {
@@ -26,17 +26,27 @@ struct RenderSettings {
     const BlendMode* mode = nullptr;            // --mode; none keeps the current blend function
     int32_t at_x = 0, at_y = 0;                 // --at
     std::optional<int32_t> canvas_w, canvas_h;  // --canvas, both or neither
+    bool tight = false;                         // --tight: the measured height, no descenders
+};
+
+// import's settings. The size is only parsed here: its range is the importer's to refuse.
+struct ImportSettings {
+    int32_t size = 0;  // --size PX
+    bool mono = false;
+    std::optional<std::string> name, author;
 };
 
 struct Args {
     Command command = Command::Info;
     std::string font;           // FONT: a path, "builtin" or "-"
     std::string text;           // TEXT (UTF-8)
-    std::string out;            // render's and build's OUT
+    std::string out;            // OUT of render, build, import and sheet
     std::string path;           // export's PATH
-    std::string source;         // build's SOURCE
+    std::string source;         // build's SOURCE, import's FONTFILE
     std::optional<Vector> box;  // --box of measure and render
+    bool strict = false;        // --strict of measure and render
     RenderSettings render;
+    ImportSettings import;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 

@@ -1,19 +1,28 @@
-// tocklet-font: inspect, measure, render, export and build bitmap fonts from the command line.
+// tocklet-font: inspect, measure, render, export, build, import and preview bitmap fonts from the
+// command line.
 //
-//   tocklet-font info FONT
-//   tocklet-font measure FONT TEXT [--box W,H,N]
+//   tocklet-font info FONT [--max-pixels N]
+//   tocklet-font measure FONT TEXT [--box W,H,N] [--strict] [--max-pixels N]
 //   tocklet-font render FONT TEXT OUT.png [--box W,H,N] [--align left|right|center]
-//                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y] [--force]
-//   tocklet-font export FONT PATH
+//                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y] [--tight]
+//                [--strict] [--force] [--max-pixels N]
+//   tocklet-font export FONT PATH [--max-pixels N]
 //   tocklet-font build SOURCE OUT.ift
+//   tocklet-font import FONTFILE OUT.ift --size PX [--mono] [--name N] [--author A]
+//   tocklet-font sheet FONT OUT.png [--force] [--max-pixels N]
 //
 // FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
-// naming a file is a file path, even one that starts like the "res:" scheme. render's OUT must end
-// in .png (unless --force); it and build's OUT may be "-" for standard output, build's SOURCE
-// "-" for standard input. Every failure is one line on standard error: exit status 2 for bad
-// usage, 1 for a file or data error; output files are written whole or not at all.
+// naming a file is a file path, even one that starts like the "res:" scheme. The OUT of render
+// and sheet must end in .png (unless --force); every single OUT may be "-" for standard output,
+// build's SOURCE and import's FONTFILE "-" for standard input. Every failure is one line on
+// standard error: exit status 2 for bad usage, 1 for a file or data error; output files are
+// written whole or not at all. Warnings (codes a font lacks, text the font cannot draw) are one
+// line each on standard error and leave the exit status 0. --max-pixels bounds every image the
+// tool reads (a font's glyph sheet, refused from its header before it is decoded) or makes (the
+// canvas of render, the character map of sheet).
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -29,7 +38,9 @@
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/font/font.h"
+#include "tocklet/font/freetype_import.h"
 #include "tocklet/font/glyph_source.h"
+#include "tocklet/font/layout.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/stream.h"
@@ -129,32 +140,81 @@ void Info(const font_tool::Args& args) {
     std::cout << out.str();
 }
 
+// One line on standard error that does not change the exit status.
+void Warn(const std::string& message) {
+    std::cerr << "tocklet-font: warning: " << cli::Escape(message) << "\n";
+}
+
+// A font draws each character with the glyph of its low 8 bits, so a character above U+00FF
+// comes out as some unrelated Latin-1 glyph. Warns once, naming the first such character (as a
+// code point, a surrogate pair counting as one character) and its position from 1; with
+// `strict` that is an error instead.
+void CheckTextFits(std::u16string_view text, bool strict) {
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ++position;
+        uint32_t c = text[i];
+        if (c <= 0xFF) continue;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+        }
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        const std::string message = std::string(
+                                        "the text has characters above U+00FF, which a "
+                                        "font of 256 codes cannot draw; the first is ") +
+                                    code + ", character " + std::to_string(position);
+        if (strict) throw DataError(message);
+        Warn(message);
+        return;
+    }
+}
+
 void Measure(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
-    std::cout << Narrow(font->Size(Utf8ToText(args.text), args.box).ToString()) << "\n";
+    const std::u16string chars = Utf8ToText(args.text);
+    CheckTextFits(chars, args.strict);
+    std::cout << Narrow(font->Size(chars, args.box).ToString()) << "\n";
+}
+
+// Writes `bytes` to the file `out_path`, or to standard output for "-".
+void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes) {
+    if (cli::IsStdio(out_path)) {
+        cli::WriteStdout(bytes);
+    } else {
+        WriteWholeFile(out_path, bytes);
+    }
+}
+
+void WritePngOutput(const std::string& out_path, const std::shared_ptr<PixelBuffer>& pixels) {
+    auto png = std::make_shared<MemoryStream>();
+    if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
+    WriteOutput(out_path, png->data());
 }
 
 void Render(const font_tool::Args& args) {
     const font_tool::RenderSettings& o = args.render;
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
+    CheckTextFits(chars, args.strict);
     const Vector size = font->Size(chars, args.box);
+    // The measured height stops vspacing rows above the last line's bottom, which cuts off its
+    // descenders; the canvas reaches the bottom of the last line's cells (the layout's block
+    // height before vspacing is taken off) unless --tight asks for the measured size.
+    int32_t text_h = size.y;
+    if (!o.tight) {
+        text_h = std::max(text_h, LayoutText(*font, chars, args.box, 1.0f, 1.0f).size.y);
+    }
     const int32_t w = o.canvas_w ? *o.canvas_w : std::max(size.x, 1);
-    const int32_t h = o.canvas_h ? *o.canvas_h : std::max(size.y, 1);
+    const int32_t h = o.canvas_h ? *o.canvas_h : std::max(text_h, 1);
     font_tool::CheckCanvas(w, h, false);
     cli::CheckPixels("the canvas", w, h, args.max_pixels);
     auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
     if (o.colour) font->setpixcolor(*o.colour);
     if (o.mode) SetBlendFunction(o.mode->function, -1);
     font->Draw(chars, o.at_x, o.at_y, o.align, args.box, 1, 1, pixels);
-
-    auto png = std::make_shared<MemoryStream>();
-    if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
-    if (cli::IsStdio(args.out)) {
-        cli::WriteStdout(png->data());
-    } else {
-        WriteWholeFile(args.out, png->data());
-    }
+    WritePngOutput(args.out, pixels);
 }
 
 // Export writes both files or neither: a sheet that cannot be written fails the export too.
@@ -173,11 +233,139 @@ void Build(const std::string& source_path, const std::string& out_path) {
         throw DataError((cli::IsStdio(source_path) ? "standard input" : source_path) + ": " +
                         e.what());
     }
-    if (cli::IsStdio(out_path)) {
-        cli::WriteStdout(record);
-    } else {
-        WriteWholeFile(out_path, record);
+    WriteOutput(out_path, record);
+}
+
+// The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while a
+// mistaken argument such as /dev/zero is refused instead of read until memory runs out.
+constexpr std::size_t MAX_FONT_FILE = std::size_t{256} << 20;
+
+// Codes as hexadecimal runs: "00-1F, 7F-9F, AD".
+std::string HexRuns(const std::vector<int>& codes) {
+    std::string out;
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i;
+        while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1)
+            ++j;
+        char run[16];
+        if (j == i) {
+            std::snprintf(run, sizeof run, "%02X", codes[i]);
+        } else {
+            std::snprintf(run, sizeof run, "%02X-%02X", codes[i], codes[j]);
+        }
+        if (!out.empty()) out += ", ";
+        out += run;
+        i = j + 1;
     }
+    return out;
+}
+
+void Import(const std::string& font_path, const std::string& out_path,
+            const font_tool::ImportSettings& o) {
+    const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
+    FontImportOptions options;
+    options.size = o.size;
+    options.mono = o.mono;
+    if (o.name) options.name = Utf8ToText(*o.name);
+    if (o.author) options.author = Utf8ToText(*o.author);
+    const std::vector<uint8_t> data = cli::ReadInput(font_path, MAX_FONT_FILE);
+    FontImport imported;
+    try {
+        imported = ImportFontData(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), label,
+            options);
+    } catch (const FontImportError& e) {
+        throw DataError(e.what());
+    }
+    auto record = std::make_shared<MemoryStream>();
+    try {
+        imported.font->Write(record);
+    } catch (const FontWriteError& e) {
+        throw DataError(label + ": " + e.what());
+    }
+    WriteOutput(out_path, record->data());
+    // After the write, so that a failed one is the only line.
+    if (!imported.missing.empty()) {
+        Warn(label + " has no glyph for " + std::to_string(imported.missing.size()) +
+             " of the 256 codes, left blank with advance 0 (hex " + HexRuns(imported.missing) +
+             ")");
+    }
+}
+
+// The character map of a font: the 256 glyph cells as the 16 by 16 grid on a dark ground, each
+// with its code in hexadecimal above it (in the built-in font) and its advance shaded behind it,
+// between one-pixel grid lines. A cell is as wide as the wider of the glyph frame and its label,
+// so the glyphs of any font keep their own size and the labels stay at the built-in font's.
+std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font, uint64_t max_pixels) {
+    constexpr uint32_t GROUND = 0xFF1C1C1Cu, ADVANCE = 0xFF2E3A4Au, GRID = 0xFF505050u,
+                       LABEL = 0xFFA8A8A8u;
+    constexpr int PAD = 2;  // between a cell's grid lines and what it holds
+    RegisterBuiltinFont();
+    const std::shared_ptr<Font> labels = Font::Read(OpenStream(BUILTIN_FONT_URL, StreamMode::Read));
+    labels->setpixcolor(LABEL);
+
+    const int frame_w = font.image->FrameWidth(), frame_h = font.image->FrameHeight();
+    // Hexadecimal code labels, the widest setting the cells' least width.
+    std::array<std::u16string, 256> hex;
+    int label_w = 0;
+    for (int code = 0; code < 256; ++code) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", code);
+        hex[code] = BytesToText(digits);
+        label_w = std::max(label_w, labels->Size(hex[code], std::nullopt).x);
+    }
+    const int label_h = labels->charh + 1;
+    const int64_t cell_w = std::max(frame_w, label_w) + 2 * PAD;
+    const int64_t cell_h = label_h + frame_h + 2 * PAD;
+    const int64_t w = 16 * (cell_w + 1) + 1, h = 16 * (cell_h + 1) + 1;
+    if (w > static_cast<int64_t>(PNG_MAX_WIDTH) || h > static_cast<int64_t>(PNG_MAX_HEIGHT)) {
+        throw DataError("the character map of " + std::to_string(frame_w) + " by " +
+                        std::to_string(frame_h) + " cells would be " + std::to_string(w) + " by " +
+                        std::to_string(h) + " pixels, over the PNG limit of " +
+                        std::to_string(PNG_MAX_WIDTH));
+    }
+    cli::CheckPixels("the character map", w, h, max_pixels);
+    auto map =
+        PixelBuffer::Create(static_cast<int>(w), static_cast<int>(h), PixelFormat::RGBA32, 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool line = x % (cell_w + 1) == 0 || y % (cell_h + 1) == 0;
+            map->SetPixel(x, y, line ? GRID : GROUND);
+        }
+    }
+    for (int code = 0; code < 256; ++code) {
+        const int left = static_cast<int>((code % 16) * (cell_w + 1) + 1 + PAD);
+        const int top = static_cast<int>((code / 16) * (cell_h + 1) + 1 + PAD);
+        labels->Draw(hex[code], left, top, Font::LALIGN, std::nullopt, 1, 1, map);
+
+        // The glyph's frame at the pen position, over its advance; the ground is opaque, so each
+        // pixel is the glyph's colour over it by the glyph's alpha.
+        const int gy = top + label_h;
+        const int advance = std::clamp(font.charw[code], 0, static_cast<int>(cell_w) - 2 * PAD);
+        for (int y = 0; y < frame_h; ++y)
+            for (int x = 0; x < advance; ++x)
+                map->SetPixel(left + x, gy + y, ADVANCE);
+        const PixelBuffer& frame = *font.image->Frame(code);
+        for (int y = 0; y < frame_h; ++y) {
+            for (int x = 0; x < frame_w; ++x) {
+                const uint32_t src = frame.GetPixel(x, y), a = src >> 24;
+                if (a == 0) continue;
+                const uint32_t dst = map->GetPixel(left + x, gy + y);
+                uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+                }
+                map->SetPixel(left + x, gy + y, out);
+            }
+        }
+    }
+    return map;
+}
+
+void Sheet(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    WritePngOutput(args.out, DrawCharacterMap(*font, args.max_pixels));
 }
 
 int Main(const font_tool::Args& args) {
@@ -196,6 +384,12 @@ int Main(const font_tool::Args& args) {
             break;
         case font_tool::Command::Build:
             Build(args.source, args.out);
+            break;
+        case font_tool::Command::Import:
+            Import(args.source, args.out, args.import);
+            break;
+        case font_tool::Command::Sheet:
+            Sheet(args);
             break;
     }
     return 0;

@@ -85,7 +85,7 @@ TEST_F(CaptionTest, EvenWidthStartsHalfTheWidthLeft) {
 
 TEST_F(CaptionTest, UnreadableBuiltInFontIsAnErrorSayingSo) {
     static const uint8_t broken[] = {'F', 'O', 'N', 'T', 0, 0, 0, 0};
-    RegisterResource("font_data/mentor.ift", broken);
+    RegisterResource(std::string(BUILTIN_FONT_RESOURCE), broken);
     try {
         LoadClockFont();
         FAIL() << "no exception";

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -99,6 +100,21 @@ int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, s
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
+// The environment the clock runs in: `vars`, plus, in a sanitizer build, the module that keeps
+// run-time loaded libraries mapped (tests/keep_libraries.cpp), preloaded ahead of the ASan
+// run-time, which is then told not to insist on coming first.
+std::map<std::string, std::string> ClockEnvironment(std::map<std::string, std::string> vars) {
+#ifdef KEEP_LIBRARIES_MODULE
+    const char* preload = std::getenv("LD_PRELOAD");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    vars["LD_PRELOAD"] =
+        std::string(KEEP_LIBRARIES_MODULE) + (preload ? std::string(":") + preload : "");
+    vars["ASAN_OPTIONS"] =
+        (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+#endif
+    return vars;
+}
+
 // An Xvfb server of its own, on the display number it picks, gone with the object.
 class VirtualDisplay {
   public:
@@ -178,7 +194,8 @@ class ClockOnScreen : public ::testing::Test {
 
     // Starts the clock and returns its window id once the window is there, or "".
     std::string StartClock() {
-        pid_ = Spawn({TOCKLET_EXE}, env_, "/dev/null", OutputPath("e2e_tocklet.err"));
+        pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_), "/dev/null",
+                     OutputPath("e2e_tocklet.err"));
         if (pid_ < 0) return "";
         const auto until = Clock::now() + 15s;
         while (Clock::now() < until) {
@@ -352,7 +369,8 @@ TEST(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
 TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
     const std::string err = OutputPath("e2e_nodisplay.err");
     const pid_t pid =
-        Spawn({TOCKLET_EXE}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
+        Spawn({TOCKLET_EXE},
+              ClockEnvironment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}),
               "/dev/null", err);
     ASSERT_GT(pid, 0);
     const auto status = WaitFor(pid, 10s);

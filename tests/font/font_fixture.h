@@ -1,6 +1,8 @@
 // Small fonts with known glyph pixels for the font tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +11,7 @@
 #include "tocklet/font/layout.h"
 #include "tocklet/platform/image.h"
 #include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet::fonttest {
 
@@ -40,6 +43,41 @@ inline std::shared_ptr<Font> MakeTestFont(int cw = 8, int ch = 7) {
     font->hspacing = 1;
     font->vspacing = 2;
     return font;
+}
+
+// The two fonts' sheets, laid out as the 16 by 16 grid, have the same size and pixels.
+inline void ExpectSameSheet(const Font& a, const Font& b) {
+    const auto pa = a.constructpixmap(), pb = b.constructpixmap();
+    ASSERT_TRUE(pa && pb);
+    ASSERT_EQ(pa->width(), pb->width());
+    ASSERT_EQ(pa->height(), pb->height());
+    for (int y = 0; y < pa->height(); ++y) {
+        for (int x = 0; x < pa->width(); ++x) {
+            ASSERT_EQ(pa->GetPixel(x, y), pb->GetPixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+// Everything a .ift record stores is equal in the two fonts.
+inline void ExpectSameRecordFields(const Font& a, const Font& b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.author, b.author);
+    EXPECT_EQ(a.base, b.base);
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_EQ(a.charh, b.charh);
+    EXPECT_EQ(a.maxw, b.maxw);
+    EXPECT_EQ(a.hspacing, b.hspacing);
+    EXPECT_EQ(a.vspacing, b.vspacing);
+    EXPECT_EQ(a.charw, b.charw);
+    ExpectSameSheet(a, b);
+}
+
+// The font as it reads back from the record it writes.
+inline std::shared_ptr<Font> WrittenAndReadBack(const Font& font) {
+    auto stream = std::make_shared<MemoryStream>();
+    font.Write(stream);
+    stream->Seek(0);
+    return Font::Read(stream);
 }
 
 // Lines as "text/width/top" joined by " | ", for readable comparisons.

@@ -12,6 +12,7 @@
 namespace tocklet {
 namespace {
 
+using fonttest::ExpectSameSheet;
 using fonttest::MakeTestFont;
 
 std::vector<uint8_t> Record(const Font& font) {
@@ -22,18 +23,6 @@ std::vector<uint8_t> Record(const Font& font) {
 
 std::shared_ptr<Font> ReadBytes(std::vector<uint8_t> bytes) {
     return Font::Read(std::make_shared<MemoryStream>(std::move(bytes)));
-}
-
-void ExpectSameSheet(const Font& a, const Font& b) {
-    const auto pa = a.constructpixmap(), pb = b.constructpixmap();
-    ASSERT_TRUE(pa && pb);
-    ASSERT_EQ(pa->width(), pb->width());
-    ASSERT_EQ(pa->height(), pb->height());
-    for (int y = 0; y < pa->height(); ++y) {
-        for (int x = 0; x < pa->width(); ++x) {
-            ASSERT_EQ(pa->GetPixel(x, y), pb->GetPixel(x, y)) << x << "," << y;
-        }
-    }
 }
 
 TEST(FontRecord, WrittenFontReadsBackEqual) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/gl_draw2d.h"
 #include "tocklet/platform/image.h"
 #include "tocklet/platform/ticks.h"
 
@@ -30,6 +32,13 @@ class WindowTest : public ::testing::Test {
 
     // Opaque ARGB of pixel (x, y) of the frame drawn so far.
     static uint32_t At(int x, int y) { return ReadFrame()->GetPixel(x, y); }
+
+    // The open window's OpenGL back end, whose texture cache the tests look into.
+    static GLDraw2DBackend& Backend() {
+        auto* gl = dynamic_cast<GLDraw2DBackend*>(CurrentDraw2DBackend());
+        if (!gl) throw std::logic_error("the window's back end is not the OpenGL one");
+        return *gl;
+    }
 };
 
 TEST_F(WindowTest, LinesLandOnPixelCentresAndTheEndPixelIsOptional) {
@@ -98,7 +107,7 @@ TEST_F(WindowTest, ImageFramesAreTintedScaledMaskedAndPlacedOnWholePixels) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(frame->GetPixel(c.x, c.y), c.argb);
     }
-    EXPECT_NE(image->render_cache, nullptr);
+    EXPECT_TRUE(Backend().HoldsTextures(*image));
 }
 
 TEST_F(WindowTest, AQuadAtANegativeFractionalPositionKeepsItsWidth) {
@@ -138,6 +147,46 @@ TEST_F(WindowTest, CachedTexturesSurviveReopeningTheWindow) {
     DrawImageFrame(*image, 1, 10, 1);
     EXPECT_EQ(At(2, 2), 0xFF0000FFu);
     EXPECT_EQ(At(10, 1), 0xFFFFFFFFu);
+}
+
+// A single-frame 1 by 1 image of one colour.
+std::shared_ptr<Image> Dot(uint32_t argb) {
+    auto sheet = PixelBuffer::Create(1, 1, PixelFormat::RGBA32);
+    sheet->SetPixel(0, 0, argb);
+    return Image::Cut(*sheet, 1, 1, 1, 1);
+}
+
+TEST_F(WindowTest, TexturesFollowTheirImagesLifetime) {
+    GLDraw2DBackend& gl = Backend();
+    auto kept = Dot(0xFF00FF00u);
+    DrawImageFrame(*kept, 0, 0, 0);
+    // Images die and new ones are made, often at an address a dead one had: each new image must
+    // be drawn with its own pixels, never with a dead one's texture.
+    constexpr int kImages = 16;
+    auto colour = [](int i) { return 0xFF000000u | static_cast<uint32_t>((i + 1) * 0x0F0F0F); };
+    for (int i = 0; i < kImages; ++i) {
+        auto image = Dot(colour(i));
+        DrawImageFrame(*image, 0, static_cast<float>(2 + i), 0);
+    }
+    auto frame = ReadFrame();
+    for (int i = 0; i < kImages; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame->GetPixel(2 + i, 0), colour(i));
+    }
+    // At the present, the dead images' textures go; the live image keeps its own.
+    PresentFrame(0);
+    EXPECT_EQ(gl.CachedImages(), 1u);
+    EXPECT_TRUE(gl.HoldsTextures(*kept));
+    ClearFrame();
+    DrawImageFrame(*kept, 0, 1, 1);
+    EXPECT_EQ(At(1, 1), 0xFF00FF00u);
+
+    // A copy that no shared pointer owns is drawn, but nothing is kept for it.
+    const Image copy = *Dot(0xFFFF00FFu);
+    DrawImageFrame(copy, 0, 3, 3);
+    EXPECT_EQ(At(3, 3), 0xFFFF00FFu);
+    EXPECT_FALSE(gl.HoldsTextures(copy));
+    EXPECT_EQ(gl.CachedImages(), 1u);
 }
 
 TEST_F(WindowTest, CloseRequestIsReportedOnce) {

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,13 +84,71 @@ class BlendToolTest : public testing::Test {
     fs::path dir_;
 };
 
-TEST_F(BlendToolTest, ListPrintsTheTableInOrder) {
-    const Result r = Tool("--list");
+TEST_F(BlendToolTest, ListNamesPrintsTheNamesInOrder) {
+    const Result r = Tool("--list --names");
     EXPECT_EQ(r.status, 0);
     std::string expected;
     for (const BlendMode& mode : BlendModes())
         expected += std::string(mode.name) + "\n";
     EXPECT_EQ(r.out, expected);
+}
+
+// The table: a heading, then one line per mode in the table's order, with its name, family and
+// description in aligned columns and the other names it answers to at the end.
+TEST_F(BlendToolTest, ListPrintsNameFamilyAndDescription) {
+    const Result r = Tool("--list");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream text(r.out);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), BlendModes().size() + 1);
+    const std::size_t family_column = lines[0].find("family");
+    const std::size_t description_column = lines[0].find("what it does");
+    ASSERT_TRUE(lines[0].starts_with("name "));
+    ASSERT_NE(family_column, std::string::npos);
+    ASSERT_NE(description_column, std::string::npos);
+    std::map<std::string, std::string> line_of;
+    for (std::size_t i = 0; i < BlendModes().size(); ++i) {
+        const BlendMode& mode = BlendModes()[i];
+        const std::string& line = lines[i + 1];
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.substr(0, line.find(' ')), mode.name);
+        EXPECT_EQ(line.substr(family_column, BlendFamilyName(mode.family).size()),
+                  BlendFamilyName(mode.family));
+        EXPECT_EQ(line.substr(description_column, mode.description.size()), mode.description);
+        line_of[std::string(mode.name)] = line.substr(description_column + mode.description.size());
+    }
+    EXPECT_EQ(line_of["ColourDodge"], " (also ColorDodge)");
+    EXPECT_EQ(line_of["Add"], " (also LinearDodge, Addition)");
+    EXPECT_EQ(line_of["W3CMultiply"], " (also w3c-multiply)");
+    EXPECT_EQ(line_of["W3CSoftLight"], " (also soft-light, w3c-soft-light)");
+    EXPECT_EQ(line_of["Multiply"], "");
+}
+
+// Every kind of name reaches the same mode as its table name, with the same bytes out; the
+// keywords that are names of other modes keep meaning those modes.
+TEST_F(BlendToolTest, AliasesBlendAsTheirModes) {
+    Image("a.png", 6, 4, PixelFormat::RGBA32, 21);
+    Image("b.png", 6, 4, PixelFormat::RGBA32, 22);
+    const struct {
+        const char *typed, *name;
+    } cases[] = {
+        {"ColorDodge", "ColourDodge"},   {"colorburn", "ColourBurn"},
+        {"color-burn", "W3CColorBurn"},  {"w3c-multiply", "W3CMultiply"},
+        {"LUMINOSITY", "W3CLuminosity"}, {"LinearDodge", "Add"},
+        {"multiply", "Multiply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(Tool(std::string(c.name) + " a.png b.png want.png").status, 0);
+        const Result r = Tool(std::string(c.typed) + " a.png b.png got.png");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ReadText(Path("got.png")), ReadText(Path("want.png")));
+    }
+    ASSERT_EQ(Tool("w3c-multiply a.png b.png w3c.png").status, 0);
+    EXPECT_NE(ReadText(Path("w3c.png")), ReadText(Path("want.png")))
+        << "multiply and w3c-multiply round differently on these pixels";
 }
 
 TEST_F(BlendToolTest, BlendsEveryPixelLikeTheEngine) {
@@ -116,10 +176,11 @@ TEST_F(BlendToolTest, BlendsEveryPixelLikeTheEngine) {
 }
 
 // Without --strength and --flags the tool blends with strength 255 and flags 15, worked here by
-// hand for Screen. Pixel 0 (source alpha 128 over destination alpha 100) shows all four flag
-// bits: flags 7 would keep alpha 100, a missing channel bit would keep that destination channel.
-// Pixel 1 (an opaque source) shows the strength: 254 would give 48 instead of 49 for red, since
-// the screen result lies above the destination.
+// hand for Screen with --engine (the destination's alpha 100 takes no part in the colours). Pixel 0
+// (source alpha 128 over destination alpha 100) shows all four flag bits: flags 7 would keep alpha
+// 100, a missing channel bit would keep that destination channel. Pixel 1 (an opaque source) shows
+// the strength: 254 would give 48 instead of 49 for red, since the screen result lies above the
+// destination.
 TEST_F(BlendToolTest, DefaultStrengthAndFlags) {
     auto source = PixelBuffer::Create(2, 1, PixelFormat::RGBA32);
     auto dest = PixelBuffer::Create(2, 1, PixelFormat::RGBA32);
@@ -130,7 +191,7 @@ TEST_F(BlendToolTest, DefaultStrengthAndFlags) {
     ASSERT_TRUE(SavePNGFile(Path("source.png"), source, 6));
     ASSERT_TRUE(SavePNGFile(Path("dest.png"), dest, 6));
     const Result r = Tool("Screen '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
-                          Path("out.png") + "'");
+                          Path("out.png") + "' --engine");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto out = Load("out.png");
     ASSERT_NE(out, nullptr);
@@ -138,6 +199,160 @@ TEST_F(BlendToolTest, DefaultStrengthAndFlags) {
     // red (209 * 128 + 40 * 127) / 255 = 124.
     EXPECT_EQ(out->GetPixel(0, 0), 0xB27C92DFu);  // (178, 124, 146, 223)
     EXPECT_EQ(out->GetPixel(1, 0), 0xFF31FDEEu);  // (255, 49, 253, 238)
+}
+
+// Layer compositing through the tool: rows of transparent, faint, half-transparent, nearly and
+// fully opaque destination pixels under a source of every alpha. The opaque row gives --engine's
+// bytes exactly; every pixel matches the W3C formula within one level.
+TEST_F(BlendToolTest, ComposesLayersByTheDestinationAlpha) {
+    constexpr int kWidth = 16;
+    const uint32_t alphas[] = {0, 1, 128, 254, 255};
+    auto source = PixelBuffer::Create(kWidth, 5, PixelFormat::RGBA32);
+    auto dest = PixelBuffer::Create(kWidth, 5, PixelFormat::RGBA32);
+    uint32_t seed = 5;
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            source->SetPixel(x, y, (seed & 0xFFFFFFu) | static_cast<uint32_t>(x * 17) << 24);
+            seed = seed * 1664525u + 1013904223u;
+            dest->SetPixel(x, y, (seed & 0xFFFFFFu) | alphas[y] << 24);
+        }
+    }
+    ASSERT_TRUE(SavePNGFile(Path("source.png"), source, 6));
+    ASSERT_TRUE(SavePNGFile(Path("dest.png"), dest, 6));
+    for (const char* mode : {"soft-light", "Multiply", "hue"}) {
+        SCOPED_TRACE(mode);
+        Result r = Tool(std::string(mode) + " source.png dest.png layer.png --strength 200");
+        ASSERT_EQ(r.status, 0) << r.err;
+        r = Tool(std::string(mode) + " source.png dest.png engine.png --strength 200 --engine");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto layer = Load("layer.png"), engine = Load("engine.png");
+        ASSERT_NE(layer, nullptr);
+        ASSERT_NE(engine, nullptr);
+        const BlendFunction function = FindBlendMode(mode)->function;
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                SCOPED_TRACE(testing::Message() << x << "," << y);
+                const uint32_t s = source->GetPixel(x, y), d = dest->GetPixel(x, y);
+                const uint32_t got = layer->GetPixel(x, y);
+                if (alphas[y] == 255) {
+                    EXPECT_EQ(got, engine->GetPixel(x, y));
+                }
+                const auto channel = [](uint32_t argb, int shift) {
+                    return static_cast<int>((argb >> shift) & 255u);
+                };
+                const double as = static_cast<double>(channel(s, 24) * 200 / 255) / 255;
+                const double ab = channel(d, 24) / 255.0, ao = as + ab * (1 - as);
+                if (as == 0) {
+                    EXPECT_EQ(got, d);
+                    continue;
+                }
+                EXPECT_NEAR(channel(got, 24), ao * 255, 1.0);
+                int m[3];
+                function(channel(s, 16), channel(s, 8), channel(s, 0), channel(d, 16),
+                         channel(d, 8), channel(d, 0), m[0], m[1], m[2]);
+                for (int c = 0; c < 3; ++c) {
+                    const int shift = 16 - 8 * c;
+                    const double mixed = (1 - ab) * channel(s, shift) + ab * m[c];
+                    const double co = as * mixed + ab * channel(d, shift) * (1 - as);
+                    EXPECT_NEAR(channel(got, shift), co / ao, 1.0) << "channel " << c;
+                }
+            }
+        }
+    }
+}
+
+// --at X,Y puts SOURCE's top-left corner at (X, Y) of DEST, either of any size; what falls
+// outside DEST is left out and DEST outside SOURCE stays as it was.
+TEST_F(BlendToolTest, AtPlacesASourceOfAnySize) {
+    const auto source = Image("small.png", 3, 2, PixelFormat::RGBA32, 31);
+    const auto dest = Image("big.png", 5, 4, PixelFormat::RGBA32, 32);
+    const struct {
+        const char* at;
+        int x, y;
+    } cases[] = {{"1,2", 1, 2},
+                 {"-1,-1", -1, -1},
+                 {"+4,3", 4, 3},
+                 {"5,0", 5, 0},
+                 {"-2147483648,2147483647", -2147483647 - 1, 2147483647}};
+    const BlendState state(BlendW3CScreen, -1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        const Result ok = Tool(std::string("w3c-screen small.png big.png out.png --at ") + c.at);
+        ASSERT_EQ(ok.status, 0) << ok.err;
+        const auto out = Load("out.png");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->width(), 5);
+        ASSERT_EQ(out->height(), 4);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const int64_t sx = int64_t{x} - c.x, sy = int64_t{y} - c.y;
+                const bool covered = sx >= 0 && sx < 3 && sy >= 0 && sy < 2;
+                const uint32_t want =
+                    covered
+                        ? BlendLayerARGB(
+                              state, source->GetPixel(static_cast<int>(sx), static_cast<int>(sy)),
+                              dest->GetPixel(x, y), 255, -1)
+                        : dest->GetPixel(x, y);
+                EXPECT_EQ(out->GetPixel(x, y), want) << x << "," << y;
+            }
+        }
+    }
+    // A source larger than the destination, and --engine, placed the same way.
+    Result r = Tool("normal big.png small.png out.png --at -2,-1 --engine");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto out = Load("out.png");
+    ASSERT_NE(out, nullptr);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(out->GetPixel(x, y), BlendARGB(BlendState(), dest->GetPixel(x + 2, y + 1),
+                                                     source->GetPixel(x, y), 255, -1));
+        }
+    }
+}
+
+// --level sets the compression of OUT, also when OUT is -: the same pixels at every level,
+// smaller files at higher levels, and the default is 6.
+TEST_F(BlendToolTest, LevelSetsTheCompression) {
+    Image("a.png", 64, 64, PixelFormat::RGBA32, 41);
+    auto flat = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            flat->SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 4) << 8);
+    }
+    ASSERT_TRUE(SavePNGFile(Path("b.png"), flat, 6));
+    ASSERT_EQ(Tool("darken a.png b.png level0.png --level 0 --strength 40").status, 0);
+    ASSERT_EQ(Tool("darken a.png b.png level9.png --level 9 --strength 40").status, 0);
+    ASSERT_EQ(Tool("darken a.png b.png level6.png --level 6 --strength 40").status, 0);
+    ASSERT_EQ(Tool("darken a.png b.png default.png --strength 40").status, 0);
+    const auto level0 = Load("level0.png"), level9 = Load("level9.png");
+    ASSERT_NE(level0, nullptr);
+    ASSERT_NE(level9, nullptr);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(level0->GetPixel(x, y), level9->GetPixel(x, y)) << x << "," << y;
+    }
+    EXPECT_GT(fs::file_size(dir_ / "level0.png"), fs::file_size(dir_ / "level9.png"));
+    EXPECT_GT(fs::file_size(dir_ / "level0.png"), 64u * 64u * 4u);  // stored, not compressed
+    EXPECT_EQ(ReadText(Path("default.png")), ReadText(Path("level6.png")));
+    // The same level on standard output.
+    const Result r = Tool("darken a.png b.png - --level 0 --strength 40");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, ReadText(Path("level0.png")));
+}
+
+// The README's table of families gives each family's number of modes as the table has them.
+TEST_F(BlendToolTest, ReadmeCountsTheModesOfEachFamily) {
+    const std::string readme = ReadText(fs::path(TOCKLET_SOURCE_DIR) / "README.md");
+    std::map<std::string, int> counts;
+    for (const BlendMode& mode : BlendModes())
+        ++counts[std::string(BlendFamilyName(mode.family))];
+    for (const auto& [family, count] : counts) {
+        const std::string row = "| `" + family + "` | " + std::to_string(count) + " |";
+        EXPECT_NE(readme.find(row), std::string::npos) << "README lacks the row " << row;
+    }
+    EXPECT_NE(readme.find("any of the " + std::to_string(BlendModes().size()) + " blend modes"),
+              std::string::npos);
 }
 
 // A failed write exits with 1 and one line and leaves no file behind: OUT in a directory that
@@ -175,17 +390,25 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
     std::ofstream(Path("out.png")) << "earlier";
     fs::create_directory(dir_ / "folder.png");
     const std::string usage =
-        "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] (or "
-        "--list)";
+        "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] "
+        "[--at X,Y] [--level N] [--engine] (or --list [--names])";
     struct Case {
         std::string args;
         int status;
         std::string message;
     } cases[] = {
         {"Sparkle a.png b.png out.png", 2,
-         "unknown blend mode 'Sparkle'; run tocklet-blend --list to see the names"},
+         "unknown blend mode 'Sparkle'; did you mean Darken, Average or Screen? (tocklet-blend "
+         "--list shows them all)"},
+        {"mutliply a.png b.png out.png", 2,
+         "unknown blend mode 'mutliply'; did you mean Multiply, AddMultiply or XYZMultiply? "
+         "(tocklet-blend --list shows them all)"},
+        {"'' a.png b.png out.png", 2,
+         "unknown blend mode ''; did you mean Or, Add or And? (tocklet-blend --list shows them "
+         "all)"},
         {"normal a.png wide.png out.png", 2,
-         "the images differ in size: a.png is 4x4, wide.png is 5x4"},
+         "the images differ in size: a.png is 4x4, wide.png is 5x4 (--at X,Y places one of any "
+         "size)"},
         {"normal a.png", 2, usage},
         {"", 2, usage},
         {"normal a.png b.png out.png extra", 2,
@@ -198,6 +421,18 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
         {"normal a.png b.png out.png --flags 16", 2, "--flags must be -1 or 0 to 15, not 16"},
         {"normal a.png b.png out.png --flags -2", 2, "--flags must be -1 or 0 to 15, not -2"},
         {"normal - - out.png < a.png", 2, "SOURCE and DEST cannot both be - (standard input)"},
+        {"normal a.png b.png out.png --at 1", 2, "--at needs X,Y (whole numbers), not '1'"},
+        {"normal a.png b.png out.png --at 1,2,3", 2, "--at needs X,Y (whole numbers), not '1,2,3'"},
+        {"normal a.png b.png out.png --at x,1", 2, "--at needs X,Y (whole numbers), not 'x,1'"},
+        {"normal a.png b.png out.png --at 1,2147483648", 2,
+         "--at needs X,Y (whole numbers), not '1,2147483648'"},
+        {"normal a.png b.png out.png --level 10", 2, "--level must be 0 to 9, not 10"},
+        {"normal a.png b.png out.png --level -1", 2, "--level must be 0 to 9, not -1"},
+        {"normal a.png b.png out.png --level fast", 2,
+         "Could not convert: --level = fast (see tocklet-blend --help)"},
+        {"--names", 2, "--names requires --list (see tocklet-blend --help)"},
+        {"--list --at 1,1", 2, "--list excludes --at (see tocklet-blend --help)"},
+        {"--list --engine", 2, "--list excludes --engine (see tocklet-blend --help)"},
         // --list stands alone rather than ignoring what comes with it.
         {"--list normal a.png b.png out.png", 2, "--list excludes MODE (see tocklet-blend --help)"},
         {"--list --flags 7", 2, "--list excludes --flags (see tocklet-blend --help)"},
@@ -211,7 +446,8 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
          "cannot write missing/out.png: No such file or directory"},
         // Control characters from arguments reach the terminal escaped.
         {"'\x1b]0;owned\a' a.png b.png out.png", 2,
-         "unknown blend mode '\\x1b]0;owned\\x07'; run tocklet-blend --list to see the names"},
+         "unknown blend mode '\\x1b]0;owned\\x07'; did you mean Power, Glow or And? "
+         "(tocklet-blend --list shows them all)"},
         {"normal 'a\x1b[2J\n.png' b.png out.png", 1,
          "cannot open a\\x1b[2J\\x0a.png: No such file or directory"},
         {"normal a.png b.png out.png --strength '\xc2\x9b"

@@ -12,6 +12,7 @@
 
 #include "tocklet/codec/png.h"
 #include "tocklet/font/font.h"
+#include "tocklet/font/freetype_import.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/text.h"
 
@@ -19,6 +20,10 @@ namespace tocklet {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Packaged fonts (installed by script/setup): an outline font and a bitmap font.
+const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string FIXED_9X15 = "/usr/share/fonts/X11/misc/9x15.pcf.gz";
 
 std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -102,7 +107,9 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     ASSERT_NE(png, nullptr);
     const Vector size = font->Size(u"Hi", std::nullopt);
     EXPECT_EQ(png->width(), size.x);
-    EXPECT_EQ(png->height(), size.y);
+    // The canvas reaches the bottom of the last line's cells: the measured height leaves out
+    // the last vspacing rows.
+    EXPECT_EQ(png->height(), size.y + font->vspacing);
     EXPECT_EQ(png->GetPixel(0, 0), 0xFFFFFFFFu);  // top-left of H is ink
     EXPECT_EQ(png->GetPixel(1, 0), 0u);           // and transparent beside it
 
@@ -122,6 +129,77 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     png = ReadPNG(OpenStream((dir / "empty.png").string(), StreamMode::Read));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 1);
+}
+
+// The built-in font's descenders are the two rows below the measured height: the default canvas
+// keeps them, --tight gives the measured size and cuts them off, and measure is unchanged.
+TEST_F(FontToolTest, RenderKeepsTheLastLinesDescendersUnlessTight) {
+    const auto font = Builtin();
+    const auto ink_below = [](const PixelBuffer& png, int row) {
+        for (int y = row; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x)
+                if (png.GetPixel(x, y) >> 24) return true;
+        return false;
+    };
+    const struct {
+        const char* text;
+        int lines;
+    } cases[] = {{"gjpqy", 1}, {"ab\ngy", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Vector size = font->Size(Utf8ToText(c.text), std::nullopt);
+        ASSERT_EQ(size.y, c.lines * font->charh + (c.lines - 2) * font->vspacing);
+        ToolRun r = Tool("measure builtin '" + std::string(c.text) + "'");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, TextToUtf8(size.ToString()) + "\n");
+
+        r = Tool("render builtin '" + std::string(c.text) + "' " + P("full.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto png = ReadPNG(OpenStream((dir / "full.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->height(), size.y + font->vspacing);
+        EXPECT_TRUE(ink_below(*png, size.y));  // the descenders are drawn
+
+        r = Tool("render builtin '" + std::string(c.text) + "' " + P("tight.png") + " --tight");
+        ASSERT_EQ(r.status, 0) << r.err;
+        png = ReadPNG(OpenStream((dir / "tight.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        EXPECT_EQ(png->width(), size.x);
+        EXPECT_EQ(png->height(), size.y);
+    }
+}
+
+// Text with characters above U+00FF, which a font of 256 codes draws as unrelated Latin-1
+// glyphs: one warning naming the first (as a code point, counted in characters from 1) and the
+// usual output with exit 0. (--strict makes it an error: see the table of failures.)
+TEST_F(FontToolTest, TextAboveLatin1GivesOneWarning) {
+    const std::string warning =
+        "tocklet-font: warning: the text has characters above U+00FF, which a font of 256 codes "
+        "cannot draw; the first is ";
+    const struct {
+        const char* text;
+        const char* first;  // nullptr: no warning
+    } cases[] = {
+        {"caf\xc3\xa9 \xc3\xbf", nullptr},                            // é and ÿ are in the font
+        {"\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac", "U+65E5, character 2"},  // é日本
+        {"a\xf0\x9f\x98\x80"
+         "b\xc5\x81",
+         "U+1F600, character 2"},                   // a😀bŁ: a pair is one character
+        {"ab\ncd\xc4\x80", "U+0100, character 6"},  // the line feed counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string expected = c.first ? warning + c.first + "\n" : "";
+        ToolRun r = Tool("measure builtin '" + std::string(c.text) + "'");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_FALSE(r.out.empty());
+        fs::remove(dir / "text.png");
+        r = Tool("render builtin '" + std::string(c.text) + "' " + P("text.png"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, expected);
+        EXPECT_TRUE(fs::is_regular_file(dir / "text.png"));
+    }
 }
 
 TEST_F(FontToolTest, RenderAppliesTheModeAndTheAlignment) {
@@ -178,6 +256,130 @@ TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// import writes the record the importer makes, and the imported font renders through the tool
+// as the same font draws in the program: the outline font with coverage as alpha, the bitmap
+// font with --mono. The importer's own tests check its glyphs against FreeType's rendering.
+TEST_F(FontToolTest, ImportedFontsRenderTheirText) {
+    const struct {
+        std::string path, args;
+        int size;
+        bool mono;
+        const char* missing;
+    } cases[] = {
+        {DEJAVU, "--size 12", 12, false,
+         "65 of the 256 codes, left blank with advance 0 (hex "
+         "00-1F, 7F-9F)"},
+        {FIXED_9X15, "--size 15 --mono", 15, true,
+         "64 of the 256 codes, left blank with advance "
+         "0 (hex 01-1F, 7F-9F)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(fs::exists(c.path)) << "missing " << c.path << ": run script/setup";
+        ToolRun r = Tool("import '" + c.path + "' " + P("font.ift") + " " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "tocklet-font: warning: " + c.path + " has no glyph for " + c.missing + "\n");
+        FontImportOptions options;
+        options.size = c.size;
+        options.mono = c.mono;
+        const std::shared_ptr<Font> font = ImportFont(c.path, options).font;
+        auto record = std::make_shared<MemoryStream>();
+        font->Write(record);
+        const std::vector<uint8_t>& bytes = record->data();
+        EXPECT_EQ(Slurp(dir / "font.ift"), std::string(bytes.begin(), bytes.end()));
+
+        r = Tool("render " + P("font.ift") + " 'Hello, W\xc3\xb6rld' " + P("text.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const auto png = ReadPNG(OpenStream((dir / "text.png").string(), StreamMode::Read));
+        ASSERT_NE(png, nullptr);
+        const std::u16string text = u"Hello, W\u00f6rld";
+        const Vector size = font->Size(text, std::nullopt);
+        ASSERT_EQ(png->width(), size.x);
+        ASSERT_EQ(png->height(), std::max(size.y, size.y + font->vspacing));
+        auto expected = PixelBuffer::Create(png->width(), png->height(), PixelFormat::RGBA32, 4);
+        font->Draw(text, 0, 0, Font::LALIGN, std::nullopt, 1, 1, expected);
+        int ink = 0, differ = 0;
+        for (int y = 0; y < png->height(); ++y) {
+            for (int x = 0; x < png->width(); ++x) {
+                ink += (png->GetPixel(x, y) >> 24) >= 128;
+                differ += png->GetPixel(x, y) != expected->GetPixel(x, y);
+            }
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(ink, 100);  // twelve glyphs of ink, not a blank canvas
+    }
+
+    // --name and --author replace the font's own; - reads the font from standard input.
+    ToolRun r = Tool("import - " + P("named.ift") +
+                     " --size 10 --name 'My Sans' --author 'Me' < '" + DEJAVU + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: standard input has no glyph for 65"), std::string::npos)
+        << r.err;
+    r = Tool("info " + P("named.ift"));
+    EXPECT_NE(r.out.find("name      My Sans\nauthor    Me\n"), std::string::npos) << r.out;
+}
+
+// sheet draws the character map: every glyph frame whole, in its cell of the 16 by 16 grid below
+// its hexadecimal code, on an opaque ground.
+TEST_F(FontToolTest, SheetShowsEveryGlyphUnderItsCode) {
+    const auto check = [&](const std::string& which, const std::shared_ptr<Font>& font) {
+        SCOPED_TRACE(which);
+        const ToolRun r = Tool("sheet " + which + " " + P("map.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto map = ReadPNG(OpenStream((dir / "map.png").string(), StreamMode::Read));
+        ASSERT_NE(map, nullptr);
+        const auto labels = Builtin();
+        const int frame_w = font->image->FrameWidth(), frame_h = font->image->FrameHeight();
+        // A cell: 2 pixels of margin around the label (all are as wide as "FF") over the frame.
+        const int label_w = labels->Size(u"FF", std::nullopt).x;
+        const int cell_w = std::max(frame_w, label_w) + 4, cell_h = labels->charh + 1 + frame_h + 4;
+        ASSERT_EQ(map->width(), 16 * (cell_w + 1) + 1);
+        ASSERT_EQ(map->height(), 16 * (cell_h + 1) + 1);
+        for (int y = 0; y < map->height(); ++y)
+            for (int x = 0; x < map->width(); ++x)
+                ASSERT_EQ(map->GetPixel(x, y) >> 24, 255u) << x << "," << y;
+        int labelled = 0, glyph_pixels = 0;
+        for (int code = 0; code < 256; ++code) {
+            const int left = (code % 16) * (cell_w + 1) + 3, top = (code / 16) * (cell_h + 1) + 3;
+            // The label's ink where the built-in font draws the code's two hex digits.
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", code);
+            auto label = PixelBuffer::Create(label_w, labels->charh, PixelFormat::RGBA32, 4);
+            labels->Draw(BytesToText(hex), 0, 0, Font::LALIGN, std::nullopt, 1, 1, label);
+            bool same = true;
+            for (int y = 0; y < label->height(); ++y)
+                for (int x = 0; x < label->width(); ++x)
+                    same &= ((label->GetPixel(x, y) >> 24) != 0) ==
+                            (map->GetPixel(left + x, top + y) == 0xFFA8A8A8u);
+            labelled += same;
+            // Opaque glyph pixels appear as they are, transparent ones show the ground.
+            const PixelBuffer& frame = *font->image->Frame(code);
+            for (int y = 0; y < frame_h; ++y) {
+                for (int x = 0; x < frame_w; ++x) {
+                    const uint32_t glyph = frame.GetPixel(x, y);
+                    const uint32_t shown = map->GetPixel(left + x, top + labels->charh + 1 + y);
+                    if (glyph >> 24 == 255) {
+                        glyph_pixels += shown == glyph;
+                    } else if (glyph >> 24 == 0) {
+                        glyph_pixels += shown != 0xFFFFFFFFu;
+                    } else {
+                        ++glyph_pixels;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(labelled, 256);
+        EXPECT_EQ(glyph_pixels, 256 * frame_w * frame_h);
+    };
+    check("builtin", Builtin());
+    FontImportOptions options;
+    options.size = 40;  // a large font: its cells are wider than the labels
+    ASSERT_EQ(Tool("import '" + DEJAVU + "' " + P("dv40.ift") + " --size 40").status, 0);
+    check(P("dv40.ift"), ImportFont(DEJAVU, options).font);
+}
+
 TEST_F(FontToolTest, PathsThatLookLikeResourceUrlsAreFiles) {
     fs::create_directories(dir / "res:font_data");
     fs::copy_file(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift",
@@ -232,7 +434,7 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     fs::create_directories(dir / "half.dat");
     fs::create_directories(dir / "again.dat");
     std::ofstream(dir / "again.png") << "earlier sheet";
-    const std::string subcommands = "info, measure, render, export or build";
+    const std::string subcommands = "info, measure, render, export, build, import or sheet";
     const struct {
         std::string args;
         int status;
@@ -265,6 +467,15 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         // TEXT and OUT swapped.
         {"render builtin hello.png Hello", 2,
          "OUT 'Hello' does not end in .png (use --force to write it anyway)", "Hello"},
+        {"import " + DEJAVU + " o20.ift", 2, "--size is required (see tocklet-font import --help)",
+         "o20.ift"},
+        {"import " + DEJAVU + " o21.ift --size twelve", 2,
+         "--size needs PX (whole numbers), not 'twelve'", "o21.ift"},
+        {"import " + DEJAVU + " --size 12", 2, "OUT is required (see tocklet-font import --help)",
+         nullptr},
+        {"sheet builtin o22.txt", 2,
+         "OUT 'o22.txt' does not end in .png (use --force to write it anyway)", "o22.txt"},
+        {"sheet builtin", 2, "OUT is required (see tocklet-font sheet --help)", nullptr},
         {"export builtin -", 2,
          "export writes two files, PATH.png and PATH.dat; standard output cannot take them",
          "-.dat"},
@@ -292,6 +503,33 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
          "binary.glyphs is not a text file (a NUL byte at offset 4)", "o10.ift"},
         {"build - o11.ift < bad.glyphs", 1,
          "standard input: line 4: character 'A': row has 2 columns, expected 3", "o11.ift"},
+        {"import " + DEJAVU + " o24.ift --size 0", 1,
+         "the size must be from 1 to 256 pixels, not 0", "o24.ift"},
+        {"import " + DEJAVU + " o25.ift --size 257", 1,
+         "the size must be from 1 to 256 pixels, not 257", "o25.ift"},
+        {"import " + FIXED_9X15 + " o26.ift --size 12 --mono", 1,
+         FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels", "o26.ift"},
+        {"import absent.ttf o27.ift --size 12", 1,
+         "cannot open absent.ttf: No such file or directory", "o27.ift"},
+        {"import folder o28.ift --size 12", 1, "cannot read folder: Is a directory", "o28.ift"},
+        {"import bad.ift o29.ift --size 12", 1,
+         "bad.ift is not a font FreeType can read (invalid stream operation)", "o29.ift"},
+        {"import - o30.ift --size 12 < bad.glyphs", 1,
+         "standard input is not a font FreeType can read (invalid stream operation)", "o30.ift"},
+        {"import " + DEJAVU + " nodir/o.ift --size 12", 1,
+         "cannot write nodir/o.ift: No such file or directory", nullptr},
+        {"sheet bad.ift o31.png", 1, "bad.ift: Failed to read font", "o31.png"},
+        {"sheet builtin taken.png", 1, "cannot write taken.png: Is a directory", nullptr},
+        {"measure builtin 'a\xe6\x97\xa5' --strict", 1,
+         "the text has characters above U+00FF, which a font of 256 codes cannot draw; the first "
+         "is U+65E5, character 2",
+         nullptr},
+        {"render builtin '\xc3\xa9\xf0\x9f\x98\x80' o32.png --strict", 1,
+         "the text has characters above U+00FF, which a font of 256 codes cannot draw; the first "
+         "is U+1F600, character 2",
+         "o32.png"},
+        {"import 'a\x1b[2J.ttf' o33.ift --size 12", 1,
+         "cannot open a\\x1b[2J.ttf: No such file or directory", "o33.ift"},
         // Control characters from a file or an argument reach the terminal escaped.
         {"build hostile.glyphs o12.ift", 1,
          "hostile.glyphs: line 2: unknown setting '\\x1b]0;owned\\x07title'", "o12.ift"},

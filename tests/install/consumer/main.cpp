@@ -1,10 +1,12 @@
 // A program of someone else's, built against an installed Tocklet: reads a PNG, blends two of
-// its pixels with a mode found by name, and checks the engine against a known result. Its own
+// its pixels with a mode found by name, and checks the engine against a known result. It also
+// hands the font importer bytes that are no font, which must link FreeType and be refused. Its own
 // font/font.h sits beside it, to show that Tocklet's headers never shadow a user's folders.
 #include <tocklet/codec/png.h>
 #include <tocklet/colour/blend.h>
 #include <tocklet/colour/blend_modes.h>
 #include <tocklet/font/font.h>
+#include <tocklet/font/freetype_import.h>
 #include <tocklet/font_data/builtin.h>
 #include <tocklet/platform/stream.h>
 
@@ -26,6 +28,15 @@ int main(int argc, char** argv) {
     const uint32_t known = tocklet::BlendARGB(0xFF804020u, 0xFF808080u, 255, -1);
     const uint32_t mixed =
         tocklet::BlendARGB(pixels->GetPixel(0, 0), pixels->GetPixel(1, 0), 255, -1);
+    bool refused = false;
+    try {
+        tocklet::FontImportOptions options;
+        options.size = 12;
+        tocklet::ImportFontData("not a font", "bytes", options);
+    } catch (const tocklet::FontImportError&) {
+        refused = true;
+    }
+    if (!refused) return 1;
     std::printf("%s: %dx%d, %08X, %08X, %d\n", CONSUMER_NAME, pixels->width(), pixels->height(),
                 static_cast<unsigned>(known), static_cast<unsigned>(mixed), consumer::Answer());
     return known == 0xFF402010u ? 0 : 1;

@@ -1,0 +1,317 @@
+#include "tocklet/font/freetype_import.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BDF_H
+#include FT_BITMAP_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "tocklet/font/sheet_builder.h"
+#include "tocklet/platform/text.h"
+
+namespace tocklet {
+
+namespace {
+
+// FreeType's own error texts, from its error list (its FT_Error_String is compiled out in the
+// usual builds). The list header is read again with macros that make it a table.
+// clang-format off
+#undef FTERRORS_H_
+#undef __FTERRORS_H__
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const struct {
+    int code;
+    const char* message;
+} FREETYPE_ERRORS[] =
+#include FT_ERRORS_H
+
+const char* FreeTypeMessage(FT_Error error) {
+    for (const auto& e : FREETYPE_ERRORS) {
+        if (e.message && e.code == error) return e.message;
+    }
+    return "unknown FreeType error";
+}
+// clang-format on
+
+[[noreturn]] void Fail(const std::string& what) {
+    throw FontImportError(what);
+}
+
+// The FreeType objects of one import, released whatever happens.
+struct FreeType {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~FreeType() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+// Text as a record keeps it: one byte per character, 255 never (it would end the text), and
+// nothing that would reach a terminal as a control character.
+std::u16string RecordText(std::u16string_view text) {
+    std::u16string out;
+    for (const char16_t c : text) {
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        out += control || c >= 0xFF ? u'?' : c;
+    }
+    return out;
+}
+
+// The first line of `text`, without surrounding blanks.
+std::u16string FirstLine(std::u16string text) {
+    text = text.substr(0, text.find_first_of(u"\r\n"));
+    const auto first = text.find_first_not_of(u" \t");
+    if (first == std::u16string::npos) return {};
+    return text.substr(first, text.find_last_not_of(u" \t") - first + 1);
+}
+
+// The copyright notice: the SFNT name table's copyright entry (Unicode entries first), or a
+// BDF/PCF font's COPYRIGHT property. None when the font has neither.
+std::optional<std::u16string> Copyright(FT_Face face) {
+    std::optional<std::u16string> found;
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name;
+        if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != TT_NAME_ID_COPYRIGHT) {
+            continue;
+        }
+        const bool unicode =
+            name.platform_id == TT_PLATFORM_APPLE_UNICODE ||
+            (name.platform_id == TT_PLATFORM_MICROSOFT &&
+             (name.encoding_id == TT_MS_ID_UNICODE_CS || name.encoding_id == TT_MS_ID_SYMBOL_CS));
+        std::u16string text;
+        if (unicode) {
+            // UTF-16, big-endian.
+            for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+                text += static_cast<char16_t>(name.string[k] << 8 | name.string[k + 1]);
+        } else if (name.platform_id == TT_PLATFORM_MACINTOSH) {
+            // Mac Roman: its ASCII half is ASCII.
+            for (FT_UInt k = 0; k < name.string_len; ++k)
+                text += name.string[k] < 0x80 ? static_cast<char16_t>(name.string[k]) : u'?';
+        } else {
+            continue;
+        }
+        found = text;
+        if (unicode) break;
+    }
+    if (!found) {
+        BDF_PropertyRec property;
+        if (FT_Get_BDF_Property(face, "COPYRIGHT", &property) == 0 &&
+            property.type == BDF_PROPERTY_TYPE_ATOM && property.u.atom) {
+            found = BytesToText(property.u.atom);
+        }
+    }
+    if (found) found = FirstLine(*found);
+    if (found && found->empty()) found.reset();
+    return found;
+}
+
+// Sets the pixel size: any size for outline fonts, one of its own for bitmap fonts.
+void SetSize(FT_Face face, int size, std::string_view label) {
+    FT_Error error = 0;
+    if (FT_IS_SCALABLE(face)) {
+        error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    } else {
+        std::vector<int> sizes;
+        int index = -1;
+        for (int i = 0; i < face->num_fixed_sizes; ++i) {
+            const int px = static_cast<int>((face->available_sizes[i].y_ppem + 32) >> 6);
+            sizes.push_back(px);
+            if (px == size && index < 0) index = i;
+        }
+        if (index < 0) {
+            std::sort(sizes.begin(), sizes.end());
+            sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+            std::string list;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                if (i > 0) list += i + 1 == sizes.size() ? " and " : ", ";
+                list += std::to_string(sizes[i]);
+            }
+            Fail(std::string(label) + " is a bitmap font without a " + std::to_string(size) +
+                 "-pixel size; it has " + (sizes.empty() ? "none" : list + " pixels"));
+        }
+        error = FT_Select_Size(face, index);
+    }
+    if (error) {
+        Fail("cannot set " + std::string(label) + " to " + std::to_string(size) +
+             " pixels: " + FreeTypeMessage(error));
+    }
+}
+
+// One rendered glyph: its coverage (alpha 8, white) and where it lies from the pen position
+// on the baseline.
+struct Rendered {
+    std::shared_ptr<PixelBuffer> alpha;  // nullptr when the bitmap is empty
+    int left = 0, top = 0;               // FreeType's bitmap_left and bitmap_top
+    int32_t advance = 0;
+};
+
+Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool mono) {
+    const FT_Int32 flags = FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+    if (const FT_Error error = FT_Load_Glyph(face, glyph, flags)) {
+        Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
+             FreeTypeMessage(error));
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    Rendered r;
+    // Hinted advances are whole pixels already; rounding covers fonts that are not hinted.
+    r.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    r.left = slot->bitmap_left;
+    r.top = slot->bitmap_top;
+
+    FT_Bitmap gray;
+    FT_Bitmap_Init(&gray);
+    const FT_Bitmap* bitmap = &slot->bitmap;
+    const int mode = bitmap->pixel_mode;
+    if (mode != FT_PIXEL_MODE_MONO && mode != FT_PIXEL_MODE_GRAY) {
+        // Two- and four-bit coverage (rare): to one byte per pixel, levels kept.
+        if (const FT_Error error = FT_Bitmap_Convert(library, bitmap, &gray, 1)) {
+            Fail("cannot convert the glyph of code " + std::to_string(code) + ": " +
+                 FreeTypeMessage(error));
+        }
+        bitmap = &gray;
+    }
+    const int w = static_cast<int>(bitmap->width), h = static_cast<int>(bitmap->rows);
+    if (w > 0 && h > 0) {
+        r.alpha = PixelBuffer::Create(w, h, PixelFormat::Alpha8);
+        const int levels = std::max(2, static_cast<int>(bitmap->num_grays));
+        // A negative pitch means the rows are stored bottom-up.
+        const unsigned char* row = bitmap->buffer;
+        if (bitmap->pitch < 0) row -= static_cast<std::ptrdiff_t>(h - 1) * bitmap->pitch;
+        for (int k = 0; k < h; ++k, row += bitmap->pitch) {
+            uint8_t* out = r.alpha->Row(k);
+            for (int j = 0; j < w; ++j) {
+                if (bitmap->pixel_mode == FT_PIXEL_MODE_MONO) {
+                    out[j] = (row[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
+                } else if (levels == 256) {
+                    out[j] = row[j];
+                } else {
+                    out[j] = static_cast<uint8_t>(std::min(row[j], uint8_t(levels - 1)) * 255 /
+                                                  (levels - 1));
+                }
+            }
+        }
+    }
+    FT_Bitmap_Done(library, &gray);
+    return r;
+}
+
+}  // namespace
+
+FontImport ImportFont(const std::string& path, const FontImportOptions& options) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) Fail("cannot read " + path + ": " + std::strerror(errno));
+    std::string data;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        data.append(buffer, n);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) Fail("cannot read " + path + ": " + std::strerror(error));
+    return ImportFontData(data, path, options);
+}
+
+FontImport ImportFontData(std::string_view data, std::string_view label,
+                          const FontImportOptions& options) {
+    const std::string name(label);
+    if (options.size < 1 || options.size > MAX_IMPORT_SIZE) {
+        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
+             std::to_string(options.size));
+    }
+    FreeType ft;
+    if (const FT_Error error = FT_Init_FreeType(&ft.library)) {
+        Fail(std::string("cannot start FreeType: ") + FreeTypeMessage(error));
+    }
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<FT_Long>::max())) {
+        Fail(name + " is too large to be a font");
+    }
+    if (const FT_Error error =
+            FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(data.data()),
+                               static_cast<FT_Long>(data.size()), options.face_index, &ft.face)) {
+        Fail(name + " is not a font FreeType can read (" + FreeTypeMessage(error) + ")");
+    }
+    FT_Face face = ft.face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        Fail(name + " has no Unicode character map, so its Latin-1 characters cannot be found");
+    }
+    SetSize(face, options.size, name);
+
+    FontImport result;
+    std::array<Rendered, 256> glyphs;
+    for (int code = 0; code < 256; ++code) {
+        const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+        if (index == 0) {
+            result.missing.push_back(code);
+            continue;
+        }
+        glyphs[code] = Render(ft.library, face, index, code, options.mono);
+    }
+
+    // The cell: from the pen position, every glyph's columns; from the baseline, the ascender
+    // or the tallest glyph above and the descender or the deepest glyph below.
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    const long ascender = std::max(0L, static_cast<long>((metrics.ascender + 63) >> 6));
+    const long descender = std::max(0L, static_cast<long>((-metrics.descender + 63) >> 6));
+    const long line_height = static_cast<long>((metrics.height + 32) >> 6);
+    long above = ascender, below = descender, leftmost = 0, right = 1;
+    for (const Rendered& g : glyphs) {
+        if (!g.alpha) continue;
+        above = std::max(above, static_cast<long>(g.top));
+        below = std::max(below, static_cast<long>(g.alpha->height()) - g.top);
+        leftmost = std::min(leftmost, static_cast<long>(g.left));
+        right = std::max(right, static_cast<long>(g.left) + g.alpha->width());
+    }
+    const long origin_x = -leftmost;
+    const long cell_w = origin_x + right;
+    const long cell_h = std::max(1L, above + below);
+    if (cell_w > MAX_GLYPH_CELL || cell_h > MAX_GLYPH_CELL) {
+        Fail("at " + std::to_string(options.size) + " pixels the glyphs of " + name +
+             " need a cell of " + std::to_string(cell_w) + " by " + std::to_string(cell_h) +
+             " pixels; a font record holds at most " + std::to_string(MAX_GLYPH_CELL) + " by " +
+             std::to_string(MAX_GLYPH_CELL));
+    }
+
+    SheetFont spec;
+    spec.cell_width = static_cast<int>(cell_w);
+    spec.cell_height = static_cast<int>(cell_h);
+    for (int code = 0; code < 256; ++code) {
+        const Rendered& g = glyphs[code];
+        spec.glyphs[code].advance = g.advance;
+        if (!g.alpha) continue;
+        spec.glyphs[code].pixels = g.alpha;
+        spec.glyphs[code].x = static_cast<int>(origin_x + g.left);
+        spec.glyphs[code].y = static_cast<int>(above - g.top);
+    }
+    if (options.name) {
+        spec.name = RecordText(*options.name);
+    } else if (face->family_name && *face->family_name) {
+        spec.name = RecordText(BytesToText(face->family_name));
+    }
+    if (options.author) {
+        spec.author = RecordText(*options.author);
+    } else if (const auto copyright = Copyright(face)) {
+        spec.author = RecordText(*copyright);
+    }
+    spec.base = static_cast<int32_t>(above);
+    spec.top = static_cast<int32_t>(above - ascender);
+    spec.vspacing = static_cast<int32_t>(line_height - cell_h);
+
+    result.font = BuildFont(spec);
+    result.origin_x = static_cast<int>(origin_x);
+    return result;
+}
+
+}  // namespace tocklet

@@ -1,0 +1,165 @@
+// The row functions against their definition: the bytes BlendPixel leaves when called on each
+// pixel of the run in turn, for every mode of the table and functions outside it, every pixel
+// format, and strengths and flags that take each path of the engine.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mode_helpers.h"
+#include "tocklet/colour/blend.h"
+#include "tocklet/colour/blend_modes.h"
+
+namespace tocklet {
+namespace {
+
+constexpr PixelFormat FORMATS[] = {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
+                                   PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32};
+
+// Leaves 0..255 on purpose: the engine mixes such results without masking them, and the rows
+// must spill into the neighbouring channels exactly as BlendPixel does.
+void OutOfRangeMode(int r1, int g1, int b1, int r2, int, int, int& r, int& g, int& b) {
+    r = r1 + r2 + 100;
+    g = -g1 - 1;
+    b = b1 * 3;
+}
+// A lawful mode that is not in the table, so the rows call it instead of inlining it.
+void OwnMode(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) {
+    r = (r1 + g2) / 2;
+    g = g1 ^ b2;
+    b = b1 > r2 ? b1 : r2;
+}
+
+// Strength and flags: the straight case (255, all flags), partial strengths, strengths above 255
+// and none, and channel subsets with and without alpha.
+struct Setting {
+    int strength, flags;
+};
+constexpr Setting SETTINGS[] = {{255, -1}, {128, 15}, {1, 15}, {300, 7},
+                                {255, 8},  {200, 5},  {0, 15}, {255, 0}};
+
+// An alpha that is often 0 or 255 (the engine's early exits and straight cases) and otherwise any.
+uint32_t RandomColour(std::mt19937& random) {
+    const uint32_t rgb = random() & 0xFFFFFFu;
+    switch (random() % 4) {
+        case 0:
+            return rgb;
+        case 1:
+            return 0xFF000000u | rgb;
+        default:
+            return random();
+    }
+}
+
+struct Row {
+    std::shared_ptr<PixelBuffer> buffer;
+    int x, y, count;
+};
+
+// A buffer of random bytes, 300 pixels wide (more than one run of 256 through ARGB), with a run
+// that starts inside it and stops short of its end, so a write outside the run shows.
+Row RandomRow(PixelFormat format, std::mt19937& random) {
+    auto buffer = PixelBuffer::Create(300, 3, format, 8);
+    for (std::size_t i = 0; i < buffer->pitch() * 3; ++i)
+        buffer->data()[i] = static_cast<uint8_t>(random());
+    return {buffer, 5, 1, 290};
+}
+
+bool SameBytes(const PixelBuffer& a, const PixelBuffer& b) {
+    return std::memcmp(a.data(), b.data(), a.pitch() * static_cast<std::size_t>(a.height())) == 0;
+}
+
+// Runs every row function against BlendPixel for one blend function, over all formats and
+// settings; returns the first difference found, or an empty string.
+std::string CompareRows(BlendFunction function, std::mt19937& random) {
+    for (const PixelFormat format : FORMATS) {
+        for (const Setting& setting : SETTINGS) {
+            const BlendState state(function, setting.flags);
+            const std::string where = "format " + std::to_string(static_cast<int>(format)) +
+                                      " strength " + std::to_string(setting.strength) + " flags " +
+                                      std::to_string(setting.flags);
+            const Row row = RandomRow(format, random);
+            const int n = row.count;
+
+            // Source pixels, given as ARGB and read from a buffer of another format.
+            std::vector<uint32_t> colours(n);
+            for (uint32_t& c : colours)
+                c = RandomColour(random);
+            auto expected = PixelBuffer::Create(300, 3, format, 8);
+            std::memcpy(expected->data(), row.buffer->data(), row.buffer->pitch() * 3);
+            auto actual = PixelBuffer::Create(300, 3, format, 8);
+            std::memcpy(actual->data(), row.buffer->data(), row.buffer->pitch() * 3);
+            for (int i = 0; i < n; ++i)
+                BlendPixel(state, *expected, row.x + i, row.y, colours[i], setting.strength);
+            BlendRow(state, colours.data(), *actual, row.x, row.y, n, setting.strength);
+            if (!SameBytes(*expected, *actual)) return "pixels, " + where;
+
+            const PixelFormat source_format = FORMATS[random() % 6];
+            auto source = PixelBuffer::Create(n + 7, 2, source_format, 1);
+            for (std::size_t i = 0; i < source->pitch() * 2; ++i)
+                source->data()[i] = static_cast<uint8_t>(random());
+            for (int i = 0; i < n; ++i)
+                BlendPixel(state, *expected, row.x + i, row.y, source->GetPixel(i + 7, 1),
+                           setting.strength);
+            BlendRow(state, *source, 7, 1, *actual, row.x, row.y, n, setting.strength);
+            if (!SameBytes(*expected, *actual)) return "source buffer, " + where;
+
+            // One colour over coverage, with each of the steps text drawing uses.
+            const uint32_t colour = RandomColour(random);
+            std::vector<uint8_t> coverage(4 * static_cast<std::size_t>(n));
+            for (uint8_t& c : coverage)
+                c = static_cast<uint8_t>(random() % 3 == 0 ? 255 * (random() % 2) : random());
+            for (const std::ptrdiff_t step : {0, 1, 4}) {
+                for (int i = 0; i < n; ++i) {
+                    const uint32_t alpha = std::min<uint32_t>(colour >> 24, coverage[i * step]);
+                    BlendPixel(state, *expected, row.x + i, row.y,
+                               (alpha << 24) | (colour & 0xFFFFFFu), setting.strength);
+                }
+                BlendCoverageRow(state, colour, coverage.data(), step, *actual, row.x, row.y, n,
+                                 setting.strength);
+                if (!SameBytes(*expected, *actual))
+                    return "coverage step " + std::to_string(step) + ", " + where;
+            }
+        }
+    }
+    return {};
+}
+
+TEST(BlendRowTest, EveryModeGivesTheBytesOfBlendPixel) {
+    std::mt19937 random(2024);
+    for (const BlendMode& mode : BlendModes()) {
+        const std::string difference = CompareRows(mode.function, random);
+        EXPECT_EQ(difference, "") << mode.name;
+    }
+}
+
+TEST(BlendRowTest, FunctionsOutsideTheTableGiveTheBytesOfBlendPixel) {
+    std::mt19937 random(99);
+    EXPECT_EQ(CompareRows(OwnMode, random), "") << "a mode of the caller's own";
+    EXPECT_EQ(CompareRows(OutOfRangeMode, random), "") << "a mode that breaks the contract";
+}
+
+TEST(BlendRowTest, ProcessWideOverloadsUseTheProcessWideSettings) {
+    SetBlendFunction(Mode("Screen"), BLEND_RED | BLEND_ALPHA);
+    std::mt19937 random(5);
+    Row row = RandomRow(PixelFormat::RGBA32, random);
+    auto expected = PixelBuffer::Create(300, 3, PixelFormat::RGBA32, 8);
+    std::memcpy(expected->data(), row.buffer->data(), row.buffer->pitch() * 3);
+    std::vector<uint32_t> colours(row.count);
+    for (uint32_t& c : colours)
+        c = RandomColour(random);
+    for (int i = 0; i < row.count; ++i)
+        BlendPixel(*expected, row.x + i, row.y, colours[i], 200);
+    for (int i = 0; i < row.count; ++i)
+        BlendPixel(*expected, row.x + i, row.y, 0x80FF8000u, 200);
+    BlendRow(colours.data(), *row.buffer, row.x, row.y, row.count, 200);
+    const uint8_t half = 128;
+    BlendCoverageRow(0xFFFF8000u, &half, 0, *row.buffer, row.x, row.y, row.count, 200);
+    SetBlendFunction(BlendNormal, -1);
+    EXPECT_TRUE(SameBytes(*expected, *row.buffer));
+}
+
+}  // namespace
+}  // namespace tocklet

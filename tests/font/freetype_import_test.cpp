@@ -1,0 +1,336 @@
+// Imports of real fonts (the packaged DejaVu Sans and the X misc-fixed 9x15 bitmap font, both
+// installed by script/setup) checked against FreeType opened here on its own, and of small BDF
+// fonts written by the tests, whose every pixel is known.
+#include "tocklet/font/freetype_import.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "font_fixture.h"
+#include "tocklet/font/sheet_builder.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+using fonttest::ExpectSameRecordFields;
+using fonttest::WrittenAndReadBack;
+
+const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string FIXED_9X15 = "/usr/share/fonts/X11/misc/9x15.pcf.gz";
+
+// A folder of its own for the files the tests write.
+fs::path TempDir() {
+    const fs::path dir = fs::path(TOCKLET_BINARY_DIR) / "tests/font/import_test_files";
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const fs::path path = TempDir() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+}
+
+// FreeType opened by the test, at the same size and with the same hinting and rendering as
+// the import asked for.
+class Reference {
+  public:
+    Reference(const std::string& path, int size, bool mono) : mono_(mono) {
+        ok_ = FT_Init_FreeType(&library_) == 0 &&
+              FT_New_Face(library_, path.c_str(), 0, &face_) == 0 &&
+              FT_Select_Charmap(face_, FT_ENCODING_UNICODE) == 0 &&
+              FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size)) == 0;
+    }
+    ~Reference() {
+        if (face_) FT_Done_Face(face_);
+        if (library_) FT_Done_FreeType(library_);
+    }
+    bool ok() const { return ok_; }
+    FT_Int32 Flags() const { return mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL; }
+    FT_UInt Index(int code) const { return FT_Get_Char_Index(face_, static_cast<FT_ULong>(code)); }
+
+    // The advance in whole pixels, by FreeType's advance query.
+    int Advance(FT_UInt index) const {
+        FT_Fixed advance = 0;
+        EXPECT_EQ(FT_Get_Advance(face_, index, Flags(), &advance), 0);
+        return static_cast<int>((advance + 0x8000) >> 16);
+    }
+
+    // Coverage 0..255 of the glyph of `code` rendered with its pen position at (pen_x, baseline),
+    // added by maximum into `canvas` (width w); returns the advance in pixels.
+    int Render(int code, int pen_x, int baseline, std::vector<int>& canvas, int w) const {
+        EXPECT_EQ(FT_Load_Char(face_, static_cast<FT_ULong>(code), FT_LOAD_RENDER | Flags()), 0);
+        const FT_Bitmap& b = face_->glyph->bitmap;
+        for (int k = 0; k < static_cast<int>(b.rows); ++k) {
+            for (int j = 0; j < static_cast<int>(b.width); ++j) {
+                const unsigned char* row = b.buffer + k * b.pitch;
+                const int value = b.pixel_mode == FT_PIXEL_MODE_MONO
+                                      ? ((row[j / 8] >> (7 - j % 8)) & 1) * 255
+                                      : row[j];
+                const int x = pen_x + face_->glyph->bitmap_left + j;
+                const int y = baseline - face_->glyph->bitmap_top + k;
+                if (x < 0 || y < 0 || x >= w || y * w + x >= static_cast<int>(canvas.size())) {
+                    ADD_FAILURE() << "glyph of " << code << " outside the canvas at " << x << ","
+                                  << y;
+                    continue;
+                }
+                canvas[y * w + x] = std::max(canvas[y * w + x], value);
+            }
+        }
+        return static_cast<int>((face_->glyph->advance.x + 32) >> 6);
+    }
+
+  private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    bool mono_;
+    bool ok_ = false;
+};
+
+struct RealFont {
+    const char* label;
+    std::string path;
+    int size;
+    bool mono;
+};
+
+class RealFontImport : public ::testing::TestWithParam<RealFont> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_regular_file(GetParam().path))
+            << GetParam().path << " is missing: script/setup installs it";
+        FontImportOptions options;
+        options.size = GetParam().size;
+        options.mono = GetParam().mono;
+        imported_ = ImportFont(GetParam().path, options);
+    }
+    FontImport imported_;
+};
+
+TEST_P(RealFontImport, WidthsAreFreeTypesAdvancesAndMissingCodesAreListed) {
+    const RealFont& f = GetParam();
+    const Reference ref(f.path, f.size, f.mono);
+    ASSERT_TRUE(ref.ok());
+    std::vector<int> missing;
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        const FT_UInt index = ref.Index(code);
+        if (index == 0) missing.push_back(code);
+        EXPECT_EQ(imported_.font->charw[code], index == 0 ? 0 : ref.Advance(index));
+    }
+    EXPECT_EQ(imported_.missing, missing);
+    // Latin-1 letters come from U+00C0..U+00FF, not from some other code page.
+    for (const int code : {int{'A'}, int{'z'}, 0xE9, 0xF6, 0xDF}) {
+        EXPECT_EQ(std::count(missing.begin(), missing.end(), code), 0) << code;
+    }
+}
+
+TEST_P(RealFontImport, HelloWorldHasGlyphPixelsWhereFreeTypesCoverageIsAtLeastOneHalf) {
+    const RealFont& f = GetParam();
+    const Reference ref(f.path, f.size, f.mono);
+    ASSERT_TRUE(ref.ok());
+    const Font& font = *imported_.font;
+    const std::u16string text = u"Hello, W\u00F6rld";
+    const int x0 = 3, y0 = 2;
+    const int w = x0 + imported_.font->Size(text, std::nullopt).x + font.maxw + 3;
+    const int h = y0 + font.charh + 3;
+    auto canvas = PixelBuffer::Create(w, h, PixelFormat::RGBA32);
+    font.Draw(text, x0, y0, Font::LALIGN, std::nullopt, 1, 1, canvas);
+
+    // FreeType's own rendering of the same glyphs: pens on the baseline `base` rows below the
+    // top of the line, `origin_x` columns right of where each cell starts.
+    std::vector<int> coverage(static_cast<std::size_t>(w * h), 0);
+    int pen = x0 + imported_.origin_x;
+    for (const char16_t c : text)
+        pen += ref.Render(c, pen, y0 + font.base, coverage, w) + font.hspacing;
+
+    int glyph_pixels = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int ours = static_cast<int>(canvas->GetPixel(x, y) >> 24);
+            const int theirs = coverage[static_cast<std::size_t>(y * w + x)];
+            if (theirs >= 128) {
+                ++glyph_pixels;
+                EXPECT_GE(ours, 128) << "no glyph pixel at " << x << "," << y;
+            }
+            if (ours > 0) {
+                EXPECT_GT(theirs, 0) << "a pixel FreeType does not cover at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(glyph_pixels, 60);
+}
+
+TEST_P(RealFontImport, ItsRecordReadsBackEqual) {
+    ExpectSameRecordFields(*imported_.font, *WrittenAndReadBack(*imported_.font));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, RealFontImport,
+                         ::testing::Values(RealFont{"DejaVuSans12", DEJAVU, 12, false},
+                                           RealFont{"DejaVuSans12Mono", DEJAVU, 12, true},
+                                           RealFont{"DejaVuSans40", DEJAVU, 40, false},
+                                           RealFont{"Fixed9x15Mono", FIXED_9X15, 15, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FontImport, NameAndAuthorComeFromTheFontUnlessGiven) {
+    FontImportOptions options;
+    options.size = 15;
+    const FontImport fixed = ImportFont(FIXED_9X15, options);
+    EXPECT_EQ(fixed.font->name, u"Fixed");
+    options.size = 12;
+    const FontImport dejavu = ImportFont(DEJAVU, options);
+    EXPECT_EQ(dejavu.font->name, u"DejaVu Sans");
+    // The first line of the copyright notice.
+    EXPECT_EQ(dejavu.font->author, u"Copyright (c) 2003 by Bitstream, Inc. All Rights Reserved.");
+
+    options.name = u"Mine \u0100\u00FF";  // beyond what a record keeps: '?'
+    options.author = u"Me\tand you";
+    const FontImport named = ImportFont(DEJAVU, options);
+    EXPECT_EQ(named.font->name, u"Mine ??");
+    EXPECT_EQ(named.font->author, u"Me?and you");
+}
+
+// A BDF glyph: its code, advance, and rows of '#' and '.' placed with their bottom-left corner
+// at (xoff, yoff) from the pen position on the baseline.
+struct BdfGlyph {
+    int code, advance, xoff, yoff;
+    std::vector<std::string> rows;
+};
+
+std::string Bdf(const std::string& registry, int ascent, int descent,
+                const std::vector<BdfGlyph>& glyphs) {
+    std::string out = "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--10-100-75-75-c-60-" +
+                      registry + "-1\nSIZE 10 75 75\nFONTBOUNDINGBOX 6 10 -1 -2\n";
+    out += "STARTPROPERTIES 7\nFAMILY_NAME \"Tiny\"\nCOPYRIGHT \"Drawn for the tests\"\n";
+    out += "PIXEL_SIZE 10\nFONT_ASCENT " + std::to_string(ascent) + "\nFONT_DESCENT " +
+           std::to_string(descent) + "\nCHARSET_REGISTRY \"" + registry +
+           "\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " + std::to_string(glyphs.size()) +
+           "\n";
+    for (const BdfGlyph& g : glyphs) {
+        const int w = g.rows.empty() ? 0 : static_cast<int>(g.rows[0].size());
+        const int h = static_cast<int>(g.rows.size());
+        out += "STARTCHAR c" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) +
+               "\nSWIDTH 600 0\nDWIDTH " + std::to_string(g.advance) + " 0\nBBX " +
+               std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(g.xoff) + " " +
+               std::to_string(g.yoff) + "\nBITMAP\n";
+        for (const std::string& row : g.rows) {
+            std::vector<unsigned> bytes(static_cast<std::size_t>((w + 7) / 8), 0);
+            for (int j = 0; j < w; ++j)
+                if (row[static_cast<std::size_t>(j)] == '#') bytes[j / 8] |= 0x80u >> (j % 8);
+            for (const unsigned b : bytes) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02X", b);
+                out += hex;
+            }
+            out += "\n";
+        }
+        out += "ENDCHAR\n";
+    }
+    return out + "ENDFONT\n";
+}
+
+const std::vector<BdfGlyph> TINY_GLYPHS = {
+    {'A', 6, 0, 0, {".#.", "#.#", "###", "#.#"}},
+    {'j', 4, -1, -2, {"..#", "...", "..#", "..#", "#.#", ".#."}},  // reaches left and below
+    {0xE9, 5, 1, 0, {"..#", ".#.", "###", "#..", "###"}},          // é, five rows tall
+};
+
+TEST(FontImport, ABitmapFontsGlyphsLandOnTheirBaselineInCellsThatHoldThemAll) {
+    const std::string path = WriteFile("tiny.bdf", Bdf("ISO10646", 4, 2, TINY_GLYPHS));
+    for (const bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "mono" : "coverage");
+        FontImportOptions options;
+        options.size = 10;
+        options.mono = mono;
+        const FontImport imported = ImportFont(path, options);
+        const Font& font = *imported.font;
+        // Columns: 'j' reaches one left of its pen position, 'é' ends four right of it.
+        EXPECT_EQ(imported.origin_x, 1);
+        ASSERT_EQ(font.image->FrameWidth(), 5);
+        // Rows: 'é' reaches five above the baseline (above the ascent of 4), 'j' two below.
+        ASSERT_EQ(font.image->FrameHeight(), 7);
+        EXPECT_EQ(font.base, 5);
+        EXPECT_EQ(font.top, 1);
+        EXPECT_EQ(font.charh, 7);
+        EXPECT_EQ(font.maxw, 5);
+        EXPECT_EQ(font.hspacing, 0);
+        EXPECT_EQ(font.vspacing, 6 - 7);  // the line height is ascent + descent
+        EXPECT_EQ(font.name, u"Tiny");
+        EXPECT_EQ(font.author, u"Drawn for the tests");
+        EXPECT_EQ(font.charw['A'], 6);
+        EXPECT_EQ(font.charw['j'], 4);
+        EXPECT_EQ(font.charw[0xE9], 5);
+        EXPECT_EQ(imported.missing.size(), 253u);
+        EXPECT_EQ(font.charw['B'], 0);
+        EXPECT_EQ(std::count(imported.missing.begin(), imported.missing.end(), 'B'), 1);
+
+        for (const BdfGlyph& g : TINY_GLYPHS) {
+            const PixelBuffer& frame = *font.image->Frame(g.code);
+            const int h = static_cast<int>(g.rows.size());
+            // The glyph's top row lies h + yoff rows above the baseline.
+            const int left = imported.origin_x + g.xoff, top = font.base - (h + g.yoff);
+            for (int y = 0; y < 7; ++y) {
+                for (int x = 0; x < 5; ++x) {
+                    const int j = x - left, k = y - top;
+                    const bool ink =
+                        j >= 0 && k >= 0 && k < h && j < static_cast<int>(g.rows[0].size()) &&
+                        g.rows[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)] == '#';
+                    ASSERT_EQ(frame.GetPixel(x, y), ink ? 0xFFFFFFFFu : 0u)
+                        << "code " << g.code << " pixel " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
+    const std::string tiny = WriteFile("tiny.bdf", Bdf("ISO10646", 4, 2, TINY_GLYPHS));
+    const std::string wide =
+        WriteFile("wide.bdf", Bdf("ISO10646", 4, 2, {{'-', 1030, 0, 0, {std::string(1030, '#')}}}));
+    const std::string koi = WriteFile("koi.bdf", Bdf("KOI8", 4, 2, TINY_GLYPHS));
+    const std::string text = WriteFile("text.ttf", "This is not a font.\n");
+    const std::string nowhere = (TempDir() / "no-such.ttf").string();
+    const struct Case {
+        std::string path;
+        int size;
+        std::string message;
+    } cases[] = {
+        {DEJAVU, 0, "the size must be from 1 to 256 pixels, not 0"},
+        {DEJAVU, -3, "the size must be from 1 to 256 pixels, not -3"},
+        {DEJAVU, MAX_IMPORT_SIZE + 1, "the size must be from 1 to 256 pixels, not 257"},
+        {nowhere, 12, "cannot read " + nowhere + ": No such file or directory"},
+        {TempDir().string(), 12, "cannot read " + TempDir().string() + ": Is a directory"},
+        {text, 12, text + " is not a font FreeType can read ("},
+        {FIXED_9X15, 12,
+         FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels"},
+        {tiny, 11, " is a bitmap font without a 11-pixel size; it has 10 pixels"},
+        {koi, 10, koi + " has no Unicode character map"},
+        {wide, 10,
+         "at 10 pixels the glyphs of " + wide +
+             " need a cell of 1030 by 6 pixels; a font record holds at most 1024 by 1024"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        FontImportOptions options;
+        options.size = c.size;
+        try {
+            ImportFont(c.path, options);
+            ADD_FAILURE() << "imported";
+        } catch (const FontImportError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tocklet
