@@ -62,7 +62,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     if (args.out_path.empty()) {
         throw UsageError(
             "usage: tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] "
-            "[--at X,Y] [--level N] [--engine] [--max-pixels N] (or --list [--names])");
+            "[--at X,Y] [--level N] [--engine] (or --list [--names])");
     }
     if (args.strength < 0) {
         throw UsageError("--strength must be 0 or more, not " + std::to_string(args.strength));

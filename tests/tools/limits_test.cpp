@@ -147,7 +147,11 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "standard input is 16384 \u00d7 16384 (268435456 pixels), " + budget},
         // Within a raised budget, the sizes are compared before either image is decoded.
         {blend, "normal zero.png small.png out.png --max-pixels 300000000", 2,
-         "the images differ in size: zero.png is 16384x16384, small.png is 4x4"},
+         "the images differ in size: zero.png is 16384x16384, small.png is 4x4 (--at X,Y "
+         "places one of any size)"},
+        // --at lets the sizes differ, never the budget.
+        {blend, "normal zero.png small.png out.png --at 1,1", 1,
+         "zero.png is 16384 \u00d7 16384 (268435456 pixels), " + budget},
         {blend, "normal small.png small.png out.png --max-pixels 15", 1,
          "small.png is 4 \u00d7 4 (16 pixels), over the limit of 15 pixels (--max-pixels)"},
         {blend, "normal claim.png small.png out.png", 1,
@@ -167,6 +171,10 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "the canvas is 200 \u00d7 200 (40000 pixels), over the limit of 20000 pixels "
          "(--max-pixels)"},
         {font, "info claim.png", 1, "claim.png: Failed to read font"},
+        // The character map of the built-in font (cells of 8 by 7) is larger than its sheet.
+        {font, "sheet builtin out.png --max-pixels 14336", 1,
+         "the character map is 257 \u00d7 321 (82497 pixels), over the limit of 14336 pixels "
+         "(--max-pixels)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -182,6 +190,11 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
     EXPECT_NE(r.err.find("--max-pixels"), std::string::npos) << r.err;
     r = Tool(blend, "normal small.png small.png out.png --max-pixels 16");
     EXPECT_EQ(r.status, 0) << r.err;
+    // Within the budget, --at places an image of another size.
+    Put(dir_ / "tiny.png", ZeroPng(2, 2, 6, 4));
+    r = Tool(blend, "normal tiny.png small.png placed.png --at 3,3 --max-pixels 16");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "placed.png"));
 
     // A sheet at the bound decodes within the same address space; one pixel wider is refused.
     const std::size_t sheet_end = record.find("IEND") + 8;
