@@ -2,11 +2,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -116,16 +118,38 @@ void ReadAhead(CallContext* ctx) {
     }
 }
 
+// "image is W × H, over the limit of MW × MH".
+std::string SizeOverLimit(uint32_t width, uint32_t height, uint32_t max_width,
+                          uint32_t max_height) {
+    return "image is " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
+           ", over the limit of " + std::to_string(max_width) + " \u00d7 " +
+           std::to_string(max_height);
+}
+
+// The reason an image of this size is over `limits`, or "" when it is within them.
+std::string OverLimits(uint32_t width, uint32_t height, const PNGLimits& limits) {
+    const uint32_t max_width = std::min(limits.max_width, PNG_MAX_WIDTH);
+    const uint32_t max_height = std::min(limits.max_height, PNG_MAX_HEIGHT);
+    if (width > max_width || height > max_height) {
+        return SizeOverLimit(width, height, max_width, max_height);
+    }
+    const uint64_t pixels = uint64_t{width} * height;
+    if (limits.max_pixels != 0 && pixels > limits.max_pixels) {
+        return "image is " + std::to_string(width) + " \u00d7 " + std::to_string(height) + " (" +
+               std::to_string(pixels) + " pixels), over the limit of " +
+               std::to_string(limits.max_pixels) + " pixels";
+    }
+    return "";
+}
+
 // Reports what libpng said when it stopped a call; a header that libpng refused and that claims
-// more than the size bounds is TooLarge, with the sizes.
-void ReportLibpng(CodecError* error, const CallContext& ctx) {
+// more than the size bounds is TooLarge, with the sizes and the bounds of the call.
+void ReportLibpng(CodecError* error, const CallContext& ctx, const PNGLimits& limits) {
     if (ctx.ahead_size == 16 && std::strcmp(ctx.message, "Invalid IHDR data") == 0) {
-        const uint32_t width = BigEndian32(ctx.ahead + 8), height = BigEndian32(ctx.ahead + 12);
-        if (width > PNG_MAX_WIDTH || height > PNG_MAX_HEIGHT) {
-            Report(error, CodecFault::TooLarge,
-                   "image is " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
-                       ", over the limit of " + std::to_string(PNG_MAX_WIDTH) + " \u00d7 " +
-                       std::to_string(PNG_MAX_HEIGHT));
+        const std::string over =
+            OverLimits(BigEndian32(ctx.ahead + 8), BigEndian32(ctx.ahead + 12), limits);
+        if (!over.empty()) {
+            Report(error, CodecFault::TooLarge, over);
             return;
         }
     }
@@ -157,46 +181,32 @@ bool Encode(CallContext* ctx, png_bytepp rows, png_uint_32 width, png_uint_32 he
     return true;
 }
 
-// Decoded images up to this many bytes are decoded straight into the new pixel buffer, which is
-// allocated once the header is known. Larger ones are decoded into rows allocated as their data
-// arrives and copied at the end, so that a small file claiming a large image costs no more
-// memory than the data it really holds.
-constexpr std::size_t DIRECT_DECODE_BYTES = 16u << 20;
-
-// libpng's read state and the rows being decoded, for one ReadPNG call. It is filled by the
-// two decoding steps below and released, rows included, however the call ends.
+// libpng's read state for one read, released however the read ends.
 struct ReadState {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    // After the header, with the read transforms applied.
+    // As the header announces them.
     png_uint_32 width = 0;
     png_uint_32 height = 0;
+    // After the read transforms.
     int bit_depth = 0;
     int colour_type = 0;
     std::size_t row_bytes = 0;
     int passes = 1;
-    // One pointer per row: into the pixel buffer, or to rows of our own (owns_rows).
-    std::vector<png_bytep> rows;
-    bool owns_rows = false;
 
     ReadState() = default;
     ReadState(const ReadState&) = delete;
     ReadState& operator=(const ReadState&) = delete;
     ~ReadState() {
-        if (owns_rows) {
-            for (png_bytep row : rows) {
-                std::free(row);
-            }
-        }
         if (png != nullptr) png_destroy_read_struct(&png, &info, nullptr);
     }
 };
 
 enum class Step { Done, Failed, CannotCreate };
 
-// Creates libpng's read state and reads everything up to the image data (the 8 signature bytes
+// Creates libpng's read state and reads every chunk before the image data (the 8 signature bytes
 // are already consumed). On Failed, ctx->pending may hold the stream's exception.
-Step ReadHeader(CallContext* ctx, ReadState* s) {
+Step ReadInfo(CallContext* ctx, ReadState* s) {
     s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, ctx, OnError, OnWarning);
     if (s->png == nullptr) return Step::CannotCreate;
     s->info = png_create_info_struct(s->png);
@@ -207,29 +217,41 @@ Step ReadHeader(CallContext* ctx, ReadState* s) {
     png_set_sig_bytes(s->png, 8);
     png_set_read_fn(s->png, ctx, OnRead);
     png_read_info(s->png, s->info);
+    s->width = png_get_image_width(s->png, s->info);
+    s->height = png_get_image_height(s->png, s->info);
+    return Step::Done;
+}
+
+// Sets the read transforms and reads the decoded form of the image they give.
+Step SetTransforms(ReadState* s) {
+    if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
     // 16-bit samples to 8 bits; palettes, low bit depths and transparency chunks expanded.
     png_set_strip_16(s->png);
     png_set_expand(s->png);
+    // Grey with alpha has no pixel format of its own: libpng spreads the grey over red, green
+    // and blue, so every form decodes straight into an RGBA 32 buffer.
+    const png_byte colour_type = png_get_color_type(s->png, s->info);
+    if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ||
+        (colour_type == PNG_COLOR_TYPE_GRAY && png_get_valid(s->png, s->info, PNG_INFO_tRNS))) {
+        png_set_gray_to_rgb(s->png);
+    }
     s->passes = png_set_interlace_handling(s->png);
     png_read_update_info(s->png, s->info);
-    png_get_IHDR(s->png, s->info, &s->width, &s->height, &s->bit_depth, &s->colour_type, nullptr,
-                 nullptr, nullptr);
+    png_uint_32 width = 0, height = 0;
+    png_get_IHDR(s->png, s->info, &width, &height, &s->bit_depth, &s->colour_type, nullptr, nullptr,
+                 nullptr);
     s->row_bytes = png_get_rowbytes(s->png, s->info);
     return Step::Done;
 }
 
-// Reads the image data into s->rows, then the rest of the file up to and including IEND. Rows
-// of our own are allocated when their first pixels arrive.
-Step ReadImage(ReadState* s) {
+// Reads the image data into `rows` (one pointer per row), then the rest of the file up to and
+// including IEND.
+Step ReadRows(ReadState* s, png_bytepp rows) {
     if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
     for (int pass = 0; pass < s->passes; ++pass) {
         for (png_uint_32 y = 0; y < s->height; ++y) {
-            if (s->rows[y] == nullptr && (s->passes == 1 || PNG_ROW_IN_INTERLACE_PASS(y, pass))) {
-                s->rows[y] = static_cast<png_bytep>(std::malloc(s->row_bytes));
-                if (s->rows[y] == nullptr) png_error(s->png, "Out of memory for image rows");
-            }
             // libpng only writes into rows that have pixels in this pass.
-            png_read_row(s->png, s->rows[y], nullptr);
+            png_read_row(s->png, rows[y], nullptr);
         }
     }
     png_read_end(s->png, s->info);
@@ -246,7 +268,6 @@ bool FormatOf(int colour_type, PixelFormat* format) {
             *format = PixelFormat::RGB24;
             return true;
         case PNG_COLOR_TYPE_RGB_ALPHA:
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
             *format = PixelFormat::RGBA32;
             return true;
         default:
@@ -254,30 +275,138 @@ bool FormatOf(int colour_type, PixelFormat* format) {
     }
 }
 
-// Copies decoded rows of our own into a new pixel buffer of `format`.
-std::shared_ptr<PixelBuffer> CopyRows(const ReadState& s, PixelFormat format) {
-    const int width = static_cast<int>(s.width), height = static_cast<int>(s.height);
-    auto pixels = PixelBuffer::Create(width, height, format, 4);
-    if (s.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        // Two bytes per pixel, grey then alpha: grey goes to red, green and blue.
-        for (int y = 0; y < height; ++y) {
-            const png_byte* in = s.rows[y];
-            uint8_t* out = pixels->Row(y);
-            for (int x = 0; x < width; ++x, in += 2, out += 4) {
-                out[0] = out[1] = out[2] = in[0];
-                out[3] = in[1];
-            }
-        }
-    } else {
-        const std::size_t row_bytes = static_cast<std::size_t>(width) * BytesPerPixel(format);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(pixels->Row(y), s.rows[y], row_bytes);
-        }
+}  // namespace
+
+// Everything one PNGReader holds between its two steps.
+struct PNGReader::State {
+    enum class Phase { Start, Header, Finished };
+
+    State(std::shared_ptr<Stream> s, const PNGLimits& l) : stream(std::move(s)), limits(l) {
+        if (stream) ctx.emplace(*stream);
     }
-    return pixels;
+
+    // Records a failure: this and every later call answers with it.
+    void Fail(CodecFault fault, const std::string& message) {
+        phase = Phase::Finished;
+        failure = CodecError(fault, message);
+    }
+
+    std::shared_ptr<Stream> stream;
+    PNGLimits limits;
+    std::optional<CallContext> ctx;
+    ReadState read;
+    Phase phase = Phase::Start;
+    PNGHeader header;
+    bool known_format = false;
+    CodecError failure;  // what later calls answer once the reader is finished
+};
+
+PNGReader::PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits)
+    : state_(std::make_unique<State>(std::move(stream), limits)) {}
+
+PNGReader::~PNGReader() = default;
+
+std::optional<PNGHeader> PNGReader::ReadHeader(CodecError* error) {
+    State& st = *state_;
+    if (st.phase == State::Phase::Header) {
+        Report(error, CodecFault::None, "");
+        return st.header;
+    }
+    if (st.phase == State::Phase::Finished) {
+        if (error) *error = st.failure;
+        return std::nullopt;
+    }
+    // Until this step ends normally, a throw leaves the reader finished.
+    st.phase = State::Phase::Finished;
+    st.failure = CodecError(CodecFault::Invalid, "the stream failed in an earlier read");
+    if (!st.stream) {
+        st.Fail(CodecFault::NoInput, "no stream");
+        if (error) *error = st.failure;
+        return std::nullopt;
+    }
+
+    png_byte signature[8];
+    st.stream->ReadExact(signature, sizeof signature);
+    if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        st.stream->Close();
+        st.Fail(CodecFault::NotPng, "not a PNG image");
+        if (error) *error = st.failure;
+        return std::nullopt;
+    }
+
+    CallContext& ctx = *st.ctx;
+    ReadAhead(&ctx);
+    Step step = ReadInfo(&ctx, &st.read);
+    std::string over;
+    if (step == Step::Done) {
+        // Checked before libpng allocates its rows and before any image memory.
+        over = OverLimits(st.read.width, st.read.height, st.limits);
+        if (over.empty()) step = SetTransforms(&st.read);
+    }
+    if (!over.empty()) {
+        st.Fail(CodecFault::TooLarge, over);
+    } else if (step == Step::Failed) {
+        if (ctx.pending) std::rethrow_exception(ctx.pending);
+        CodecError reported;
+        ReportLibpng(&reported, ctx, st.limits);
+        st.Fail(reported.fault(), reported.what());
+    } else if (step == Step::CannotCreate) {
+        st.stream->Close();
+        st.Fail(CodecFault::Invalid, "libpng could not start a decoder");
+    }
+    if (!over.empty() || step != Step::Done) {
+        if (error) *error = st.failure;
+        return std::nullopt;
+    }
+
+    PixelFormat format = PixelFormat::RGBA32;
+    st.known_format = st.read.bit_depth == 8 && FormatOf(st.read.colour_type, &format);
+    st.header = {static_cast<int>(st.read.width), static_cast<int>(st.read.height), format};
+    st.phase = State::Phase::Header;
+    Report(error, CodecFault::None, "");
+    return st.header;
 }
 
-}  // namespace
+std::shared_ptr<PixelBuffer> PNGReader::ReadImage(CodecError* error) {
+    State& st = *state_;
+    if (st.phase == State::Phase::Start && !ReadHeader(error)) return nullptr;
+    if (st.phase == State::Phase::Finished) {
+        if (error) *error = st.failure;
+        return nullptr;
+    }
+    st.phase = State::Phase::Finished;
+    st.failure = CodecError(CodecFault::Invalid, "the image was already read");
+    // Rows go straight into the new buffer. Its pages cost memory only as rows arrive, so a
+    // small file that claims a large image costs no more than the data it really holds.
+    std::shared_ptr<PixelBuffer> pixels;
+    std::vector<png_bytep> rows(st.read.height);
+    std::vector<png_byte> scratch;
+    if (st.known_format) {
+        pixels = PixelBuffer::Create(st.header.width, st.header.height, st.header.format, 4);
+        for (png_uint_32 y = 0; y < st.read.height; ++y) {
+            rows[y] = pixels->Row(static_cast<int>(y));
+        }
+    } else {
+        // A form no pixel format holds is read to its end through one row, then dropped.
+        scratch.resize(st.read.row_bytes);
+        for (png_bytep& row : rows)
+            row = scratch.data();
+    }
+
+    if (ReadRows(&st.read, rows.data()) == Step::Failed) {
+        if (st.ctx->pending) std::rethrow_exception(st.ctx->pending);
+        ReportLibpng(error, *st.ctx, st.limits);
+        return nullptr;
+    }
+    if (!st.known_format) {
+        Report(error, CodecFault::Unsupported,
+               "no pixel format for colour type " + std::to_string(st.read.colour_type) + " at " +
+                   std::to_string(st.read.bit_depth) + " bits");
+        return nullptr;
+    }
+    Report(error, CodecFault::None, "");
+    return pixels;
+}
 
 int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
              int level) {
@@ -343,65 +472,12 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream) {
 }
 
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, CodecError* error) {
-    if (!stream) {
-        Report(error, CodecFault::NoInput, "no stream");
-        return nullptr;
-    }
+    return ReadPNG(stream, PNGLimits{}, error);
+}
 
-    png_byte signature[8];
-    stream->ReadExact(signature, sizeof signature);
-    if (png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        stream->Close();
-        Report(error, CodecFault::NotPng, "not a PNG image");
-        return nullptr;
-    }
-
-    CallContext ctx(*stream);
-    ReadAhead(&ctx);
-    ReadState state;
-    switch (ReadHeader(&ctx, &state)) {
-        case Step::Done:
-            break;
-        case Step::Failed:
-            if (ctx.pending) std::rethrow_exception(ctx.pending);
-            ReportLibpng(error, ctx);
-            return nullptr;
-        case Step::CannotCreate:
-            stream->Close();
-            Report(error, CodecFault::Invalid, "libpng could not start a decoder");
-            return nullptr;
-    }
-
-    PixelFormat format = PixelFormat::RGBA32;
-    const bool known = state.bit_depth == 8 && FormatOf(state.colour_type, &format);
-    const bool direct = known && state.colour_type != PNG_COLOR_TYPE_GRAY_ALPHA &&
-                        state.row_bytes * state.height <= DIRECT_DECODE_BYTES;
-    std::shared_ptr<PixelBuffer> pixels;
-    state.rows.assign(state.height, nullptr);
-    if (direct) {
-        pixels = PixelBuffer::Create(static_cast<int>(state.width), static_cast<int>(state.height),
-                                     format, 4);
-        for (png_uint_32 y = 0; y < state.height; ++y) {
-            state.rows[y] = pixels->Row(static_cast<int>(y));
-        }
-    } else {
-        state.owns_rows = true;
-    }
-
-    if (ReadImage(&state) == Step::Failed) {
-        if (ctx.pending) std::rethrow_exception(ctx.pending);
-        ReportLibpng(error, ctx);
-        return nullptr;
-    }
-    // An image in a form the pixel buffers do not have is read to its end, then dropped.
-    if (!known) {
-        Report(error, CodecFault::Unsupported,
-               "no pixel format for colour type " + std::to_string(state.colour_type) + " at " +
-                   std::to_string(state.bit_depth) + " bits");
-        return nullptr;
-    }
-    Report(error, CodecFault::None, "");
-    return direct ? pixels : CopyRows(state, format);
+std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, const PNGLimits& limits,
+                                     CodecError* error) {
+    return PNGReader(stream, limits).ReadImage(error);
 }
 
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level) {

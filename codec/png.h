@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -43,13 +44,31 @@ inline constexpr uint32_t PNG_MAX_HEIGHT = 16384;
 // row by row and is not subject to it.
 inline constexpr std::size_t PNG_MAX_CHUNK_BYTES = 1u << 20;
 
+// Bounds one read applies to the image its header announces, checked before any image memory is
+// allocated. They can only narrow the codec's own bounds above: a width or height over
+// PNG_MAX_WIDTH or PNG_MAX_HEIGHT is refused whatever they say.
+struct PNGLimits {
+    uint32_t max_width = PNG_MAX_WIDTH;
+    uint32_t max_height = PNG_MAX_HEIGHT;
+    // Largest width × height; 0 = none beyond the width and height bounds.
+    uint64_t max_pixels = 0;
+};
+
+// What a PNG's header announces, in the terms of the pixel buffer a read gives: its size, and the
+// format chosen from the colour type as described at the top.
+struct PNGHeader {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::RGBA32;
+};
+
 // What kind of failure a CodecError reports.
 enum class CodecFault {
     None,         // no failure: the call succeeded
     NoInput,      // the stream or the pixel buffer is none
     NotPng,       // the data does not start with the PNG signature
     Invalid,      // libpng refused the data or the image; the message gives libpng's reason
-    TooLarge,     // the image is wider or higher than PNG_MAX_WIDTH or PNG_MAX_HEIGHT
+    TooLarge,     // the image is over PNG_MAX_WIDTH, PNG_MAX_HEIGHT or the read's PNGLimits
     Unsupported,  // a valid PNG in a form no pixel format holds
     Unencodable,  // a value the encoding cannot store (stream helpers)
     File,         // a file could not be written; the message is the system's reason
@@ -90,6 +109,37 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream);
 // The same, and when it returns nullptr, `*error` (if not null) says why (NoInput, NotPng,
 // Invalid, TooLarge or Unsupported); on success `*error` is reset to fault None.
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, CodecError* error);
+// The same within `limits`: an image over them is refused as TooLarge, from its header, before
+// any image memory is allocated ("image is 5000 × 4000 (20000000 pixels), over the limit of
+// 1000000 pixels"; "image is 300 × 20, over the limit of 16 × 16").
+std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, const PNGLimits& limits,
+                                     CodecError* error);
+
+// One PNG read in two steps, so that a caller can look at the header, and at other images'
+// headers, before deciding to decode: ReadHeader reads the signature and every chunk before the
+// image data; ReadImage decodes the rest, straight into the new pixel buffer, so the peak memory
+// of a read is about one image. Together they behave exactly as ReadPNG with the same limits:
+// the same results, the same faults, the same stream position, StreamReadError thrown when the
+// stream ends early. Dropping the reader after ReadHeader decodes nothing.
+class PNGReader {
+  public:
+    explicit PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits = {});
+    ~PNGReader();
+    PNGReader(const PNGReader&) = delete;
+    PNGReader& operator=(const PNGReader&) = delete;
+
+    // The header, or none with `*error` (if not null) saying why: NoInput, NotPng (the stream
+    // is then closed), Invalid, TooLarge. A second call returns the first one's answer.
+    std::optional<PNGHeader> ReadHeader(CodecError* error = nullptr);
+    // The image (reading the header first if that was not done), or nullptr with `*error` (if
+    // not null) saying why, with the faults of ReadHeader and Invalid or Unsupported. Once it
+    // has answered, or a read has thrown, later calls give nullptr with fault Invalid.
+    std::shared_ptr<PixelBuffer> ReadImage(CodecError* error = nullptr);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Saves `pixels` as a PNG file at `path` (created, or replaced), with the same settings as
 // WritePNG, through the platform's file writer (platform/file_writer.h): whole or not at all,

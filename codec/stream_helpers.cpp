@@ -48,9 +48,14 @@ int WriteIntArrayPNG(const std::shared_ptr<Stream>& stream, const std::vector<in
 }
 
 std::vector<int32_t> ReadIntArrayPNG(const std::shared_ptr<Stream>& stream) {
+    return ReadIntArrayPNG(stream, PNGLimits{});
+}
+
+std::vector<int32_t> ReadIntArrayPNG(const std::shared_ptr<Stream>& stream,
+                                     const PNGLimits& limits) {
     RequireStream(stream, "Cannot read integer array");
     CodecError error;
-    auto pixels = ReadPNG(stream, &error);
+    auto pixels = ReadPNG(stream, limits, &error);
     if (!pixels) {
         throw CodecError(
             error.fault(),

@@ -38,6 +38,10 @@ int WriteIntArrayPNG(const std::shared_ptr<Stream>& stream, const std::vector<in
 // when the signature is wrong, as ReadPNG does); StreamReadError when the stream ends inside
 // the image.
 std::vector<int32_t> ReadIntArrayPNG(const std::shared_ptr<Stream>& stream);
+// The same within `limits` (codec/png.h): an image over them is refused from its header with a
+// CodecError (TooLarge) before its pixels are allocated.
+std::vector<int32_t> ReadIntArrayPNG(const std::shared_ptr<Stream>& stream,
+                                     const PNGLimits& limits);
 
 // Writes `text` as an inverted string; returns 0. Characters keep only their low 8 bits. Throws
 // CodecError, with nothing written, for a character whose low 8 bits are 255 (Unencodable: it

@@ -76,7 +76,11 @@ int32_t Font::Export(std::u16string_view path) const {
 }
 
 void ExportFontFiles(const Font& font, std::u16string_view path) {
-    const std::string base_path = TextToUtf8(StripExtension(path));
+    ExportFontFiles(font, TextToUtf8(path));
+}
+
+void ExportFontFiles(const Font& font, std::string_view path) {
+    const std::string base_path = StripExtension(path);
     WriteExport(font, base_path + ".dat", base_path + ".png", font.constructpixmap());
 }
 

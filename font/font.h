@@ -28,12 +28,28 @@
 namespace tocklet {
 
 // Raised by Font::Read for a record it cannot use: an unknown magic, a sheet field that holds no
-// decodable image or one too small for 16 by 16 non-empty cells, or a width table that is not
-// 256 entries.
+// decodable image, one too small for 16 by 16 non-empty cells or over the size bounds below, or a
+// width table that is not 256 entries. what() is always "Failed to read font"; reason() says
+// why where an image was refused ("glyph sheet: image is 16384 × 16384, over the limit of
+// 2048 × 2048"), and is empty otherwise.
 class FontReadError : public std::runtime_error {
   public:
     FontReadError() : std::runtime_error("Failed to read font") {}
+    explicit FontReadError(const std::string& reason) : FontReadError() {
+        reason_ = std::runtime_error(reason);
+    }
+    const char* reason() const { return reason_.what(); }
+
+  private:
+    std::runtime_error reason_{""};  // copied without throwing, as an exception must be
 };
+
+// Largest glyph sheet, in pixels each way, that Font::Read decodes: 16 cells of up to 128 by 128
+// pixels per side. Glyph sources stop at cells of 64, and the clock's font has cells of 8 by 7;
+// twice the largest source leaves room for fonts made elsewhere. At the bound a read costs about
+// 32 MB (the sheet, then its 256 frames), so a small record claiming a large sheet stays under
+// 64 MB; a larger one is refused from the sheet's header before anything is allocated.
+inline constexpr uint32_t FONT_MAX_SHEET = 16 * 128;
 
 // Raised by Font::Write and Font::Export when they cannot produce their output; the message
 // names what failed (and the path, for files).
@@ -115,9 +131,15 @@ class Font {
 
     // Reads one .ift record ("gont", or the older "font" without base and top) and leaves the
     // stream just after it. Throws FontReadError for an unknown magic, a sheet that is not an
-    // image or is under 16 pixels wide or high (its cells would be empty), or a width table that
-    // is not 256 entries; StreamReadError for a record cut short. Nothing else.
+    // image, is under 16 pixels wide or high (its cells would be empty) or over FONT_MAX_SHEET
+    // either way, or a width table that is not 256 entries; StreamReadError for a record cut short.
+    // Nothing else.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream);
+    // The same, also refusing a sheet of more than `max_sheet_pixels` pixels (0 = no bound but
+    // FONT_MAX_SHEET) with FontReadError, before decoding it. The width table, always 16 by 16
+    // pixels, is refused from its header when it claims to be larger.
+    static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream,
+                                      uint64_t max_sheet_pixels);
 
     // Writes <path without extension>.png (the sheet, level 5; skipped when the font has no
     // sheet or the file cannot be written) and <path without extension>.dat (the metrics file);
@@ -159,5 +181,8 @@ int32_t FontTextWidth(std::u16string_view text, const std::shared_ptr<Font>& fon
 // without a sheet writes the .dat alone, as Export does.) Throws FontWriteError naming the file
 // and the system's reason; no temporary is left behind.
 void ExportFontFiles(const Font& font, std::u16string_view path);
+// The same for a path given as the system's bytes (a file name from the command line), which
+// need not be UTF-8: the file names keep every byte of it.
+void ExportFontFiles(const Font& font, std::string_view path);
 
 }  // namespace tocklet

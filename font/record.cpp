@@ -11,14 +11,20 @@ namespace {
 constexpr uint32_t MAGIC_GONT = 0x746E6F67;  // "gont"
 constexpr uint32_t MAGIC_FONT = 0x746E6F66;  // "font", older records without base and top
 
-// Runs one of the image decoders on a record's field. A record cut short keeps the stream's
-// own error; anything else that makes the field unreadable is a font that cannot be read.
+// The width table's image: 256 entries are 16 by 16 pixels, so its header may claim no more.
+constexpr PNGLimits WIDTH_TABLE_LIMITS{16, 16, 0};
+
+// Runs one of the image decoders on the record's `field`. A record cut short keeps the stream's
+// own error; anything else that makes the field unreadable is a font that cannot be read, with
+// the codec's reason where it gave one.
 template <class Decode>
-auto DecodeField(Decode decode) {
+auto DecodeField(const char* field, Decode decode) {
     try {
         return decode();
     } catch (const StreamReadError&) {
         throw;
+    } catch (const CodecError& e) {
+        throw FontReadError(std::string(field) + ": " + e.what());
     } catch (const std::runtime_error&) {
         throw FontReadError();
     }
@@ -60,6 +66,10 @@ int32_t Font::Write(const std::shared_ptr<Stream>& stream) const {
 }
 
 std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream) {
+    return Read(stream, 0);
+}
+
+std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t max_sheet_pixels) {
     const uint32_t magic = stream->ReadU32();
     if (magic != MAGIC_GONT && magic != MAGIC_FONT) throw FontReadError();
     const bool has_metrics = magic == MAGIC_GONT;
@@ -70,10 +80,14 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream) {
     }
 
     auto font = std::make_shared<Font>();
-    const std::shared_ptr<PixelBuffer> sheet = DecodeField([&] { return ReadPNG(stream); });
+    const PNGLimits sheet_limits{FONT_MAX_SHEET, FONT_MAX_SHEET, max_sheet_pixels};
+    CodecError error;
+    const std::shared_ptr<PixelBuffer> sheet =
+        DecodeField("glyph sheet", [&] { return ReadPNG(stream, sheet_limits, &error); });
+    if (!sheet) throw FontReadError(std::string("glyph sheet: ") + error.what());
     // A sheet under 16 pixels either way has empty cells: it holds no glyphs, and its font could
     // never be written again.
-    if (!sheet || sheet->width() < 16 || sheet->height() < 16) throw FontReadError();
+    if (sheet->width() < 16 || sheet->height() < 16) throw FontReadError();
     font->image = Image::Cut(*sheet, sheet->width() / 16, sheet->height() / 16, 16, 256, 0);
     font->name = ReadInvertedString(stream);
     font->author = ReadInvertedString(stream);
@@ -84,7 +98,8 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream) {
     font->hspacing = stream->ReadI32();
     font->vspacing = stream->ReadI32();
     stream->ReadU8();
-    const std::vector<int32_t> widths = DecodeField([&] { return ReadIntArrayPNG(stream); });
+    const std::vector<int32_t> widths =
+        DecodeField("width table", [&] { return ReadIntArrayPNG(stream, WIDTH_TABLE_LIMITS); });
     if (widths.size() != font->charw.size()) throw FontReadError();
     std::copy(widths.begin(), widths.end(), font->charw.begin());
     return font;

@@ -25,9 +25,10 @@
 namespace tocklet {
 
 // The largest glyph cell, in either direction, that a .ift record can hold: its sheet of 16 by
-// 16 cells must stay within the sizes the PNG reader accepts.
-inline constexpr int MAX_GLYPH_CELL =
-    static_cast<int>(std::min(PNG_MAX_WIDTH, PNG_MAX_HEIGHT) / 16);
+// 16 cells must stay within what Font::Read decodes (FONT_MAX_SHEET each way, itself within the
+// sizes the PNG reader accepts), so that every record built is one that reads back.
+inline constexpr int MAX_GLYPH_CELL = static_cast<int>(FONT_MAX_SHEET / 16);
+static_assert(FONT_MAX_SHEET <= std::min(PNG_MAX_WIDTH, PNG_MAX_HEIGHT));
 
 // A cell size or a glyph the builder cannot place; what() says which and why, naming the
 // character code: "code 65: its 9 by 7 pixels at (0, 0) do not fit in the 8 by 7 cell".

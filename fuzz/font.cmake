@@ -2,6 +2,7 @@
 tocklet_add_fuzzer(NAME font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/font_read.cpp LIBS tocklet_font)
 
 # The glyph-source reader of `tocklet-font build`: seeds are small sources, one with every
-# setting, a refused one and the start of the built-in font's source (fuzz/corpus/glyph_source).
+# setting, refused and cut-short ones, CRLF line ends, the widest cells and the start of the
+# built-in font's source (fuzz/corpus/glyph_source).
 tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_source.cpp
                    LIBS tocklet_font)

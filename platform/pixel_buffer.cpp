@@ -1,6 +1,8 @@
 #include "tocklet/platform/pixel_buffer.h"
 
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +15,13 @@ PixelBuffer::PixelBuffer(int width, int height, PixelFormat format, int alignmen
       format_(format),
       alignment_(alignment),
       pitch_(pitch),
-      bytes_(pitch * static_cast<std::size_t>(height)) {}
+      bytes_(static_cast<uint8_t*>(std::calloc(pitch * static_cast<std::size_t>(height), 1))) {
+    if (!bytes_ && pitch * static_cast<std::size_t>(height) > 0) throw std::bad_alloc();
+}
+
+void PixelBuffer::FreeBytes::operator()(uint8_t* bytes) const {
+    std::free(bytes);
+}
 
 std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFormat format,
                                                  int alignment) {

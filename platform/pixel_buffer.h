@@ -50,10 +50,10 @@ class PixelBuffer {
     // Bytes from the start of one row to the start of the next.
     std::size_t pitch() const { return pitch_; }
 
-    uint8_t* data() { return bytes_.data(); }
-    const uint8_t* data() const { return bytes_.data(); }
-    uint8_t* Row(int y) { return bytes_.data() + static_cast<std::size_t>(y) * pitch_; }
-    const uint8_t* Row(int y) const { return bytes_.data() + static_cast<std::size_t>(y) * pitch_; }
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    uint8_t* Row(int y) { return bytes_.get() + static_cast<std::size_t>(y) * pitch_; }
+    const uint8_t* Row(int y) const { return bytes_.get() + static_cast<std::size_t>(y) * pitch_; }
     // Address of pixel (x, y). Coordinates are not checked: callers keep them inside.
     uint8_t* PixelAddress(int x, int y) {
         return Row(y) + static_cast<std::size_t>(x) * BytesPerPixel(format_);
@@ -152,7 +152,12 @@ class PixelBuffer {
     PixelFormat format_;
     int alignment_;
     std::size_t pitch_;
-    std::vector<uint8_t> bytes_;
+    // The pixels, from calloc: the system hands out zeroed pages that cost memory only once
+    // written, so a buffer that a decoder fills row by row grows with the rows that arrived.
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const;
+    };
+    std::unique_ptr<uint8_t[], FreeBytes> bytes_;
 };
 
 }  // namespace tocklet

@@ -122,13 +122,26 @@ std::u16string BytesToText(std::string_view bytes) {
     return out;
 }
 
-std::u16string StripExtension(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'/');
-    const std::size_t dot = path.rfind(u'.');
-    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) {
-        return std::u16string(path);
+namespace {
+
+template <class Char>
+std::basic_string<Char> StripExtensionOf(std::basic_string_view<Char> path) {
+    const std::size_t slash = path.rfind(Char('/'));
+    const std::size_t dot = path.rfind(Char('.'));
+    if (dot == path.npos || (slash != path.npos && dot < slash)) {
+        return std::basic_string<Char>(path);
     }
-    return std::u16string(path.substr(0, dot));
+    return std::basic_string<Char>(path.substr(0, dot));
+}
+
+}  // namespace
+
+std::u16string StripExtension(std::u16string_view path) {
+    return StripExtensionOf(path);
+}
+
+std::string StripExtension(std::string_view path) {
+    return StripExtensionOf(path);
 }
 
 std::size_t EditDistanceIgnoringCase(std::string_view a, std::string_view b) {

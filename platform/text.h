@@ -35,5 +35,7 @@ std::size_t EditDistanceIgnoringCase(std::string_view a, std::string_view b);
 // Removes the extension: the text from the last "." that follows the last "/" (with the dot).
 // A path without such a dot is returned whole.
 std::u16string StripExtension(std::u16string_view path);
+// The same for a path as the system's bytes, which need not be UTF-8: every byte passes through.
+std::string StripExtension(std::string_view path);
 
 }  // namespace tocklet

@@ -11,6 +11,7 @@
 
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/gl_draw2d.h"
+#include "tocklet/platform/lost_display.h"
 #include "tocklet/platform/pacer.h"
 #include "tocklet/platform/ticks.h"
 
@@ -157,6 +158,9 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
         SDL_Quit();
         throw;
     }
+    // Set after the back end has made its context: making one installs and restores X error
+    // handlers of its own.
+    EndOnLostDisplay();
 
     g_window.window = window;
     g_window.backend = std::move(backend);

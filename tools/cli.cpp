@@ -204,6 +204,22 @@ int Run(CLI::App& app, const std::function<int()>& body) {
     }
 }
 
+CLI::Option* AddMaxPixels(CLI::App& app, uint64_t& max_pixels) {
+    return app
+        .add_option("--max-pixels", max_pixels,
+                    "refuse any image of more than N pixels (width times height)")
+        ->check(CLI::Range(uint64_t{1}, uint64_t{1} << 62))
+        ->capture_default_str();
+}
+
+void CheckPixels(const std::string& name, int64_t width, int64_t height, uint64_t max_pixels) {
+    const auto pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (pixels <= max_pixels) return;
+    throw DataError(name + " is " + std::to_string(width) + " \u00d7 " + std::to_string(height) +
+                    " (" + std::to_string(pixels) + " pixels), over the limit of " +
+                    std::to_string(max_pixels) + " pixels (--max-pixels)");
+}
+
 std::string FileUrl(const std::string& path) {
     return path.starts_with('/') ? path : "./" + path;
 }

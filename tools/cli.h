@@ -7,6 +7,9 @@
 //   data error   one line on standard error, exit 1: a file that cannot be read or written
 //                (with the system's reason), input that is not what it should be
 //   "-"          standard input or output where a tool reads or writes one file
+//   --max-pixels the largest image, in pixels, that the tool reads or makes (default 100 million,
+//                like libpng's own fuzzing limits): a larger one is refused from its header,
+//                before it is decoded, with a message naming the limit
 //
 // Every message is escaped on its way out (Escape), so no byte from a file or an argument can
 // reach the terminal as a control sequence.
@@ -28,6 +31,16 @@ namespace tocklet::cli {
 
 inline constexpr int EXIT_DATA = 1;
 inline constexpr int EXIT_USAGE = 2;
+
+// The default of --max-pixels: 100 million pixels, 400 MB as RGBA.
+inline constexpr uint64_t DEFAULT_MAX_PIXELS = 100'000'000;
+
+// Adds --max-pixels N (1 or more) to `app`, stored in `max_pixels`.
+CLI::Option* AddMaxPixels(CLI::App& app, uint64_t& max_pixels);
+
+// Refuses, as a DataError, an image of `width` × `height` pixels over `max_pixels`: "<name> is
+// 12000 × 9000 (108000000 pixels), over the limit of 100000000 pixels (--max-pixels)".
+void CheckPixels(const std::string& name, int64_t width, int64_t height, uint64_t max_pixels);
 
 // A failure reported as one line with its exit status.
 class Failure : public std::runtime_error {

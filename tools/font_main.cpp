@@ -1,15 +1,15 @@
 // tocklet-font: inspect, measure, render, export, build, import and preview bitmap fonts from the
 // command line.
 //
-//   tocklet-font info FONT
-//   tocklet-font measure FONT TEXT [--box W,H,N] [--strict]
+//   tocklet-font info FONT [--max-pixels N]
+//   tocklet-font measure FONT TEXT [--box W,H,N] [--strict] [--max-pixels N]
 //   tocklet-font render FONT TEXT OUT.png [--box W,H,N] [--align left|right|center]
 //                [--colour AARRGGBB] [--mode NAME] [--canvas W,H] [--at X,Y] [--tight]
-//                [--strict] [--force]
-//   tocklet-font export FONT PATH
+//                [--strict] [--force] [--max-pixels N]
+//   tocklet-font export FONT PATH [--max-pixels N]
 //   tocklet-font build SOURCE OUT.ift
 //   tocklet-font import FONTFILE OUT.ift --size PX [--mono] [--name N] [--author A]
-//   tocklet-font sheet FONT OUT.png [--force]
+//   tocklet-font sheet FONT OUT.png [--force] [--max-pixels N]
 //
 // FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
 // naming a file is a file path, even one that starts like the "res:" scheme. The OUT of render
@@ -17,7 +17,9 @@
 // build's SOURCE and import's FONTFILE "-" for standard input. Every failure is one line on
 // standard error: exit status 2 for bad usage, 1 for a file or data error; output files are
 // written whole or not at all. Warnings (codes a font lacks, text the font cannot draw) are one
-// line each on standard error and leave the exit status 0.
+// line each on standard error and leave the exit status 0. --max-pixels bounds every image the
+// tool reads (a font's glyph sheet, refused from its header before it is decoded) or makes (the
+// canvas of render, the character map of sheet).
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
@@ -44,6 +46,7 @@
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_args.h"
 
 namespace tocklet {
 namespace {
@@ -51,9 +54,6 @@ namespace {
 using cli::DataError;
 using cli::FileUrl;
 using cli::UsageError;
-
-// The largest canvas render makes, to refuse a mistyped size before allocating gigabytes.
-constexpr int MAX_CANVAS = 16384;
 
 std::string Narrow(std::u16string_view text) {
     return TextToUtf8(text);
@@ -64,7 +64,9 @@ std::string Narrow(std::u16string_view text) {
 // argument such as /dev/zero is refused instead of read until memory runs out.
 constexpr std::size_t MAX_GLYPH_SOURCE = 16 << 20;
 
-std::shared_ptr<Font> LoadFont(const std::string& which) {
+// Reads FONT, refusing a glyph sheet over `max_pixels` before it is decoded. A record refused for
+// an image says why after the font reader's own message.
+std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
     std::shared_ptr<Stream> stream;
     if (which == "builtin") {
         RegisterBuiltinFont();
@@ -73,19 +75,17 @@ std::shared_ptr<Font> LoadFont(const std::string& which) {
         stream = cli::OpenInput(which);
     }
     std::shared_ptr<Font> font;
+    const std::string name = cli::IsStdio(which) ? "standard input" : which;
     try {
-        font = Font::Read(stream);
+        font = Font::Read(stream, max_pixels);
+    } catch (const FontReadError& e) {
+        const std::string reason = e.reason();
+        throw DataError(name + ": " + e.what() + (reason.empty() ? "" : " (" + reason + ")"));
     } catch (const std::exception& e) {
-        throw DataError((cli::IsStdio(which) ? "standard input" : which) + ": " + e.what());
+        throw DataError(name + ": " + e.what());
     }
     stream->Close();
     return font;
-}
-
-std::optional<Vector> ParseBox(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const auto v = cli::ParseInts(text, 3, "--box", "W,H,N");
-    return Vector::Create(v[0], v[1], v[2]);
 }
 
 // Writes `bytes` to `path` whole or not at all (the platform's file writer).
@@ -109,8 +109,8 @@ std::string ReadTextFile(const std::string& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-void Info(const std::string& which) {
-    const std::shared_ptr<Font> font = LoadFont(which);
+void Info(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     std::ostringstream out;
     // The name and author come from the file: a terminal must not obey what they say.
     out << "name      " << cli::Escape(Narrow(font->name)) << "\n";
@@ -171,47 +171,11 @@ void CheckTextFits(std::u16string_view text, bool strict) {
     }
 }
 
-void Measure(const std::string& which, const std::string& text, const std::string& box,
-             bool strict) {
-    const std::optional<Vector> limits = ParseBox(box);
-    const std::shared_ptr<Font> font = LoadFont(which);
-    const std::u16string chars = Utf8ToText(text);
-    CheckTextFits(chars, strict);
-    std::cout << Narrow(font->Size(chars, limits).ToString()) << "\n";
-}
-
-struct RenderOptions {
-    std::string box, align = "left", colour, mode, canvas, at;
-    bool force = false, tight = false, strict = false;
-};
-
-// True when `path` ends in ".png" in any case.
-bool HasPngExtension(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".png";
-}
-
-// A canvas size given with --canvas is a usage error when out of range; one measured from the
-// text is the text's fault.
-void CheckCanvas(int32_t w, int32_t h, bool given) {
-    if (w >= 1 && h >= 1 && w <= MAX_CANVAS && h <= MAX_CANVAS) return;
-    const std::string message = "the canvas must be 1 to " + std::to_string(MAX_CANVAS) +
-                                " pixels each way, not " + std::to_string(w) + " by " +
-                                std::to_string(h);
-    if (given) throw UsageError(message);
-    throw DataError(message);
-}
-
-// A PNG's OUT must end in .png unless forced: a name without it is most often TEXT and OUT given
-// the other way round.
-void CheckPngName(const std::string& out_path, bool force) {
-    if (!cli::IsStdio(out_path) && !HasPngExtension(out_path) && !force) {
-        throw UsageError("OUT '" + out_path +
-                         "' does not end in .png (use --force to write it anyway)");
-    }
+void Measure(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    const std::u16string chars = Utf8ToText(args.text);
+    CheckTextFits(chars, args.strict);
+    std::cout << Narrow(font->Size(chars, args.box).ToString()) << "\n";
 }
 
 // Writes `bytes` to the file `out_path`, or to standard output for "-".
@@ -229,73 +193,35 @@ void WritePngOutput(const std::string& out_path, const std::shared_ptr<PixelBuff
     WriteOutput(out_path, png->data());
 }
 
-void Render(const std::string& which, const std::string& text, const std::string& out_path,
-            const RenderOptions& o) {
-    CheckPngName(out_path, o.force);
-    const std::optional<Vector> box = ParseBox(o.box);
-    int32_t align = Font::LALIGN;
-    if (o.align == "right") {
-        align = Font::RALIGN;
-    } else if (o.align == "center" || o.align == "centre") {
-        align = Font::CENTER;
-    } else if (o.align != "left") {
-        throw UsageError("--align must be left, right or center, not '" + o.align + "'");
-    }
-    std::optional<uint32_t> colour;
-    if (!o.colour.empty()) {
-        uint32_t v = 0;
-        const auto [ptr, ec] =
-            std::from_chars(o.colour.data(), o.colour.data() + o.colour.size(), v, 16);
-        if (o.colour.size() != 8 || ec != std::errc() || ptr != o.colour.data() + o.colour.size()) {
-            throw UsageError("--colour needs AARRGGBB (eight hex digits), not '" + o.colour + "'");
-        }
-        colour = v;
-    }
-    const BlendMode* mode = nullptr;
-    if (!o.mode.empty()) {
-        mode = FindBlendMode(o.mode);
-        if (!mode) throw UsageError("--mode: unknown blend mode '" + o.mode + "'");
-    }
-    int32_t at_x = 0, at_y = 0;
-    if (!o.at.empty()) {
-        const auto v = cli::ParseInts(o.at, 2, "--at", "X,Y");
-        at_x = v[0];
-        at_y = v[1];
-    }
-    std::optional<std::vector<int32_t>> canvas;
-    if (!o.canvas.empty()) {
-        canvas = cli::ParseInts(o.canvas, 2, "--canvas", "W,H");
-        CheckCanvas((*canvas)[0], (*canvas)[1], true);
-    }
-
-    const std::shared_ptr<Font> font = LoadFont(which);
-    const std::u16string chars = Utf8ToText(text);
-    CheckTextFits(chars, o.strict);
-    const Vector size = font->Size(chars, box);
+void Render(const font_tool::Args& args) {
+    const font_tool::RenderSettings& o = args.render;
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    const std::u16string chars = Utf8ToText(args.text);
+    CheckTextFits(chars, args.strict);
+    const Vector size = font->Size(chars, args.box);
     // The measured height stops vspacing rows above the last line's bottom, which cuts off its
     // descenders; the canvas reaches the bottom of the last line's cells (the layout's block
     // height before vspacing is taken off) unless --tight asks for the measured size.
     int32_t text_h = size.y;
-    if (!o.tight) text_h = std::max(text_h, LayoutText(*font, chars, box, 1.0f, 1.0f).size.y);
-    const int32_t w = canvas ? (*canvas)[0] : std::max(size.x, 1);
-    const int32_t h = canvas ? (*canvas)[1] : std::max(text_h, 1);
-    CheckCanvas(w, h, false);
+    if (!o.tight) {
+        text_h = std::max(text_h, LayoutText(*font, chars, args.box, 1.0f, 1.0f).size.y);
+    }
+    const int32_t w = o.canvas_w ? *o.canvas_w : std::max(size.x, 1);
+    const int32_t h = o.canvas_h ? *o.canvas_h : std::max(text_h, 1);
+    font_tool::CheckCanvas(w, h, false);
+    cli::CheckPixels("the canvas", w, h, args.max_pixels);
     auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
-    if (colour) font->setpixcolor(*colour);
-    if (mode) SetBlendFunction(mode->function, -1);
-    font->Draw(chars, at_x, at_y, align, box, 1, 1, pixels);
-    WritePngOutput(out_path, pixels);
+    if (o.colour) font->setpixcolor(*o.colour);
+    if (o.mode) SetBlendFunction(o.mode->function, -1);
+    font->Draw(chars, o.at_x, o.at_y, o.align, args.box, 1, 1, pixels);
+    WritePngOutput(args.out, pixels);
 }
 
 // Export writes both files or neither: a sheet that cannot be written fails the export too.
-void Export(const std::string& which, const std::string& path) {
-    if (cli::IsStdio(path)) {
-        throw UsageError(
-            "export writes two files, PATH.png and PATH.dat; standard output cannot "
-            "take them");
-    }
-    const std::shared_ptr<Font> font = LoadFont(which);
-    ExportFontFiles(*font, Utf8ToText(FileUrl(path)));
+// PATH is the system's bytes and is used as it is, whether or not it is UTF-8.
+void Export(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    ExportFontFiles(*font, std::string_view(FileUrl(args.path)));
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {
@@ -334,16 +260,11 @@ std::string HexRuns(const std::vector<int>& codes) {
     return out;
 }
 
-struct ImportOptions {
-    std::string size;
-    bool mono = false;
-    std::optional<std::string> name, author;
-};
-
-void Import(const std::string& font_path, const std::string& out_path, const ImportOptions& o) {
+void Import(const std::string& font_path, const std::string& out_path,
+            const font_tool::ImportSettings& o) {
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
     FontImportOptions options;
-    options.size = cli::ParseInts(o.size, 1, "--size", "PX")[0];
+    options.size = o.size;
     options.mono = o.mono;
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
@@ -375,7 +296,7 @@ void Import(const std::string& font_path, const std::string& out_path, const Imp
 // with its code in hexadecimal above it (in the built-in font) and its advance shaded behind it,
 // between one-pixel grid lines. A cell is as wide as the wider of the glyph frame and its label,
 // so the glyphs of any font keep their own size and the labels stay at the built-in font's.
-std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font) {
+std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font, uint64_t max_pixels) {
     constexpr uint32_t GROUND = 0xFF1C1C1Cu, ADVANCE = 0xFF2E3A4Au, GRID = 0xFF505050u,
                        LABEL = 0xFFA8A8A8u;
     constexpr int PAD = 2;  // between a cell's grid lines and what it holds
@@ -403,6 +324,7 @@ std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font) {
                         std::to_string(h) + " pixels, over the PNG limit of " +
                         std::to_string(PNG_MAX_WIDTH));
     }
+    cli::CheckPixels("the character map", w, h, max_pixels);
     auto map =
         PixelBuffer::Create(static_cast<int>(w), static_cast<int>(h), PixelFormat::RGBA32, 4);
     for (int y = 0; y < h; ++y) {
@@ -441,87 +363,35 @@ std::shared_ptr<PixelBuffer> DrawCharacterMap(const Font& font) {
     return map;
 }
 
-void Sheet(const std::string& which, const std::string& out_path, bool force) {
-    CheckPngName(out_path, force);
-    const std::shared_ptr<Font> font = LoadFont(which);
-    WritePngOutput(out_path, DrawCharacterMap(*font));
+void Sheet(const font_tool::Args& args) {
+    const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
+    WritePngOutput(args.out, DrawCharacterMap(*font, args.max_pixels));
 }
 
-int Main(CLI::App& app, int argc, char** argv) {
-    app.require_subcommand(1);
-    std::string font, text, out, path, source, box;
-    bool strict = false, force = false;
-    RenderOptions render;
-    ImportOptions import_options;
-    const char* const font_help = "a .ift record, 'builtin', or - for standard input";
-
-    auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
-    info->add_option("FONT", font, font_help)->required();
-
-    auto* measure = app.add_subcommand("measure", "Print the size of a text as x,y,z");
-    measure->add_option("FONT", font, font_help)->required();
-    measure->add_option("TEXT", text, "the text (UTF-8)")->required();
-    measure->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
-    const char* const strict_help = "exit 1 when the text has characters above U+00FF";
-    measure->add_flag("--strict", strict, strict_help);
-
-    auto* draw = app.add_subcommand("render", "Draw a text into a new transparent PNG");
-    draw->add_option("FONT", font, font_help)->required();
-    draw->add_option("TEXT", text, "the text (UTF-8)")->required();
-    draw->add_option("OUT", out, "the PNG file to write, ending in .png; - for standard output")
-        ->required();
-    draw->add_option("--box", render.box, "limits W,H,N: width, height, characters (0 = none)");
-    draw->add_option("--align", render.align, "left, right or center");
-    draw->add_option("--colour,--color", render.colour, "override colour AARRGGBB");
-    draw->add_option("--mode", render.mode, "blend mode name, e.g. Multiply");
-    draw->add_option("--canvas", render.canvas, "image size W,H (default: the text's size)");
-    draw->add_option("--at", render.at, "top-left corner of the text X,Y (default 0,0)");
-    draw->add_flag("--tight", render.tight,
-                   "make the canvas the measured size, without the last line's descenders");
-    draw->add_flag("--strict", render.strict, strict_help);
-    draw->add_flag("--force", render.force, "write OUT even when its name does not end in .png");
-
-    auto* exp = app.add_subcommand("export", "Write PATH's .png sheet and .dat metrics file");
-    exp->add_option("FONT", font, font_help)->required();
-    exp->add_option("PATH", path, "the output path; its extension is replaced")->required();
-
-    auto* build = app.add_subcommand("build", "Build a .ift record from a glyph source");
-    build
-        ->add_option("SOURCE", source,
-                     "the glyph source (see font_data/mentor.glyphs); - for standard input")
-        ->required();
-    build->add_option("OUT", out, "the .ift file to write; - for standard output")->required();
-
-    auto* import = app.add_subcommand(
-        "import", "Make a .ift record from a TrueType, OpenType, WOFF, BDF or PCF font");
-    import->add_option("FONTFILE", source, "the font file FreeType reads; - for standard input")
-        ->required();
-    import->add_option("OUT", out, "the .ift file to write; - for standard output")->required();
-    import
-        ->add_option("--size", import_options.size,
-                     "pixels per em, 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                         " (a bitmap font: one of its own sizes)")
-        ->required();
-    import->add_flag("--mono", import_options.mono,
-                     "hinted one-bit glyphs instead of coverage as alpha");
-    import->add_option("--name", import_options.name, "the font's name (default: its family)");
-    import->add_option("--author", import_options.author,
-                       "the font's author (default: its copyright notice)");
-
-    auto* sheet = app.add_subcommand("sheet", "Draw a font's 256 glyphs with their codes as a PNG");
-    sheet->add_option("FONT", font, font_help)->required();
-    sheet->add_option("OUT", out, "the PNG file to write, ending in .png; - for standard output")
-        ->required();
-    sheet->add_flag("--force", force, "write OUT even when its name does not end in .png");
-
-    app.parse(argc, argv);
-    if (*info) Info(font);
-    if (*measure) Measure(font, text, box, strict);
-    if (*draw) Render(font, text, out, render);
-    if (*exp) Export(font, path);
-    if (*build) Build(source, out);
-    if (*import) Import(source, out, import_options);
-    if (*sheet) Sheet(font, out, force);
+int Main(const font_tool::Args& args) {
+    switch (args.command) {
+        case font_tool::Command::Info:
+            Info(args);
+            break;
+        case font_tool::Command::Measure:
+            Measure(args);
+            break;
+        case font_tool::Command::Render:
+            Render(args);
+            break;
+        case font_tool::Command::Export:
+            Export(args);
+            break;
+        case font_tool::Command::Build:
+            Build(args.source, args.out);
+            break;
+        case font_tool::Command::Import:
+            Import(args.source, args.out, args.import);
+            break;
+        case font_tool::Command::Sheet:
+            Sheet(args);
+            break;
+    }
     return 0;
 }
 
@@ -531,5 +401,6 @@ int Main(CLI::App& app, int argc, char** argv) {
 int main(int argc, char** argv) {
     CLI::App app{"Inspect, measure, render, export and build bitmap fonts."};
     tocklet::cli::Configure(app, "tocklet-font");
-    return tocklet::cli::Run(app, [&] { return tocklet::Main(app, argc, argv); });
+    return tocklet::cli::Run(
+        app, [&] { return tocklet::Main(tocklet::font_tool::Parse(app, argc, argv)); });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -323,6 +324,98 @@ TEST(PngTest, ImagesBeyondTheSizeBoundsAreRefusedBeforeAllocation) {
         EXPECT_EQ(p->height(), static_cast<int>(c.height));
         EXPECT_EQ(p->GetPixel(p->width() - 1, p->height() - 1), 0xFFFFFFFFu);
     }
+}
+
+// Per-read limits refuse from the header, with the sizes and the limit that was passed; they only
+// narrow the codec's own bounds.
+TEST(PngTest, PerReadLimitsRefuseFromTheHeaderNamingTheLimit) {
+    const uint32_t big = PNG_MAX_WIDTH + 1;
+    const struct {
+        PNGLimits limits;
+        uint32_t width, height;
+        const char* refusal;  // nullptr: decoded
+    } cases[] = {
+        {{16, 16, 0}, 16, 16, nullptr},
+        {{16, 16, 0}, 17, 1, "image is 17 \u00d7 1, over the limit of 16 \u00d7 16"},
+        {{16, 16, 0}, 1, 17, "image is 1 \u00d7 17, over the limit of 16 \u00d7 16"},
+        {{16, 16, 0}, 60000, 60000, "image is 60000 \u00d7 60000, over the limit of 16 \u00d7 16"},
+        {{PNG_MAX_WIDTH, PNG_MAX_HEIGHT, 100}, 10, 10, nullptr},
+        {{PNG_MAX_WIDTH, PNG_MAX_HEIGHT, 100},
+         11,
+         10,
+         "image is 11 \u00d7 10 (110 pixels), over the limit of 100 pixels"},
+        {{100000, 100000, 0},
+         big,
+         1,
+         "image is 16385 \u00d7 1, over the limit of 16384 \u00d7 16384"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        // Complete grey images when small; only the first row's bytes when large.
+        const std::size_t rows = c.width * std::size_t{c.height} <= 4096 ? c.height : 1;
+        auto stream = std::make_shared<MemoryStream>(
+            MakePng(c.width, c.height, 8, 0, std::vector<uint8_t>(c.width * rows, 7), c.width));
+        CodecError error;
+        const auto pixels = ReadPNG(stream, c.limits, &error);
+        if (!c.refusal) {
+            ASSERT_NE(pixels, nullptr) << error.what();
+            EXPECT_EQ(pixels->width(), static_cast<int>(c.width));
+            continue;
+        }
+        EXPECT_EQ(pixels, nullptr);
+        EXPECT_EQ(error.fault(), CodecFault::TooLarge);
+        EXPECT_STREQ(error.what(), c.refusal);
+    }
+}
+
+// A reader gives the header first and then the same image, format and stream position as
+// ReadPNG, for every colour type the decoder maps; grey with alpha decodes straight into RGBA 32.
+TEST(PngTest, AReaderGivesTheHeaderFirstThenWhatReadPNGGives) {
+    const std::vector<uint8_t> grey_alpha = {10, 200, 20, 100, 30, 0, 40, 255};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> png;
+        PixelFormat format;
+    } cases[] = {
+        {"grey", Encode(Pattern(PixelFormat::Grey8, 5, 3)), PixelFormat::Grey8},
+        {"rgb", Encode(Pattern(PixelFormat::RGB24, 4, 6)), PixelFormat::RGB24},
+        {"rgba", Encode(Pattern(PixelFormat::RGBA32, 7, 2)), PixelFormat::RGBA32},
+        {"grey alpha", MakePng(2, 2, 8, 4, grey_alpha, 4), PixelFormat::RGBA32},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.png.push_back(0x5A);  // the caller's next field
+        auto expected_stream = std::make_shared<MemoryStream>(c.png);
+        const auto expected = ReadPNG(expected_stream);
+        ASSERT_NE(expected, nullptr);
+        auto stream = std::make_shared<MemoryStream>(c.png);
+        PNGReader reader(stream);
+        CodecError error;
+        const std::optional<PNGHeader> header = reader.ReadHeader(&error);
+        ASSERT_TRUE(header) << error.what();
+        EXPECT_EQ(header->width, expected->width());
+        EXPECT_EQ(header->height, expected->height());
+        EXPECT_EQ(header->format, c.format);
+        const auto pixels = reader.ReadImage(&error);
+        ASSERT_NE(pixels, nullptr) << error.what();
+        ASSERT_EQ(pixels->format(), c.format);
+        ExpectSamePixels(*expected, *pixels);
+        EXPECT_EQ(stream->ReadU8(), 0x5A);
+        EXPECT_EQ(reader.ReadImage(&error), nullptr) << "an image is read once";
+        EXPECT_EQ(error.fault(), CodecFault::Invalid);
+    }
+    const std::vector<uint8_t> alpha = MakePng(2, 2, 8, 4, grey_alpha, 4);
+    auto stream = std::make_shared<MemoryStream>(alpha);
+    const auto pixels = ReadPNG(stream);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels->GetPixel(0, 0), 0xC80A0A0Au);
+    EXPECT_EQ(pixels->GetPixel(1, 1), 0xFF282828u);
+    // A reader dropped after the header decodes nothing; a header that is not PNG says so.
+    PNGReader(std::make_shared<MemoryStream>(alpha)).ReadHeader();
+    CodecError error;
+    EXPECT_FALSE(PNGReader(std::make_shared<MemoryStream>(std::vector<uint8_t>(16, 'x')))
+                     .ReadHeader(&error));
+    EXPECT_EQ(error.fault(), CodecFault::NotPng);
 }
 
 // Text and profiles are no business of the codec: one over the chunk bound never costs the image.

@@ -317,7 +317,7 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {koi, 10, koi + " has no Unicode character map"},
         {wide, 10,
          "at 10 pixels the glyphs of " + wide +
-             " need a cell of 1030 by 6 pixels; a font record holds at most 1024 by 1024"},
+             " need a cell of 1030 by 6 pixels; a font record holds at most 128 by 128"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

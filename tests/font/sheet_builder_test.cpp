@@ -92,7 +92,7 @@ TEST(SheetBuilder, RefusesWhatARecordCannotHold) {
     } cases[] = {
         {0, 4, 0, 0, 0, 0, "a glyph cell of 0 by 4 pixels is outside what a font record holds"},
         {4, -1, 0, 0, 0, 0, "a glyph cell of 4 by -1 pixels"},
-        {MAX_GLYPH_CELL + 1, 1, 0, 0, 0, 0, "(1 to 1024 pixels either way)"},
+        {MAX_GLYPH_CELL + 1, 1, 0, 0, 0, 0, "(1 to 128 pixels either way)"},
         {1, MAX_GLYPH_CELL + 1, 0, 0, 0, 0, "outside what a font record holds"},
         {5, 4, 2, 3, 4, 0, "code 65: its 2 by 3 pixels at (4, 0) do not fit in the 5 by 4 cell"},
         {5, 4, 2, 3, 0, 2, "code 65: its 2 by 3 pixels at (0, 2) do not fit"},

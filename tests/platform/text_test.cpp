@@ -36,6 +36,9 @@ TEST(TextTest, StripExtensionOnlyLooksAfterTheLastSlash) {
     EXPECT_EQ(StripExtension(u"fonts/clock"), u"fonts/clock");
     EXPECT_EQ(StripExtension(u"my.fonts/clock"), u"my.fonts/clock");
     EXPECT_EQ(StripExtension(u"a.b.c"), u"a.b");
+    // A path as bytes keeps bytes that are not UTF-8.
+    EXPECT_EQ(StripExtension(std::string_view("fonts/caf\xe9.ift")), "fonts/caf\xe9");
+    EXPECT_EQ(StripExtension(std::string_view("my.f\xffnts/clock")), "my.f\xffnts/clock");
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// Runs the argument parsing of both tools on random argument vectors, the way each tool's main
+// runs it, without the actions: no file is opened. The input is the arguments separated by NUL
+// bytes. Parsing must end in an exit status of 0 (--help, --version, a valid command line) or 2
+// (bad usage), never in a crash or any other status; its messages go to a discarded stream.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tocklet/tools/blend_args.h"
+#include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_args.h"
+
+namespace {
+
+template <class Parse>
+void ParseAs(const char* tool, const std::vector<const char*>& argv, Parse parse) {
+    CLI::App app{"fuzzing"};
+    tocklet::cli::Configure(app, tool);
+    const int status = tocklet::cli::Run(app, [&] {
+        parse(app, static_cast<int>(argv.size()), argv.data());
+        return 0;
+    });
+    if (status != 0 && status != tocklet::cli::EXIT_USAGE) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return 0;  // command lines are short; longer ones only slow the search
+    static std::ostringstream sink;
+    static const bool quiet = [] {
+        std::cout.rdbuf(sink.rdbuf());
+        std::cerr.rdbuf(sink.rdbuf());
+        return true;
+    }();
+    (void)quiet;
+    sink.str("");
+
+    std::vector<std::string> words(1, "tool");
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            words.emplace_back();
+        } else {
+            words.back().push_back(static_cast<char>(data[i]));
+        }
+    }
+    words.front() = "tool";  // the first word is the program's name, as in a real argv
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+
+    ParseAs("tocklet-blend", argv, tocklet::blend_tool::Parse);
+    ParseAs("tocklet-font", argv, tocklet::font_tool::Parse);
+    return 0;
+}

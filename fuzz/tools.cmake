@@ -1,0 +1,3 @@
+# The argument parsing of tocklet-blend and tocklet-font, without the tools' actions.
+tocklet_add_fuzzer(NAME tool_args SOURCE ${CMAKE_CURRENT_LIST_DIR}/tool_args.cpp
+                   LIBS tocklet_tool_args)

@@ -1,0 +1,226 @@
+// Hostile inputs through the real tools: files that claim or hold huge images are refused from
+// their headers, with a message naming the limit, before anything of their size is allocated.
+// The files are made here, small generators rather than committed files. Outside the sanitizer
+// builds each run is held to 128 MB of address space, so a tool that decoded before refusing
+// would fail the row with "out of memory" instead of its message.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tocklet/tests/codec/png_files.h"
+#include "tocklet/tests/test_files.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PngChunk;
+using testing::Put;
+using testing::Slurp;
+using namespace std::string_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> Header(uint32_t width, uint32_t height, int colour_type) {
+    std::vector<uint8_t> ihdr;
+    testing::AppendU32BE(ihdr, width);
+    testing::AppendU32BE(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(colour_type), 0, 0, 0});
+    return ihdr;
+}
+
+// A complete 8-bit PNG whose every sample is 0, deflated a row at a time: 16384 × 16384 grey
+// (268 million pixels) is about 260 KB.
+std::string ZeroPng(uint32_t width, uint32_t height, int colour_type, int bytes_per_pixel) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> row(1 + std::size_t{width} * bytes_per_pixel, 0), packed;
+    uint8_t out[1 << 16];
+    const auto pump = [&](int flush) {
+        int status = Z_OK;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            status = deflate(&z, flush);
+            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    };
+    for (uint32_t y = 0; y < height; ++y) {
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    deflateEnd(&z);
+    std::vector<uint8_t> png(std::begin(testing::PNG_SIGNATURE), std::end(testing::PNG_SIGNATURE));
+    for (const auto& chunk : {PngChunk("IHDR", Header(width, height, colour_type)),
+                              PngChunk("IDAT", packed), PngChunk("IEND", {})}) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
+    return Text(png);
+}
+
+// 69 bytes: a header claiming 60000 × 60000 RGBA and the first bytes of its data.
+std::string ClaimPng() {
+    std::vector<uint8_t> png(std::begin(testing::PNG_SIGNATURE), std::end(testing::PNG_SIGNATURE));
+    for (const auto& chunk :
+         {PngChunk("IHDR", Header(60000, 60000, 6)),
+          PngChunk("IDAT", {0x78, 0xDA, 0x63, 0, 0, 0, 0, 0, 0, 0, 0, 0}), PngChunk("IEND", {})}) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
+    return Text(png);
+}
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+class LimitsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("tocklet_limits_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    ToolRun Tool(const std::string& tool, const std::string& args) const {
+        const std::string limit = SANITIZED ? "" : "ulimit -v 131072 && ";
+        const std::string command = "cd '" + dir_.string() + "' && " + limit + "'" + tool + "' " +
+                                    args + " >stdout 2>stderr";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stdout"),
+                Slurp(dir_ / "stderr")};
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
+    const std::string zero = ZeroPng(16384, 16384, 0, 1);
+    ASSERT_LT(zero.size(), 300000u);
+    Put(dir_ / "zero.png", zero);
+    Put(dir_ / "claim.png", ClaimPng());
+    ASSERT_EQ(ClaimPng().size(), 69u);
+    Put(dir_ / "small.png", ZeroPng(4, 4, 6, 4));
+    // A record whose sheet is 16384 × 16384, and the built-in record with its width table
+    // replaced by the same image.
+    Put(dir_ / "sheet.ift", "gont\x05\0\0\0"s + zero + "\0\0"s + std::string(17, '\0'));
+    const std::string record = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data" / "mentor.ift");
+    const std::size_t table = record.find("\x89PNG", record.find("IEND"));
+    ASSERT_NE(table, std::string::npos);
+    Put(dir_ / "widths.ift", record.substr(0, table) + zero);
+
+    const std::string blend = TOCKLET_BLEND_TOOL, font = TOCKLET_FONT_TOOL;
+    const std::string budget = "over the limit of 100000000 pixels (--max-pixels)";
+    const struct {
+        const std::string& tool;
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {blend, "normal zero.png small.png out.png", 1,
+         "zero.png is 16384 \u00d7 16384 (268435456 pixels), " + budget},
+        {blend, "normal small.png zero.png out.png", 1,
+         "zero.png is 16384 \u00d7 16384 (268435456 pixels), " + budget},
+        {blend, "normal small.png - out.png < zero.png", 1,
+         "standard input is 16384 \u00d7 16384 (268435456 pixels), " + budget},
+        // Within a raised budget, the sizes are compared before either image is decoded.
+        {blend, "normal zero.png small.png out.png --max-pixels 300000000", 2,
+         "the images differ in size: zero.png is 16384x16384, small.png is 4x4 (--at X,Y "
+         "places one of any size)"},
+        // --at lets the sizes differ, never the budget.
+        {blend, "normal zero.png small.png out.png --at 1,1", 1,
+         "zero.png is 16384 \u00d7 16384 (268435456 pixels), " + budget},
+        {blend, "normal small.png small.png out.png --max-pixels 15", 1,
+         "small.png is 4 \u00d7 4 (16 pixels), over the limit of 15 pixels (--max-pixels)"},
+        {blend, "normal claim.png small.png out.png", 1,
+         "claim.png: image is 60000 \u00d7 60000, over the limit of 16384 \u00d7 16384"},
+        {font, "info sheet.ift", 1,
+         "sheet.ift: Failed to read font (glyph sheet: image is 16384 \u00d7 16384, over the "
+         "limit of 2048 \u00d7 2048)"},
+        {font, "info widths.ift", 1,
+         "widths.ift: Failed to read font (width table: Cannot read integer array: no valid PNG "
+         "image (image is 16384 \u00d7 16384, over the limit of 16 \u00d7 16))"},
+        {font, "measure builtin ab --max-pixels 14335", 1,
+         "builtin: Failed to read font (glyph sheet: image is 128 \u00d7 112 (14336 pixels), "
+         "over the limit of 14335 pixels)"},
+        {font, "render builtin ab out.png --canvas 16384,16384", 1,
+         "the canvas is 16384 \u00d7 16384 (268435456 pixels), " + budget},
+        {font, "render builtin ab out.png --canvas 200,200 --max-pixels 20000", 1,
+         "the canvas is 200 \u00d7 200 (40000 pixels), over the limit of 20000 pixels "
+         "(--max-pixels)"},
+        {font, "info claim.png", 1, "claim.png: Failed to read font"},
+        // The character map of the built-in font (cells of 8 by 7) is larger than its sheet.
+        {font, "sheet builtin out.png --max-pixels 14336", 1,
+         "the character map is 257 \u00d7 321 (82497 pixels), over the limit of 14336 pixels "
+         "(--max-pixels)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = Tool(c.tool, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, fs::path(c.tool).filename().string() + ": " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir_ / "out.png"));
+    }
+    // The budget is a usage error below 1, and is there to be raised.
+    ToolRun r = Tool(blend, "normal small.png small.png out.png --max-pixels 0");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--max-pixels"), std::string::npos) << r.err;
+    r = Tool(blend, "normal small.png small.png out.png --max-pixels 16");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Within the budget, --at places an image of another size.
+    Put(dir_ / "tiny.png", ZeroPng(2, 2, 6, 4));
+    r = Tool(blend, "normal tiny.png small.png placed.png --at 3,3 --max-pixels 16");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "placed.png"));
+
+    // A sheet at the bound decodes within the same address space; one pixel wider is refused.
+    const std::size_t sheet_end = record.find("IEND") + 8;
+    Put(dir_ / "largest.ift",
+        record.substr(0, 8) + ZeroPng(2048, 2048, 6, 4) + record.substr(sheet_end));
+    Put(dir_ / "wider.ift",
+        record.substr(0, 8) + ZeroPng(2049, 16, 6, 4) + record.substr(sheet_end));
+    r = Tool(font, "info largest.ift");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("cell      128 x 128 pixels"), std::string::npos) << r.out;
+    r = Tool(font, "info wider.ift");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tocklet-font: wider.ift: Failed to read font (glyph sheet: image is 2049 \u00d7 16, "
+              "over the limit of 2048 \u00d7 2048)\n");
+}
+
+// A file name is the system's bytes: an export PATH that is not UTF-8 names its files with the
+// same bytes.
+TEST_F(LimitsTest, ExportNamesItsFilesWithThePathsOwnBytes) {
+    const ToolRun r = Tool(TOCKLET_FONT_TOOL, "export builtin 'caf\xe9.ift'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "caf\xe9.dat"));
+    EXPECT_TRUE(fs::exists(dir_ / "caf\xe9.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "caf\xef\xbf\xbd.dat"));
+}
+
+}  // namespace
+}  // namespace tocklet
