@@ -573,72 +573,73 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
     ASSERT_TRUE(reference_status.has_value());
     EXPECT_LE(clock_time, std::max<std::chrono::milliseconds>(1000ms, reference_time + 500ms))
         << "the every-frame loop took " << reference_time.count() << " ms";
+}
 
-    // The clock's end once its display is lost: status 1 within a few seconds, and one line
-    // starting with `start` alone on standard error (`err`), not Xlib's report of several lines.
-    void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string& start) {
-        const auto status = WaitFor(pid, 10s);
-        if (!status) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        ASSERT_TRUE(status.has_value()) << "still running with its display lost";
-        ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
-        EXPECT_EQ(WEXITSTATUS(*status), 1);
-        const std::string message = ReadFile(err);
-        EXPECT_EQ(message.rfind(start, 0), 0u) << message;
-        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+// The clock's end once its display is lost: status 1 within a few seconds, and one line starting
+// with `start` alone on standard error (`err`), not Xlib's report of several lines.
+void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string& start) {
+    const auto status = WaitFor(pid, 10s);
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
+    ASSERT_TRUE(status.has_value()) << "still running with its display lost";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string message = ReadFile(err);
+    EXPECT_EQ(message.rfind(start, 0), 0u) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+}
 
-    // xdotool's windowclose destroys the window, as a careless window manager or user might.
-    TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
-        const std::string window = StartClock();
-        ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
-        ASSERT_EQ(RunToEnd({"xdotool", "windowclose", window}, env_), 0);
-        ExpectEndedWithOneLine(pid_, OutputPath("e2e_tocklet.err"),
-                               // The X error named depends on which request met the destroyed
-                               // window first (BadDrawable, GLXBadDrawable).
-                               "tocklet: lost the display: it refused a request for the window (");
-        pid_ = -1;
-    }
+// xdotool's windowclose destroys the window, as a careless window manager or user might.
+TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
+    const std::string window = StartClock();
+    ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
+    ASSERT_EQ(RunToEnd({"xdotool", "windowclose", window}, env_), 0);
+    ExpectEndedWithOneLine(pid_, OutputPath("e2e_tocklet.err"),
+                           // The X error named depends on which request met the destroyed window
+                           // first (BadDrawable, GLXBadDrawable).
+                           "tocklet: lost the display: it refused a request for the window (");
+    pid_ = -1;
+}
 
-    TEST(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
-        std::optional<VirtualDisplay> display(std::in_place);
-        ASSERT_FALSE(display->name().empty()) << "Xvfb did not start (script/setup installs it)";
-        const std::map<std::string, std::string> env = {{"DISPLAY", display->name()},
-                                                        {"SDL_VIDEODRIVER", ""}};
-        const std::string err = OutputPath("e2e_lost_display.err");
-        const pid_t pid = Spawn({TOCKLET_EXE}, env, "/dev/null", err);
-        ASSERT_GT(pid, 0);
-        // Once the window is there, the server goes away under the running clock.
-        const auto until = Clock::now() + 15s;
-        std::string ids;
-        while (Clock::now() < until && ids.empty()) {
-            RunToEnd({"xdotool", "search", "--name", "^Tocklet$"}, env, &ids);
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_FALSE(ids.empty()) << "no window; see " << err;
-        display.reset();
-        ExpectEndedWithOneLine(
-            pid, err, "tocklet: lost the display: the connection to the X server was closed\n");
+TEST(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
+    std::optional<VirtualDisplay> display(std::in_place);
+    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start (script/setup installs it)";
+    const std::map<std::string, std::string> env = {{"DISPLAY", display->name()},
+                                                    {"SDL_VIDEODRIVER", ""}};
+    const std::string err = OutputPath("e2e_lost_display.err");
+    const pid_t pid = Spawn({TOCKLET_EXE}, env, "/dev/null", err);
+    ASSERT_GT(pid, 0);
+    // Once the window is there, the server goes away under the running clock.
+    const auto until = Clock::now() + 15s;
+    std::string ids;
+    while (Clock::now() < until && ids.empty()) {
+        RunToEnd({"xdotool", "search", "--name", "^Tocklet$"}, env, &ids);
+        std::this_thread::sleep_for(50ms);
     }
+    EXPECT_FALSE(ids.empty()) << "no window; see " << err;
+    display.reset();
+    ExpectEndedWithOneLine(
+        pid, err, "tocklet: lost the display: the connection to the X server was closed\n");
+}
 
-    TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
-        const std::string err = OutputPath("e2e_nodisplay.err");
-        const pid_t pid = Spawn(
-            {TOCKLET_EXE},
-            ClockEnvironment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}),
-            "/dev/null", err);
-        ASSERT_GT(pid, 0);
-        const auto status = WaitFor(pid, 10s);
-        if (!status) kill(pid, SIGKILL);
-        ASSERT_TRUE(status.has_value()) << "hangs without a display";
-        ASSERT_TRUE(WIFEXITED(*status));
-        EXPECT_NE(WEXITSTATUS(*status), 0);
-        const std::string message = ReadFile(err);
-        EXPECT_EQ(message.rfind("tocklet: cannot open the window: ", 0), 0u) << message;
-        EXPECT_NE(message.find("SDL: "), std::string::npos) << message;
-        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
-    }
+TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
+    const std::string err = OutputPath("e2e_nodisplay.err");
+    const pid_t pid =
+        Spawn({TOCKLET_EXE},
+              ClockEnvironment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}),
+              "/dev/null", err);
+    ASSERT_GT(pid, 0);
+    const auto status = WaitFor(pid, 10s);
+    if (!status) kill(pid, SIGKILL);
+    ASSERT_TRUE(status.has_value()) << "hangs without a display";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    const std::string message = ReadFile(err);
+    EXPECT_EQ(message.rfind("tocklet: cannot open the window: ", 0), 0u) << message;
+    EXPECT_NE(message.find("SDL: "), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+}
 
 }  // namespace
