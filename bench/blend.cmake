@@ -8,7 +8,7 @@ if(BENCH_PIXMAN_FOUND)
     # The baselines get the same vectorizing options as the engine's row loops
     # (colour/CMakeLists.txt), so that they stay the fastest plain loops.
     set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/blend_bench.cpp PROPERTIES
-                                COMPILE_OPTIONS "-ftree-vectorize;-fvect-cost-model=dynamic")
+                                COMPILE_OPTIONS "${TOCKLET_VECTORIZE}")
 else()
     message(WARNING "pixman-1 not found: blend_bench is not built (run script/setup)")
 endif()
