@@ -19,22 +19,8 @@ done
 echo "== The clock's own work per frame"
 nice -n 10 "$build/bench/clock_bench" --benchmark_min_time=0.5
 
-display=""
-for n in $(seq 60 99); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-if [ ! -e "/tmp/.X11-unix/X${display#:}" ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    echo "Xvfb did not start on $display" >&2
-    exit 1
-fi
-export DISPLAY=$display
-# The figures are for Mesa's software renderer, whatever the machine has.
-export LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=bench/virtual_display.sh
+source bench/virtual_display.sh
 if command -v glxinfo >/dev/null; then
     glxinfo 2>/dev/null | grep -m1 "OpenGL renderer" || true
 fi

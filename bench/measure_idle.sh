@@ -17,22 +17,8 @@ for tool in Xvfb xclock xdotool; do
     command -v "$tool" >/dev/null || { echo "missing $tool: run script/setup" >&2; exit 1; }
 done
 
-display=""
-for n in $(seq 60 99); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
-if [ ! -e "/tmp/.X11-unix/X${display#:}" ] || ! kill -0 "$xvfb" 2>/dev/null; then
-    echo "Xvfb did not start on $display" >&2
-    exit 1
-fi
-export DISPLAY=$display
-# The figures are for Mesa's software renderer, whatever the machine has.
-export LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=bench/virtual_display.sh
+source bench/virtual_display.sh
 
 # CPU time of a process in nanoseconds: the scheduler's run time summed over its threads (the
 # GL driver runs threads of its own), far finer than the 10 ms ticks of /proc/<pid>/stat.
