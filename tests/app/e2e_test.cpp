@@ -595,6 +595,9 @@ void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string
 TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
     const std::string window = StartClock();
     ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
+    // The window is mapped before the clock has set up its drawing and its X error handling;
+    // once the dial is on screen, the frame loop is running.
+    ASSERT_TRUE(MarkSeenAt(window, 270, "e2e_before_destroy.png"));
     ASSERT_EQ(RunToEnd({"xdotool", "windowclose", window}, env_), 0);
     ExpectEndedWithOneLine(pid_, OutputPath("e2e_tocklet.err"),
                            // The X error named depends on which request met the destroyed window
