@@ -1,6 +1,10 @@
 // The row functions of the blend engine: for every mode of blend_mode_list.h a set of loops with
 // its formula inlined, built from one template, and the calls that pick a loop once per row.
 #include <algorithm>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
@@ -130,6 +134,232 @@ struct RowKernels {
 
 namespace {
 
+#if defined(__SSE2__)
+
+// ---- Normal and the simple per-channel modes, four pixels at a time with SSE2.
+//
+// The channels of two pixels lie in the eight 16-bit lanes of one register, in the destination's
+// byte order. Every lane is mixed by one formula, the engine's (m * a + d * (255 - a)) / 255 with
+// m the mode's result; the alpha lane fits it too: with m = 0 and d replaced by 255 - d it gives
+// (255 - a) * (255 - d) / 255, which is 255 minus the engine's alpha. So the destination's alpha
+// byte is flipped (x ^ 255 is 255 - x for a byte) on its way in and the result's on its way out.
+// No sum leaves 16 bits: m * a + d * (255 - a) is at most 255 * 255.
+
+// x / 255, truncated, in each lane, for x in 0..65534: (x + 1) * 257 >> 16. With x = 255 k + j,
+// 0 <= j <= 254, (x + 1) * 257 = 65536 k + 257 (j + 1) - k, and 0 <= 257 (j + 1) - k < 65536
+// for every k <= 257, so the high half is k.
+inline __m128i Div255Lanes(__m128i x) {
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257));
+}
+
+// A per-channel formula on lanes: the same results as the scalar one for channels 0..255 (what
+// lands in the alpha lanes does not matter, it is cleared). EXIST is false for the modes without
+// one, which keep the loops of one pixel at a time.
+template <BlendFunction F>
+struct Lanes {
+    static constexpr bool EXIST = false;
+};
+template <int (*F)(int, int)>
+struct LaneFormula {
+    static constexpr bool EXIST = true;
+};
+template <>
+struct Lanes<PerChannel<normal>> : LaneFormula<normal> {
+    static __m128i Mode(__m128i s, __m128i) { return s; }
+};
+template <>
+struct Lanes<PerChannel<multiply>> : LaneFormula<multiply> {
+    static __m128i Mode(__m128i s, __m128i d) { return Div255Lanes(_mm_mullo_epi16(s, d)); }
+};
+template <>
+struct Lanes<PerChannel<screen>> : LaneFormula<screen> {
+    static __m128i Mode(__m128i s, __m128i d) {
+        return _mm_sub_epi16(_mm_add_epi16(s, d), Div255Lanes(_mm_mullo_epi16(s, d)));
+    }
+};
+template <>
+struct Lanes<PerChannel<darken>> : LaneFormula<darken> {
+    static __m128i Mode(__m128i s, __m128i d) { return _mm_min_epi16(s, d); }
+};
+template <>
+struct Lanes<PerChannel<lighten>> : LaneFormula<lighten> {
+    static __m128i Mode(__m128i s, __m128i d) { return _mm_max_epi16(s, d); }
+};
+template <>
+struct Lanes<PerChannel<difference>> : LaneFormula<difference> {
+    static __m128i Mode(__m128i s, __m128i d) {
+        return _mm_sub_epi16(_mm_max_epi16(s, d), _mm_min_epi16(s, d));
+    }
+};
+template <>
+struct Lanes<PerChannel<average>> : LaneFormula<average> {
+    static __m128i Mode(__m128i s, __m128i d) { return _mm_srli_epi16(_mm_add_epi16(s, d), 1); }
+};
+template <>
+struct Lanes<PerChannel<add>> : LaneFormula<add> {
+    static __m128i Mode(__m128i s, __m128i d) {
+        return _mm_min_epi16(_mm_add_epi16(s, d), _mm_set1_epi16(255));
+    }
+};
+template <>
+struct Lanes<PerChannel<subtract>> : LaneFormula<subtract> {
+    static __m128i Mode(__m128i s, __m128i d) { return _mm_subs_epu16(d, s); }
+};
+
+// Whether the destination holds red in its first byte (RGBA 32) rather than blue (BGRA 32, and
+// ARGB words on these little-endian targets).
+template <typename Dest>
+constexpr bool RED_FIRST = std::is_same_v<Dest, RgbaBytes>;
+
+// The lanes of pixels 0 and 1 (h = 0) or 2 and 3 (h = 1) of four pixels' bytes.
+inline __m128i Widen(__m128i bytes, int h) {
+    return h == 0 ? _mm_unpacklo_epi8(bytes, _mm_setzero_si128())
+                  : _mm_unpackhi_epi8(bytes, _mm_setzero_si128());
+}
+
+// Where the lane loops find the source colours of pixels i..i+3: two registers of lanes in the
+// destination's order and the alphas spread over each pixel's four lanes; false when all four
+// alphas are 0, which leaves the four destination pixels as they are.
+template <bool SWAP>
+struct PixelLanes {  // an ARGB array
+    const uint32_t* pixels;
+    bool operator()(int i, __m128i (&s)[2], __m128i (&a)[2]) const {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
+        const __m128i zero = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(v, 24), zero)) == 0xFFFF) return false;
+        for (int h = 0; h < 2; ++h) {
+            const __m128i w = Widen(v, h);  // B, G, R, A twice
+            s[h] = SWAP ? _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 0, 1, 2)),
+                                              _MM_SHUFFLE(3, 0, 1, 2))
+                        : w;
+            a[h] = _mm_shufflehi_epi16(_mm_shufflelo_epi16(w, _MM_SHUFFLE(3, 3, 3, 3)),
+                                       _MM_SHUFFLE(3, 3, 3, 3));
+        }
+        return true;
+    }
+};
+template <bool SWAP>
+struct CoverageLanes {  // one colour, its alpha capped by each pixel's coverage
+    __m128i colour;     // the colour's lanes, twice
+    __m128i cap;        // the colour's alpha in every byte
+    const uint8_t* coverage;
+    std::ptrdiff_t step;
+    CoverageLanes(const Channels& c, const uint8_t* coverage_, std::ptrdiff_t step_)
+        : colour(SWAP ? _mm_set_epi16(0, static_cast<short>(c.b), static_cast<short>(c.g),
+                                      static_cast<short>(c.r), 0, static_cast<short>(c.b),
+                                      static_cast<short>(c.g), static_cast<short>(c.r))
+                      : _mm_set_epi16(0, static_cast<short>(c.r), static_cast<short>(c.g),
+                                      static_cast<short>(c.b), 0, static_cast<short>(c.r),
+                                      static_cast<short>(c.g), static_cast<short>(c.b))),
+          cap(_mm_set1_epi8(static_cast<char>(c.a))),
+          coverage(coverage_),
+          step(step_) {}
+    bool operator()(int i, __m128i (&s)[2], __m128i (&a)[2]) const {
+        const uint8_t* c = coverage + i * step;
+        const uint32_t four = c[0] | uint32_t{c[step]} << 8 | uint32_t{c[2 * step]} << 16 |
+                              uint32_t{c[3 * step]} << 24;
+        __m128i v = _mm_min_epu8(_mm_cvtsi32_si128(static_cast<int>(four)), cap);
+        if (_mm_cvtsi128_si32(v) == 0) return false;
+        v = _mm_unpacklo_epi8(v, v);  // each alpha in four bytes
+        v = _mm_unpacklo_epi16(v, v);
+        a[0] = Widen(v, 0);
+        a[1] = Widen(v, 1);
+        s[0] = s[1] = colour;
+        return true;
+    }
+};
+
+// The lane loop over `count` pixels, a multiple of 4. SCALED: a strength of 1..254 scales the
+// alphas (strength * alpha / 255 stays below 65535); without it the strength is 255. ALL_FLAGS:
+// every byte is written; otherwise the bytes of the channels left out keep their value.
+template <typename Dest, BlendFunction F, bool SCALED, bool ALL_FLAGS, typename Source>
+void LaneLoop(Source source, uint8_t* dest, int count, int strength, int flags) {
+    constexpr int RED = RED_FIRST<Dest> ? 0 : 16, BLUE = RED_FIRST<Dest> ? 16 : 0;
+    const uint32_t chosen =
+        ((flags & BLEND_RED) ? 0xFFu << RED : 0u) | ((flags & BLEND_GREEN) ? 0xFF00u : 0u) |
+        ((flags & BLEND_BLUE) ? 0xFFu << BLUE : 0u) | ((flags & BLEND_ALPHA) ? 0xFF000000u : 0u);
+    const __m128i kept = _mm_set1_epi32(static_cast<int>(chosen));
+    const __m128i alpha_bytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i scale = _mm_set1_epi16(static_cast<short>(strength));
+    for (int i = 0; i < count; i += 4) {
+        __m128i s[2], a[2];
+        if (!source(i, s, a)) continue;
+        __m128i* p = reinterpret_cast<__m128i*>(dest + 4 * i);
+        const __m128i d = _mm_loadu_si128(p);
+        const __m128i flipped = _mm_xor_si128(d, alpha_bytes);
+        __m128i mixed[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m128i alpha = SCALED ? Div255Lanes(_mm_mullo_epi16(a[h], scale)) : a[h];
+            const __m128i m = _mm_and_si128(Lanes<F>::Mode(s[h], Widen(d, h)), colour_lanes);
+            mixed[h] = Div255Lanes(
+                _mm_add_epi16(_mm_mullo_epi16(m, alpha),
+                              _mm_mullo_epi16(Widen(flipped, h), _mm_xor_si128(alpha, full))));
+        }
+        __m128i out = _mm_xor_si128(_mm_packus_epi16(mixed[0], mixed[1]), alpha_bytes);
+        if constexpr (!ALL_FLAGS)
+            out = _mm_or_si128(_mm_and_si128(kept, out), _mm_andnot_si128(kept, d));
+        _mm_storeu_si128(p, out);
+    }
+}
+
+// How many of `count` pixels go through the lanes: whole blocks of four, none for strengths above
+// 255 (their scaling needs more than 16 bits); the rest go through the loop of one pixel at a time.
+constexpr int LanePixels(int count, int strength) {
+    return strength > 255 ? 0 : count & ~3;
+}
+
+// The whole run, through the lanes and the loop of one pixel at a time.
+template <typename Dest, BlendFunction F, typename Source, typename Scalar>
+void LaneRun(Source source, Scalar scalar, void* dest, int count, int strength, int flags) {
+    const auto p = static_cast<typename Dest::Pointer>(dest);
+    const int blocks = LanePixels(count, strength);
+    const auto bytes = reinterpret_cast<uint8_t*>(p);
+    if (blocks > 0) {
+        if (strength == 255) {
+            if (flags == BLEND_ALL) {
+                LaneLoop<Dest, F, false, true>(source, bytes, blocks, strength, flags);
+            } else {
+                LaneLoop<Dest, F, false, false>(source, bytes, blocks, strength, flags);
+            }
+        } else if (flags == BLEND_ALL) {
+            LaneLoop<Dest, F, true, true>(source, bytes, blocks, strength, flags);
+        } else {
+            LaneLoop<Dest, F, true, false>(source, bytes, blocks, strength, flags);
+        }
+    }
+    Run<Dest>(Inlined<F>{}, scalar, p + blocks * Dest::STEP, count - blocks, strength, flags);
+}
+
+template <typename Dest, BlendFunction F>
+void LanePixelsKernel(BlendFunction, const uint32_t* source, void* dest, int count, int strength,
+                      int flags) {
+    const int blocks = LanePixels(count, strength);
+    LaneRun<Dest, F>(PixelLanes<RED_FIRST<Dest>>{source}, SourcePixels{source + blocks}, dest,
+                     count, strength, flags);
+}
+
+template <typename Dest, BlendFunction F>
+void LaneCoverageKernel(BlendFunction, uint32_t colour, const uint8_t* coverage,
+                        std::ptrdiff_t step, void* dest, int count, int strength, int flags) {
+    const int blocks = LanePixels(count, strength);
+    const Channels c = Unpack(colour);
+    LaneRun<Dest, F>(CoverageLanes<RED_FIRST<Dest>>(c, coverage, step),
+                     SourceCoverage{c, coverage + blocks * step, step}, dest, count, strength,
+                     flags);
+}
+
+template <BlendFunction F>
+constexpr RowKernels LANE_KERNELS = {
+    {LanePixelsKernel<RgbaBytes, F>, LanePixelsKernel<BgraBytes, F>,
+     LanePixelsKernel<ArgbWords, F>},
+    {LaneCoverageKernel<RgbaBytes, F>, LaneCoverageKernel<BgraBytes, F>,
+     LaneCoverageKernel<ArgbWords, F>},
+};
+
+#endif  // __SSE2__
+
 // The loops of a mode inlined.
 template <BlendFunction F>
 constexpr RowKernels INLINED = {
@@ -155,6 +385,9 @@ constexpr const RowKernels* KernelsOf() {
                   FAMILY == BlendFamily::StandardNonSeparable) {
         return &CALLED;
     } else {
+#if defined(__SSE2__)
+        if constexpr (Lanes<F>::EXIST) return &LANE_KERNELS<F>;
+#endif
         return &INLINED<F>;
     }
 }
@@ -177,7 +410,8 @@ constexpr ModeKernels MODE_KERNELS[] = {
 
 }  // namespace
 
-extern const RowKernels NORMAL_ROW_KERNELS = INLINED<PerChannel<normal>>;
+extern const RowKernels NORMAL_ROW_KERNELS =
+    *KernelsOf<BlendFamily::PerChannel, PerChannel<normal>>();
 
 const RowKernels* RowKernelsFor(BlendFunction function) {
     if (function == BlendNormal) return &NORMAL_ROW_KERNELS;

@@ -3,6 +3,7 @@
 // format, and strengths and flags that take each path of the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "mode_helpers.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/per_channel_formulas.h"
 
 namespace tocklet {
 namespace {
@@ -32,13 +34,14 @@ void OwnMode(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int
     b = b1 > r2 ? b1 : r2;
 }
 
-// Strength and flags: the straight case (255, all flags), partial strengths, strengths above 255
-// and none, and channel subsets with and without alpha.
+// Strength and flags: the straight case (255, all flags), partial strengths at both ends,
+// strengths just above 255 and far above it, none, and channel subsets with and without alpha.
 struct Setting {
     int strength, flags;
 };
-constexpr Setting SETTINGS[] = {{255, -1}, {128, 15}, {1, 15}, {300, 7},
-                                {255, 8},  {200, 5},  {0, 15}, {255, 0}};
+constexpr Setting SETTINGS[] = {{255, -1}, {128, 15},   {1, 15},  {254, 15}, {256, 15},
+                                {300, 7},  {70000, 15}, {255, 8}, {200, 5},  {255, 14},
+                                {1, 10},   {0, 15},     {255, 0}};
 
 // An alpha that is often 0 or 255 (the engine's early exits and straight cases) and otherwise any.
 uint32_t RandomColour(std::mt19937& random) {
@@ -65,6 +68,12 @@ Row RandomRow(PixelFormat format, std::mt19937& random) {
     for (std::size_t i = 0; i < buffer->pitch() * 3; ++i)
         buffer->data()[i] = static_cast<uint8_t>(random());
     return {buffer, 5, 1, 290};
+}
+
+// Four channels 0..255 packed as ARGB.
+uint32_t Argb(int a, int r, int g, int b) {
+    return static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16 |
+           static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
 }
 
 bool SameBytes(const PixelBuffer& a, const PixelBuffer& b) {
@@ -139,6 +148,103 @@ TEST(BlendRowTest, FunctionsOutsideTheTableGiveTheBytesOfBlendPixel) {
     std::mt19937 random(99);
     EXPECT_EQ(CompareRows(OwnMode, random), "") << "a mode of the caller's own";
     EXPECT_EQ(CompareRows(OutOfRangeMode, random), "") << "a mode that breaks the contract";
+}
+
+// The mix of every colour channel value s and destination value d by every alpha a, and the alpha
+// of every pair of alphas, against the engine's definition with true divisions, in both byte
+// orders blended in place: every input the loops of four pixels at a time can meet at strength
+// 255. Pixel i of a row has destination channels i, 255 - i, i ^ 0x5A and alpha i; the source
+// colour of a row has alpha a and channels s, s ^ 0xA5, 255 - s.
+TEST(BlendRowTest, NormalMixesEveryChannelAndAlphaExactly) {
+    for (const PixelFormat format : {PixelFormat::RGBA32, PixelFormat::BGRA32}) {
+        const BlendState state(BlendNormal, -1);
+        auto row = PixelBuffer::Create(256, 1, format);
+        std::vector<uint32_t> colours(256);
+        std::string failure;
+        for (int a = 0; a < 256 && failure.empty(); ++a) {
+            for (int s = 0; s < 256 && failure.empty(); ++s) {
+                const int source[3] = {s, s ^ 0xA5, 255 - s};
+                for (int i = 0; i < 256; ++i) {
+                    row->SetPixel(i, 0, Argb(i, i, 255 - i, i ^ 0x5A));
+                    colours[i] = Argb(a, source[0], source[1], source[2]);
+                }
+                BlendRow(state, colours.data(), *row, 0, 0, 256, 255);
+                for (int i = 0; i < 256 && failure.empty(); ++i) {
+                    const int dest[3] = {i, 255 - i, i ^ 0x5A};
+                    int mixed[3];
+                    for (int c = 0; c < 3; ++c)
+                        mixed[c] = (source[c] * a + dest[c] * (255 - a)) / 255;
+                    const uint32_t expected =
+                        Argb(255 - (255 - a) * (255 - i) / 255, mixed[0], mixed[1], mixed[2]);
+                    if (row->GetPixel(i, 0) != expected) {
+                        failure = "format " + std::to_string(static_cast<int>(format)) + " alpha " +
+                                  std::to_string(a) + " source " + std::to_string(s) + " pixel " +
+                                  std::to_string(i);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(failure, "");
+    }
+}
+
+// The effective alpha of every source alpha at every strength up to 300, against its definition
+// min(255, strength * alpha / 255): a white source over a transparent black destination leaves
+// that alpha in all four bytes.
+TEST(BlendRowTest, StrengthScalesEveryAlphaExactly) {
+    const BlendState state(BlendNormal, -1);
+    auto row = PixelBuffer::Create(256, 1, PixelFormat::RGBA32);
+    std::vector<uint32_t> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[i] = Argb(i, 255, 255, 255);
+    for (int strength = 1; strength <= 300; ++strength) {
+        std::memset(row->data(), 0, row->pitch());
+        BlendRow(state, colours.data(), *row, 0, 0, 256, strength);
+        for (int i = 0; i < 256; ++i) {
+            const int a = std::min(255, strength * i / 255);
+            ASSERT_EQ(row->GetPixel(i, 0), Argb(a, a, a, a))
+                << "strength " << strength << " alpha " << i;
+        }
+    }
+}
+
+// Each per-channel mode blended several pixels at a time, on every pair of channel values at alpha
+// 255 (where the result is the formula's own), against its formula. Pixel i of a row has
+// destination channels i, 255 - i, i ^ 0x5A; the source colour of a row s, s ^ 0xA5, 255 - s.
+TEST(BlendRowTest, PerChannelModesGiveTheirFormulaForEveryPair) {
+    struct Case {
+        const char* name;
+        int (*formula)(int s, int d);
+    };
+    const Case cases[] = {
+        {"Normal", blend_detail::normal},    {"Multiply", blend_detail::multiply},
+        {"Screen", blend_detail::screen},    {"Darken", blend_detail::darken},
+        {"Lighten", blend_detail::lighten},  {"Difference", blend_detail::difference},
+        {"Average", blend_detail::average},  {"Add", blend_detail::add},
+        {"Subtract", blend_detail::subtract}};
+    for (const Case& mode : cases) {
+        const BlendState state(Mode(mode.name), -1);
+        auto row = PixelBuffer::Create(256, 1, PixelFormat::RGBA32);
+        std::vector<uint32_t> colours(256);
+        std::string failure;
+        for (int s = 0; s < 256 && failure.empty(); ++s) {
+            const int source[3] = {s, s ^ 0xA5, 255 - s};
+            for (int i = 0; i < 256; ++i) {
+                row->SetPixel(i, 0, Argb(0, i, 255 - i, i ^ 0x5A));
+                colours[i] = Argb(255, source[0], source[1], source[2]);
+            }
+            BlendRow(state, colours.data(), *row, 0, 0, 256, 255);
+            for (int i = 0; i < 256 && failure.empty(); ++i) {
+                const int dest[3] = {i, 255 - i, i ^ 0x5A};
+                const uint32_t expected =
+                    Argb(255, mode.formula(source[0], dest[0]), mode.formula(source[1], dest[1]),
+                         mode.formula(source[2], dest[2]));
+                if (row->GetPixel(i, 0) != expected)
+                    failure = "source " + std::to_string(s) + " pixel " + std::to_string(i);
+            }
+        }
+        EXPECT_EQ(failure, "") << mode.name;
+    }
 }
 
 TEST(BlendRowTest, ProcessWideOverloadsUseTheProcessWideSettings) {
