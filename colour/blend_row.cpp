@@ -159,50 +159,49 @@ template <BlendFunction F>
 struct Lanes {
     static constexpr bool EXIST = false;
 };
-template <int (*F)(int, int)>
 struct LaneFormula {
     static constexpr bool EXIST = true;
 };
 template <>
-struct Lanes<PerChannel<normal>> : LaneFormula<normal> {
+struct Lanes<PerChannel<normal>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i) { return s; }
 };
 template <>
-struct Lanes<PerChannel<multiply>> : LaneFormula<multiply> {
+struct Lanes<PerChannel<multiply>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) { return Div255Lanes(_mm_mullo_epi16(s, d)); }
 };
 template <>
-struct Lanes<PerChannel<screen>> : LaneFormula<screen> {
+struct Lanes<PerChannel<screen>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) {
         return _mm_sub_epi16(_mm_add_epi16(s, d), Div255Lanes(_mm_mullo_epi16(s, d)));
     }
 };
 template <>
-struct Lanes<PerChannel<darken>> : LaneFormula<darken> {
+struct Lanes<PerChannel<darken>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) { return _mm_min_epi16(s, d); }
 };
 template <>
-struct Lanes<PerChannel<lighten>> : LaneFormula<lighten> {
+struct Lanes<PerChannel<lighten>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) { return _mm_max_epi16(s, d); }
 };
 template <>
-struct Lanes<PerChannel<difference>> : LaneFormula<difference> {
+struct Lanes<PerChannel<difference>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) {
         return _mm_sub_epi16(_mm_max_epi16(s, d), _mm_min_epi16(s, d));
     }
 };
 template <>
-struct Lanes<PerChannel<average>> : LaneFormula<average> {
+struct Lanes<PerChannel<average>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) { return _mm_srli_epi16(_mm_add_epi16(s, d), 1); }
 };
 template <>
-struct Lanes<PerChannel<add>> : LaneFormula<add> {
+struct Lanes<PerChannel<add>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) {
         return _mm_min_epi16(_mm_add_epi16(s, d), _mm_set1_epi16(255));
     }
 };
 template <>
-struct Lanes<PerChannel<subtract>> : LaneFormula<subtract> {
+struct Lanes<PerChannel<subtract>> : LaneFormula {
     static __m128i Mode(__m128i s, __m128i d) { return _mm_subs_epu16(d, s); }
 };
 
