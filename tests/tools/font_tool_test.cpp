@@ -428,6 +428,12 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
     std::ofstream(dir / "controls.glyphs") << "\x7f"
                                               "ELF\x01\x02\x9b\n";
+    // Glyph sources at and just over the 16 MiB bound, sparse: zeros that take no room.
+    for (const auto& [name, size] :
+         {std::pair{"at.glyphs", 16u << 20}, {"over.glyphs", (16u << 20) + 1}}) {
+        std::ofstream(dir / name).close();
+        fs::resize_file(dir / name, size);
+    }
     fs::create_directories(dir / "folder");
     fs::create_directories(dir / "taken.png");
     // A metrics file that cannot be written, once with an earlier sheet beside it.
@@ -501,6 +507,14 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"build folder o9.ift", 1, "cannot read folder: Is a directory", "o9.ift"},
         {"build binary.glyphs o10.ift", 1,
          "binary.glyphs is not a text file (a NUL byte at offset 4)", "o10.ift"},
+        // A glyph source is read up to 16 MiB and no further.
+        {"build /dev/zero o15.ift", 1, "/dev/zero is over the limit of 16777216 bytes", "o15.ift"},
+        {"build - o16.ift < /dev/zero", 1, "standard input is over the limit of 16777216 bytes",
+         "o16.ift"},
+        {"build over.glyphs o17.ift", 1, "over.glyphs is over the limit of 16777216 bytes",
+         "o17.ift"},
+        {"build at.glyphs o18.ift", 1, "at.glyphs is not a text file (a NUL byte at offset 0)",
+         "o18.ift"},
         {"build - o11.ift < bad.glyphs", 1,
          "standard input: line 4: character 'A': row has 2 columns, expected 3", "o11.ift"},
         {"import " + DEJAVU + " o24.ift --size 0", 1,
