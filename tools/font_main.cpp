@@ -178,10 +178,12 @@ void Measure(const font_tool::Args& args) {
     std::cout << Narrow(font->Size(chars, args.box).ToString()) << "\n";
 }
 
-// Writes `bytes` to the file `out_path`, or to standard output for "-".
-void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes) {
+// Writes `bytes`, which are `what` ("a PNG image"), to the file `out_path`, or to standard
+// output for "-".
+void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes,
+                 std::string_view what) {
     if (cli::IsStdio(out_path)) {
-        cli::WriteStdout(bytes);
+        cli::WriteStdout(bytes, what);
     } else {
         WriteWholeFile(out_path, bytes);
     }
@@ -190,7 +192,7 @@ void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes)
 void WritePngOutput(const std::string& out_path, const std::shared_ptr<PixelBuffer>& pixels) {
     auto png = std::make_shared<MemoryStream>();
     if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
-    WriteOutput(out_path, png->data());
+    WriteOutput(out_path, png->data(), "a PNG image");
 }
 
 void Render(const font_tool::Args& args) {
@@ -233,7 +235,7 @@ void Build(const std::string& source_path, const std::string& out_path) {
         throw DataError((cli::IsStdio(source_path) ? "standard input" : source_path) + ": " +
                         e.what());
     }
-    WriteOutput(out_path, record);
+    WriteOutput(out_path, record, "a font record");
 }
 
 // The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while a
@@ -283,7 +285,7 @@ void Import(const std::string& font_path, const std::string& out_path,
     } catch (const FontWriteError& e) {
         throw DataError(label + ": " + e.what());
     }
-    WriteOutput(out_path, record->data());
+    WriteOutput(out_path, record->data(), "a font record");
     // After the write, so that a failed one is the only line.
     if (!imported.missing.empty()) {
         Warn(label + " has no glyph for " + std::to_string(imported.missing.size()) +

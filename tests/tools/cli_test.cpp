@@ -2,15 +2,20 @@
 // binaries.
 #include "tocklet/tools/cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace tocklet::cli {
 namespace {
@@ -82,6 +87,83 @@ TEST(ToolConventionsTest, HelpAndVersionOnStandardOutput) {
         const std::string out = Slurp(dir / "out");
         EXPECT_EQ(out.substr(0, out.find('\n')), c.first_line);
         EXPECT_EQ(Slurp(dir / "err"), "");
+    }
+    fs::remove_all(dir);
+}
+
+// Runs `argv` with standard output on a new pseudo-terminal and standard error to `err`. Returns
+// the exit status (-1 when the program did not exit) and, in `shown`, what reached the terminal;
+// false when this system has no pseudo-terminals.
+bool RunOnTerminal(const std::vector<std::string>& argv, const fs::path& err, int* status,
+                   std::string* shown) {
+    int terminal = -1, program_side = -1;
+    if (::openpty(&terminal, &program_side, nullptr, nullptr, nullptr) != 0) return false;
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err_fd < 0 || ::dup2(program_side, STDOUT_FILENO) < 0 ||
+            ::dup2(err_fd, STDERR_FILENO) < 0) {
+            ::_exit(127);
+        }
+        ::close(terminal);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(program_side);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    // The program has ended: whatever it wrote is waiting, and then the terminal reports EIO.
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    shown->clear();
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown->append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal);
+    return true;
+}
+
+// An image or a record for "-" is refused while standard output is a terminal, before a byte
+// reaches it, by every subcommand that can write one.
+TEST(ToolConventionsTest, BinaryOutputIsNeverSentToATerminal) {
+    const fs::path dir = fs::temp_directory_path() / ("tocklet_tty_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string png = (dir / "a.png").string();
+    ASSERT_EQ(
+        std::system(
+            ("'" + std::string(TOCKLET_FONT_TOOL) + "' render builtin Hi '" + png + "'").c_str()),
+        0);
+    const std::string refusal = " to a terminal; redirect standard output\n";
+    const struct {
+        std::vector<std::string> argv;
+        std::string err;
+    } cases[] = {
+        {{TOCKLET_FONT_TOOL, "render", "builtin", "Hi", "-"},
+         "tocklet-font: refusing to write a PNG image" + refusal},
+        {{TOCKLET_FONT_TOOL, "sheet", "builtin", "-"},
+         "tocklet-font: refusing to write a PNG image" + refusal},
+        {{TOCKLET_FONT_TOOL, "build", std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs",
+          "-"},
+         "tocklet-font: refusing to write a font record" + refusal},
+        {{TOCKLET_BLEND_TOOL, "normal", png, png, "-"},
+         "tocklet-blend: refusing to write a PNG image" + refusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv[1]);
+        int status = 0;
+        std::string shown;
+        if (!RunOnTerminal(c.argv, dir / "err", &status, &shown)) {
+            fs::remove_all(dir);
+            GTEST_SKIP() << "no pseudo-terminal here (" << std::strerror(errno)
+                         << "): the refusal to write to a terminal is not tested";
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Slurp(dir / "err"), c.err);
+        EXPECT_EQ(shown, "");
     }
     fs::remove_all(dir);
 }
