@@ -59,10 +59,15 @@ std::string Narrow(std::u16string_view text) {
     return TextToUtf8(text);
 }
 
-// The largest glyph source build reads. A full one (256 cells of the largest 64 by 64 cell, with
-// their header lines) is about 1 MiB; the margin leaves room for comments, while a mistaken
-// argument such as /dev/zero is refused instead of read until memory runs out.
+// The largest glyph source build reads. A full one, 256 cells of the largest cell a source may
+// declare (GLYPH_SOURCE_MAX_CELL, 64 × 64: 64 rows of 65 bytes each, under a "char" line
+// counted as 32 bytes), is about 1 MiB; the bound keeps at least eight times that, room for
+// comments and blank lines, while a mistaken argument such as /dev/zero is refused instead of read
+// until memory runs out.
 constexpr std::size_t MAX_GLYPH_SOURCE = 16 << 20;
+constexpr std::size_t FULL_GLYPH_SOURCE =
+    256 * (GLYPH_SOURCE_MAX_CELL * (GLYPH_SOURCE_MAX_CELL + 1) + 32);
+static_assert(MAX_GLYPH_SOURCE >= 8 * FULL_GLYPH_SOURCE);
 
 // Reads FONT, refusing a glyph sheet over `max_pixels` before it is decoded. A record refused for
 // an image says why after the font reader's own message.
