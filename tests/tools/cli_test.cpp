@@ -12,15 +12,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using tocklet::testing::RunCommand;
+using tocklet::testing::Slurp;
 
 TEST(EscapeTest, ControlsAndBrokenUtf8BecomeHexPrintableTextStays) {
     const struct {
@@ -45,13 +47,8 @@ TEST(EscapeTest, ControlsAndBrokenUtf8BecomeHexPrintableTextStays) {
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Escape(c.in), c.out) << "input " << testing::PrintToString(c.in);
+        EXPECT_EQ(Escape(c.in), c.out) << "input " << ::testing::PrintToString(c.in);
     }
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // --help and --version print on standard output with exit 0 and nothing on standard error, for
@@ -79,14 +76,10 @@ TEST(ToolConventionsTest, HelpAndVersionOnStandardOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const int raw = std::system(
-            (c.command + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'")
-                .c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 0);
-        const std::string out = Slurp(dir / "out");
-        EXPECT_EQ(out.substr(0, out.find('\n')), c.first_line);
-        EXPECT_EQ(Slurp(dir / "err"), "");
+        const auto run = RunCommand(c.command, dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.first_line);
+        EXPECT_EQ(run.err, "");
     }
     fs::remove_all(dir);
 }
@@ -134,8 +127,8 @@ TEST(ToolConventionsTest, BinaryOutputIsNeverSentToATerminal) {
     fs::create_directories(dir);
     const std::string png = (dir / "a.png").string();
     ASSERT_EQ(
-        std::system(
-            ("'" + std::string(TOCKLET_FONT_TOOL) + "' render builtin Hi '" + png + "'").c_str()),
+        RunCommand("'" + std::string(TOCKLET_FONT_TOOL) + "' render builtin Hi '" + png + "'", dir)
+            .status,
         0);
     const std::string refusal = " to a terminal; redirect standard output\n";
     const struct {

@@ -1,12 +1,10 @@
 // Runs the tocklet-font executable as a user would and checks its output files and messages.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "tocklet/font/freetype_import.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/text.h"
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {
@@ -25,15 +24,9 @@ namespace fs = std::filesystem;
 const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string FIXED_9X15 = "/usr/share/fonts/X11/misc/9x15.pcf.gz";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using testing::RunCommand;
+using testing::Slurp;
+using testing::ToolRun;
 
 class FontToolTest : public ::testing::Test {
   protected:
@@ -44,15 +37,10 @@ class FontToolTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the tool with arguments that are already quoted for the shell; in the test's folder
-    // when `in_dir` is set; standard output goes to `out` when given.
+    // when `in_dir` is set; standard output goes to `out` when given (and is then not read).
     ToolRun Tool(const std::string& args, bool in_dir = false, const std::string& out = "") {
         const std::string cd = in_dir ? "cd '" + dir.string() + "' && " : "";
-        const std::string cmd = cd + "'" + TOCKLET_FONT_TOOL + "' " + args + " >'" +
-                                (out.empty() ? (dir / "stdout").string() : out) + "' 2>'" +
-                                (dir / "stderr").string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"),
-                Slurp(dir / "stderr")};
+        return RunCommand(cd + "'" + TOCKLET_FONT_TOOL + "' " + args, dir, out);
     }
     std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
 
