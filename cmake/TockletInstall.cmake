@@ -31,6 +31,8 @@ foreach(folder ${TOCKLET_HEADER_FOLDERS})
             PATTERN "window.h" EXCLUDE
             PATTERN "window_backend.h" EXCLUDE
             PATTERN "gl_draw2d.h" EXCLUDE
+            # The file writer's test seam.
+            PATTERN "file_writer_calls.h" EXCLUDE
             # The blend formulas are the mode definitions' own; users reach modes through the table.
             PATTERN "*_formulas.h" EXCLUDE
             PATTERN "*_recipes.h" EXCLUDE

@@ -57,7 +57,7 @@ void WriteExport(const Font& font, const std::string& dat_path, const std::strin
         const bool sheet_failed = !sheet_path.empty() && e.path() == sheet_path;
         throw FontWriteError(std::string("Failed to write ") +
                              (sheet_failed ? "font sheet " : "font metrics file ") + e.path() +
-                             ": " + e.reason());
+                             ": " + e.reason() + (e.note().empty() ? "" : "; " + e.note()));
     }
 }
 

@@ -179,7 +179,8 @@ int32_t FontTextWidth(std::u16string_view text, const std::shared_ptr<Font>& fon
 // renamed into place only when both are complete, so either both new files are in place or both
 // earlier ones are untouched. Unlike Export, a sheet that cannot be written is an error. (A font
 // without a sheet writes the .dat alone, as Export does.) Throws FontWriteError naming the file
-// and the system's reason; no temporary is left behind.
+// and the system's reason; no temporary is left behind. (Should an earlier file that was already
+// replaced fail to be put back, it is kept beside, and the message says under which name.)
 void ExportFontFiles(const Font& font, std::u16string_view path);
 // The same for a path given as the system's bytes (a file name from the command line), which
 // need not be UTF-8: the file names keep every byte of it.

@@ -13,8 +13,7 @@ namespace tocklet {
 namespace {
 
 constexpr uint32_t INK = 0xFFFFFFFFu;
-constexpr int MAX_CELL = 64;
-static_assert(MAX_CELL <= MAX_GLYPH_CELL);
+static_assert(GLYPH_SOURCE_MAX_CELL <= MAX_GLYPH_CELL);
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -113,8 +112,10 @@ class Parser {
         } else if (key == "author") {
             description_.author = Label(key, rest);
         } else if (key == "cell") {
-            description_.cell_width = Number(NextWord(rest), "cell width", 1, MAX_CELL);
-            description_.cell_height = Number(NextWord(rest), "cell height", 1, MAX_CELL);
+            description_.cell_width =
+                Number(NextWord(rest), "cell width", 1, GLYPH_SOURCE_MAX_CELL);
+            description_.cell_height =
+                Number(NextWord(rest), "cell height", 1, GLYPH_SOURCE_MAX_CELL);
             if (!rest.empty()) Fail("'cell' takes a width and a height");
         } else if (key == "charh" || key == "maxw" || key == "base" || key == "top" ||
                    key == "hspacing" || key == "vspacing") {

@@ -36,6 +36,9 @@ class GlyphSourceError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The largest glyph cell a glyph source may declare, in pixels either way.
+inline constexpr int GLYPH_SOURCE_MAX_CELL = 64;
+
 // Builds a font (with its sheet of 16 by 16 cells, through font/sheet_builder.h) from a glyph
 // source. Throws GlyphSourceError.
 std::shared_ptr<Font> ParseGlyphSource(std::string_view source);

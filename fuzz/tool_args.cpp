@@ -1,7 +1,8 @@
 // Runs the argument parsing of both tools on random argument vectors, the way each tool's main
-// runs it, without the actions: no file is opened. The input is the arguments separated by NUL
-// bytes. Parsing must end in an exit status of 0 (--help, --version, a valid command line) or 2
-// (bad usage), never in a crash or any other status; its messages go to a discarded stream.
+// runs it, without the actions: no file is opened. The input is the arguments after the
+// program's name, separated by NUL bytes. Parsing must end in an exit status of 0 (--help,
+// --version, a valid command line) or 2 (bad usage), never in a crash or any other status; its
+// messages go to a discarded stream.
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -39,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     sink.str("");
 
-    std::vector<std::string> words(1, "tool");
+    // argv[0] is the program's name, as in a real argv; every fuzzed word follows it. No input
+    // is no arguments; n NUL bytes separate n + 1 words, some of which may be empty.
+    std::vector<std::string> words{"tool"};
+    if (size > 0) words.emplace_back();
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0) {
             words.emplace_back();
@@ -47,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             words.back().push_back(static_cast<char>(data[i]));
         }
     }
-    words.front() = "tool";  // the first word is the program's name, as in a real argv
     std::vector<const char*> argv;
     for (const std::string& word : words)
         argv.push_back(word.c_str());

@@ -11,12 +11,20 @@
 #include <random>
 #include <set>
 
+#include "tocklet/platform/file_writer_calls.h"
+
 namespace tocklet {
 
-FileWriteError::FileWriteError(std::string path, int error_number)
-    : StreamWriteError(path + ": " + std::strerror(error_number)),
+namespace internal {
+FileWriterCalls file_writer_calls = {::link, ::rename};
+}  // namespace internal
+
+FileWriteError::FileWriteError(std::string path, int error_number, std::string note)
+    : StreamWriteError(path + ": " + std::strerror(error_number) +
+                       (note.empty() ? "" : "; " + note)),
       path_(std::move(path)),
-      error_number_(error_number) {}
+      error_number_(error_number),
+      note_(std::move(note)) {}
 
 std::string FileWriteError::reason() const {
     return std::strerror(error_number_);
@@ -91,17 +99,6 @@ int CreateSibling(const std::string& target, const std::string& reported, std::s
         if (errno != EEXIST) throw FileWriteError(reported, errno);
     }
     throw FileWriteError(reported, EEXIST);
-}
-
-// A second name for the file at `target`, so it can be put back if a group's rename fails.
-// Returns "" where the file system has no hard links; the group then cannot undo that one.
-std::string LinkBeside(const std::string& target) {
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        std::string name = SiblingName(target);
-        if (::link(target.c_str(), name.c_str()) == 0) return name;
-        if (errno != EEXIST) break;
-    }
-    return {};
 }
 
 void SyncFolder(const std::string& folder) {
@@ -186,6 +183,61 @@ class FileOutStream final : public Stream {
     bool closed_ = false;
 };
 
+// Gives the new file `fd` the owner and group of the file `old` describes where the process may
+// (root, or a group the user is in), then its permission bits, after chown, which may clear
+// set-id bits. False, with errno set, when the bits cannot be set.
+bool KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// A copy of the file at `target` beside it, with its owner and mode, written out and fsynced so
+// that it can stand in for the file after a crash too. Throws FileWriteError naming `reported`,
+// leaving no copy behind.
+std::string CopyBeside(const std::string& target, const std::string& reported) {
+    struct Input {
+        int fd;
+        ~Input() {
+            if (fd >= 0) ::close(fd);
+        }
+    } in{::open(target.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) throw FileWriteError(reported, errno);
+    std::string name;
+    const int fd = CreateSibling(target, reported, &name);
+    FileOutStream copy(fd, reported);
+    try {
+        if (!KeepOwnerAndMode(fd, st)) throw FileWriteError(reported, errno);
+        std::vector<uint8_t> chunk(BUFFER_BYTES);
+        for (;;) {
+            const ssize_t got = ::read(in.fd, chunk.data(), chunk.size());
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw FileWriteError(reported, errno);
+            if (got == 0) break;
+            copy.WriteExact(chunk.data(), static_cast<std::size_t>(got));
+        }
+        copy.Finish(true);
+    } catch (...) {
+        copy.Abandon();
+        ::unlink(name.c_str());
+        throw;
+    }
+    return name;
+}
+
+// A second name for the old file at `target`, so that a group can put it back if a later rename
+// fails: a hard link, or where the file system refuses one (no hard links on FAT and many network
+// and FUSE mounts, a file at its link limit), a copy. Throws FileWriteError naming `reported`
+// when neither can be made.
+std::string KeepBeside(const std::string& target, const std::string& reported) {
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        std::string name = SiblingName(target);
+        if (internal::file_writer_calls.link(target.c_str(), name.c_str()) == 0) return name;
+        if (errno != EEXIST) break;
+    }
+    return CopyBeside(target, reported);
+}
+
 }  // namespace
 
 struct FileWriter::Entry {
@@ -243,11 +295,7 @@ std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
         entry->existed = exists;
         entry->stream = std::make_shared<FileOutStream>(fd, path);
         if (exists) {
-            // Owner and group where permitted (root, or a group the user is in); then the mode,
-            // after chown, which may clear set-id bits.
-            if (::fchown(fd, st.st_uid, st.st_gid) != 0)
-                ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-            if (::fchmod(fd, st.st_mode & 07777) != 0) {
+            if (!KeepOwnerAndMode(fd, st)) {
                 const int error = errno;
                 entry->stream->Abandon();
                 ::unlink(entry->temp.c_str());
@@ -271,30 +319,41 @@ void FileWriter::Commit() {
         for (const auto& e : entries_) {
             if (!e->temp.empty()) renames.push_back(e.get());
         }
+        // Every old file of a group gets a second name first, before anything is replaced: if
+        // one cannot, the group fails with all old files untouched.
         if (renames.size() > 1) {
             for (Entry* e : renames) {
-                if (e->existed) e->backup = LinkBeside(e->target);
+                if (e->existed) e->backup = KeepBeside(e->target, e->path);
             }
         }
         for (std::size_t i = 0; i < renames.size(); ++i) {
             Entry* e = renames[i];
-            if (::rename(e->temp.c_str(), e->target.c_str()) == 0) {
+            if (internal::file_writer_calls.rename(e->temp.c_str(), e->target.c_str()) == 0) {
                 e->temp.clear();
                 continue;
             }
             const int error = errno;
-            // Put back what this group already replaced.
+            // Put back what this group already replaced. An old file that cannot be put back is
+            // kept under its second name, which the error names, never removed.
+            std::string note;
+            const auto add_note = [&note](const std::string& text) {
+                note += (note.empty() ? "" : "; ") + text;
+            };
             for (std::size_t j = 0; j < i; ++j) {
                 Entry* done = renames[j];
                 if (!done->backup.empty()) {
-                    if (::rename(done->backup.c_str(), done->target.c_str()) == 0) {
-                        done->backup.clear();
+                    if (internal::file_writer_calls.rename(done->backup.c_str(),
+                                                           done->target.c_str()) != 0) {
+                        add_note("the old " + done->path + " could not be put back (" +
+                                 std::strerror(errno) + ") and is kept as " + done->backup);
                     }
-                } else if (!done->existed) {
-                    ::unlink(done->target.c_str());
+                    done->backup.clear();
+                } else if (!done->existed && ::unlink(done->target.c_str()) != 0) {
+                    add_note("the new " + done->path + " could not be taken away (" +
+                             std::strerror(errno) + ")");
                 }
             }
-            throw FileWriteError(e->path, error);
+            throw FileWriteError(e->path, error, note);
         }
         std::set<std::string> folders;
         for (Entry* e : renames) {

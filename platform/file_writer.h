@@ -9,9 +9,12 @@
 //
 // Several files that belong together go in one FileWriter: every one is written completely
 // before any is renamed into place, and if a rename fails the ones already renamed are put back,
-// so either all new files are in place or all old ones are untouched. A failure leaves no
-// temporary behind. Files written directly are written as their bytes arrive and cannot be
-// taken back.
+// so either all new files are in place or all old ones are untouched. To be put back, each old
+// file gets a second name beside it before any rename: a hard link, or a copy where the file
+// system has no hard links; when neither can be made, nothing is replaced. A failure leaves no
+// temporary behind, except an old file that could not be put back: that one is kept under its
+// second name, and the error says where. Files written directly are written as their bytes arrive
+// and cannot be taken back.
 #pragma once
 
 #include <cstddef>
@@ -26,21 +29,26 @@
 namespace tocklet {
 
 // Why a file could not be written. what() is "<path>: <reason>", the reason being the system's
-// text for the error number (strerror), so a tool can print it as it stands. It is also a
-// StreamWriteError, which is what the streams of a FileWriter throw.
+// text for the error number (strerror), followed by "; <note>" when there is a note, so a tool
+// can print it as it stands. It is also a StreamWriteError, which is what the streams of a
+// FileWriter throw.
 class FileWriteError : public StreamWriteError {
   public:
-    FileWriteError(std::string path, int error_number);
+    FileWriteError(std::string path, int error_number, std::string note = {});
 
     const std::string& path() const { return path_; }
     // The errno value (ENOSPC, EACCES, ...).
     int error_number() const { return error_number_; }
     // strerror(error_number()), e.g. "No space left on device".
     std::string reason() const;
+    // What a failed group left that its user must be told, "" when every old file is untouched:
+    // "the old b.dat could not be put back (Input/output error) and is kept as ./.b.dat.tmp-x1y2".
+    const std::string& note() const { return note_; }
 
   private:
     std::string path_;
     int error_number_;
+    std::string note_;
 };
 
 // One group of output files. Add a file, write its bytes into the returned stream, then Commit.
@@ -60,7 +68,8 @@ class FileWriter {
 
     // Writes out, fsyncs and closes every file, then renames all temporaries into place and
     // fsyncs their folders. Throws FileWriteError, naming the file that failed, with every old
-    // file untouched and no temporary left. Committing twice, or after a failure, does nothing.
+    // file untouched and no temporary left (or, where an old file could not be put back, with a
+    // note() saying where it is kept). Committing twice, or after a failure, does nothing.
     void Commit();
 
   private:

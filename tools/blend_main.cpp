@@ -91,7 +91,7 @@ void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& imag
     if (cli::IsStdio(path)) {
         auto png = std::make_shared<MemoryStream>();
         if (!WritePNG(png, image, level)) throw DataError("cannot encode the image");
-        cli::WriteStdout(png->data());
+        cli::WriteStdout(png->data(), "a PNG image");
         return;
     }
     CodecError error;

@@ -271,7 +271,11 @@ std::shared_ptr<Stream> OpenInput(const std::string& path) {
     return stream;
 }
 
-void WriteStdout(const std::vector<uint8_t>& bytes) {
+void WriteStdout(const std::vector<uint8_t>& bytes, std::string_view what) {
+    if (::isatty(STDOUT_FILENO)) {
+        throw DataError("refusing to write " + std::string(what) +
+                        " to a terminal; redirect standard output");
+    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);

@@ -105,8 +105,10 @@ std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit);
 // with the system's reason when it cannot be opened.
 std::shared_ptr<Stream> OpenInput(const std::string& path);
 
-// Writes `bytes` to standard output and flushes it; a DataError with the reason on failure.
-// Refuses (as bad usage) to send image data to a terminal.
-void WriteStdout(const std::vector<uint8_t>& bytes);
+// Writes `bytes`, which are `what` ("a PNG image"), to standard output and flushes it; a
+// DataError with the reason on failure. Binary data would garble a terminal, so when standard
+// output is one, nothing is written and it is a DataError: "refusing to write a PNG image to a
+// terminal; redirect standard output".
+void WriteStdout(const std::vector<uint8_t>& bytes, std::string_view what);
 
 }  // namespace tocklet::cli

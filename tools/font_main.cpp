@@ -59,10 +59,15 @@ std::string Narrow(std::u16string_view text) {
     return TextToUtf8(text);
 }
 
-// The largest glyph source build reads. A full one (256 cells of the largest 64 by 64 cell, with
-// their header lines) is about 1 MiB; the margin leaves room for comments, while a mistaken
-// argument such as /dev/zero is refused instead of read until memory runs out.
+// The largest glyph source build reads. A full one, 256 cells of the largest cell a source may
+// declare (GLYPH_SOURCE_MAX_CELL, 64 × 64: 64 rows of 65 bytes each, under a "char" line
+// counted as 32 bytes), is about 1 MiB; the bound keeps at least eight times that, room for
+// comments and blank lines, while a mistaken argument such as /dev/zero is refused instead of read
+// until memory runs out.
 constexpr std::size_t MAX_GLYPH_SOURCE = 16 << 20;
+constexpr std::size_t FULL_GLYPH_SOURCE =
+    256 * (GLYPH_SOURCE_MAX_CELL * (GLYPH_SOURCE_MAX_CELL + 1) + 32);
+static_assert(MAX_GLYPH_SOURCE >= 8 * FULL_GLYPH_SOURCE);
 
 // Reads FONT, refusing a glyph sheet over `max_pixels` before it is decoded. A record refused for
 // an image says why after the font reader's own message.
@@ -178,10 +183,12 @@ void Measure(const font_tool::Args& args) {
     std::cout << Narrow(font->Size(chars, args.box).ToString()) << "\n";
 }
 
-// Writes `bytes` to the file `out_path`, or to standard output for "-".
-void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes) {
+// Writes `bytes`, which are `what` ("a PNG image"), to the file `out_path`, or to standard
+// output for "-".
+void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes,
+                 std::string_view what) {
     if (cli::IsStdio(out_path)) {
-        cli::WriteStdout(bytes);
+        cli::WriteStdout(bytes, what);
     } else {
         WriteWholeFile(out_path, bytes);
     }
@@ -190,7 +197,7 @@ void WriteOutput(const std::string& out_path, const std::vector<uint8_t>& bytes)
 void WritePngOutput(const std::string& out_path, const std::shared_ptr<PixelBuffer>& pixels) {
     auto png = std::make_shared<MemoryStream>();
     if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
-    WriteOutput(out_path, png->data());
+    WriteOutput(out_path, png->data(), "a PNG image");
 }
 
 void Render(const font_tool::Args& args) {
@@ -233,7 +240,7 @@ void Build(const std::string& source_path, const std::string& out_path) {
         throw DataError((cli::IsStdio(source_path) ? "standard input" : source_path) + ": " +
                         e.what());
     }
-    WriteOutput(out_path, record);
+    WriteOutput(out_path, record, "a font record");
 }
 
 // The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while a
@@ -283,7 +290,7 @@ void Import(const std::string& font_path, const std::string& out_path,
     } catch (const FontWriteError& e) {
         throw DataError(label + ": " + e.what());
     }
-    WriteOutput(out_path, record->data());
+    WriteOutput(out_path, record->data(), "a font record");
     // After the write, so that a failed one is the only line.
     if (!imported.missing.empty()) {
         Warn(label + " has no glyph for " + std::to_string(imported.missing.size()) +

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -26,9 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "tocklet/tests/test_files.h"
+
 extern char** environ;
 
 namespace {
+
+using tocklet::testing::Slurp;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -81,11 +84,6 @@ std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
     }
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Runs a program to its end (at most 20 s) and returns its exit code, with standard output in
 // `out`; -1 when it could not start or ran too long.
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -100,7 +98,7 @@ int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, s
         waitpid(pid, nullptr, 0);
         return -1;
     }
-    if (out) *out = ReadFile(out_path);
+    if (out) *out = Slurp(out_path);
     std::remove(out_path.c_str());
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
@@ -230,7 +228,7 @@ class ClockOnScreen : public ::testing::Test {
             0);
         const std::string raw = OutputPath("e2e_shot.rgb");
         EXPECT_EQ(RunToEnd({"convert", png, "-depth", "8", "rgb:" + raw}, env_), 0);
-        Shot shot{ReadFile(raw)};
+        Shot shot{Slurp(raw)};
         EXPECT_EQ(shot.rgb.size(), 512u * 512u * 3u);
         shot.rgb.resize(512u * 512u * 3u);
         return shot;
@@ -261,7 +259,7 @@ class ClockOnScreen : public ::testing::Test {
 
 TEST_F(ClockOnScreen, ShowsTheDialTurnsWithDragsAndClosesOnRequest) {
     const std::string window = StartClock();
-    ASSERT_FALSE(window.empty()) << ReadFile(OutputPath("e2e_tocklet.err"));
+    ASSERT_FALSE(window.empty()) << Slurp(OutputPath("e2e_tocklet.err"));
 
     std::string title, info;
     EXPECT_EQ(RunToEnd({"xdotool", "getwindowname", window}, env_, &title), 0);
@@ -321,13 +319,13 @@ TEST_F(ClockOnScreen, ShowsTheDialTurnsWithDragsAndClosesOnRequest) {
     const auto status = WaitFor(pid_, 20s);
     ASSERT_TRUE(status.has_value()) << "still running 20 s after the close request";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << ReadFile(OutputPath("e2e_tocklet.err"));
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << Slurp(OutputPath("e2e_tocklet.err"));
 }
 
 // The window's pixels as 0xRRGGBB, read from an xwd dump of it (a big-endian header, then the
 // colour map, then rows of 32-bit pixels); empty when the dump is not one.
 std::vector<uint32_t> ReadWindowDump(const std::string& path) {
-    const std::string d = ReadFile(path);
+    const std::string d = Slurp(path);
     auto field = [&](int i) {
         const std::size_t at = static_cast<std::size_t>(i) * 4;
         if (d.size() < at + 4) return uint32_t{0};
@@ -455,8 +453,8 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
     // bounded time (below). A picture that stays wrong (a missed second, a turn not drawn, an
     // uncovered part left undrawn until the next second) does not agree in time.
     ClockRun clock("clock", false), reference("reference", true);
-    ASSERT_TRUE(clock.Start()) << ReadFile(clock.ErrPath());
-    ASSERT_TRUE(reference.Start()) << ReadFile(reference.ErrPath());
+    ASSERT_TRUE(clock.Start()) << Slurp(clock.ErrPath());
+    ASSERT_TRUE(reference.Start()) << Slurp(reference.ErrPath());
 
     std::random_device device;
     const unsigned seed = device();
@@ -569,7 +567,7 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
     const auto [clock_time, clock_status] = closing_clock.get();
     ASSERT_TRUE(clock_status.has_value()) << "still running 20 s after the close request";
     ASSERT_TRUE(WIFEXITED(*clock_status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(*clock_status), 0) << ReadFile(clock.ErrPath());
+    EXPECT_EQ(WEXITSTATUS(*clock_status), 0) << Slurp(clock.ErrPath());
     ASSERT_TRUE(reference_status.has_value());
     EXPECT_LE(clock_time, std::max<std::chrono::milliseconds>(1000ms, reference_time + 500ms))
         << "the every-frame loop took " << reference_time.count() << " ms";
@@ -586,7 +584,7 @@ void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string
     ASSERT_TRUE(status.has_value()) << "still running with its display lost";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    const std::string message = ReadFile(err);
+    const std::string message = Slurp(err);
     EXPECT_EQ(message.rfind(start, 0), 0u) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
 }
@@ -639,7 +637,7 @@ TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
     ASSERT_TRUE(status.has_value()) << "hangs without a display";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);
-    const std::string message = ReadFile(err);
+    const std::string message = Slurp(err);
     EXPECT_EQ(message.rfind("tocklet: cannot open the window: ", 0), 0u) << message;
     EXPECT_NE(message.find("SDL: "), std::string::npos) << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "tocklet/tests/codec/png_files.h"
+#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {
@@ -535,10 +536,6 @@ class SavePngFileTest : public ::testing::Test {
         }
         return names;
     }
-    static std::vector<uint8_t> Contents(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 
     std::filesystem::path dir_;
 };
@@ -548,7 +545,7 @@ TEST_F(SavePngFileTest, SavesWhatWritePngWritesAndReplacesAnOlderFile) {
     std::ofstream(path) << "an older, longer file that must not survive in part";
     auto image = Pattern(PixelFormat::BGRA32, 7, 5);
     ASSERT_TRUE(SavePNGFile(path, image, 12));
-    EXPECT_EQ(Contents(path), Encode(image, 9));
+    EXPECT_EQ(testing::SlurpBytes(path), Encode(image, 9));
     EXPECT_EQ(Files(), std::vector<std::string>{"sheet.png"});
     auto read = ReadPNG(OpenStream(path, StreamMode::Read));
     ASSERT_NE(read, nullptr);
@@ -580,7 +577,7 @@ TEST_F(SavePngFileTest, AFailureLeavesNoPartialFileAndKeepsAnOlderOne) {
 
     std::ofstream(path) << "older";
     EXPECT_FALSE(SavePNGFile(path, PixelBuffer::Create(0, 4, PixelFormat::RGBA32), 9));
-    EXPECT_EQ(Contents(path), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
+    EXPECT_EQ(testing::SlurpBytes(path), (std::vector<uint8_t>{'o', 'l', 'd', 'e', 'r'}));
     EXPECT_EQ(Files(), std::vector<std::string>{"sheet.png"});
 
     EXPECT_FALSE(SavePNGFile((dir_ / "missing" / "sheet.png").string(),

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "tocklet/codec/png.h"
+#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {
@@ -65,11 +64,6 @@ std::vector<std::string> SuiteFiles() {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::vector<uint8_t> Contents(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Whether the file has a chunk of this type, found by walking the chunks themselves.
@@ -122,7 +116,7 @@ class PngSuiteTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(PngSuiteTest, DecodesLikeAnIndependentDecoderOrIsRefused) {
     REQUIRE_SUITE_FOLDER();
     const std::string& name = GetParam();
-    const auto file = Contents(SUITE_DIR / (name + ".png"));
+    const auto file = testing::SlurpBytes(SUITE_DIR / (name + ".png"));
     ASSERT_GE(file.size(), 8u);
     auto stream = std::make_shared<MemoryStream>(file);
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "font_fixture.h"
@@ -10,16 +9,13 @@
 #include "tocklet/font/font.h"
 #include "tocklet/platform/list.h"
 #include "tocklet/platform/text.h"
+#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {
 
 using fonttest::MakeTestFont;
-
-std::vector<uint8_t> Slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::SlurpBytes;
 
 // The compression level recorded in the zlib header of a PNG's first IDAT chunk: FLEVEL, the top
 // two bits of its second byte (1 for levels 2 to 5, 3 for 7 to 9).
@@ -72,7 +68,7 @@ TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
         font->charw[c] = c - 3;
     font->Export(BytesToText((dir / "fonts/m.ift").string()));
 
-    const auto bytes = Slurp(dir / "fonts/m.dat");
+    const auto bytes = SlurpBytes(dir / "fonts/m.dat");
     ASSERT_EQ(bytes.size(), 8u + 3 + 1 + 28 + 1024);  // name "Ab" + 1, author "" + 1
     auto stream = std::make_shared<MemoryStream>(bytes);
     char magic[4];
@@ -98,10 +94,10 @@ TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
     const auto saved_at = [&](int level) {
         const auto path = dir / ("level" + std::to_string(level) + ".png");
         EXPECT_TRUE(SavePNGFile(path.string(), font->constructpixmap(), level));
-        return ZlibLevelBits(Slurp(path));
+        return ZlibLevelBits(SlurpBytes(path));
     };
     ASSERT_NE(saved_at(5), saved_at(9));
-    EXPECT_EQ(ZlibLevelBits(Slurp(dir / "fonts/m.png")), saved_at(5));
+    EXPECT_EQ(ZlibLevelBits(SlurpBytes(dir / "fonts/m.png")), saved_at(5));
 }
 
 TEST_F(FontExportTest, MetricsFileThatCannotBeCreatedIsAnErrorNamingIt) {
@@ -123,7 +119,7 @@ TEST_F(FontExportTest, SheetThatCannotBeWrittenIsSkipped) {
     EXPECT_EQ(MakeTestFont()->Export(BytesToText((dir / "fonts/blocked.ift").string())), 0);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "fonts/blocked.png"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "fonts/blocked.png"));
-    EXPECT_EQ(Slurp(dir / "fonts/blocked.dat").size(), 8u + 8 + 8 + 28 + 1024);
+    EXPECT_EQ(SlurpBytes(dir / "fonts/blocked.dat").size(), 8u + 8 + 8 + 28 + 1024);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "fonts"),
                             std::filesystem::directory_iterator()),
               2);  // the metrics file and the directory, no temporary file
@@ -133,7 +129,7 @@ TEST_F(FontExportTest, FontWithoutSheetStillWritesTheMetrics) {
     Font bare;
     bare.Export(BytesToText((dir / "fonts/bare.ift").string()));
     EXPECT_FALSE(std::filesystem::exists(dir / "fonts/bare.png"));
-    EXPECT_EQ(Slurp(dir / "fonts/bare.dat").size(), 8u + 8 + 8 + 28 + 1024);
+    EXPECT_EQ(SlurpBytes(dir / "fonts/bare.dat").size(), 8u + 8 + 8 + 28 + 1024);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "fonts"),
                             std::filesystem::directory_iterator()),
               1);  // no temporary file left beside it

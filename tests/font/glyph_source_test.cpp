@@ -2,21 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tocklet/font/font.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/stream.h"
+#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::Slurp;
 
 const std::string SOURCE_DIR = TOCKLET_SOURCE_DIR;
 

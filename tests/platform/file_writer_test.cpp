@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tocklet/platform/file_writer_calls.h"
 #include "tocklet/tests/test_files.h"
 
 namespace tocklet {
@@ -195,6 +198,141 @@ TEST_F(FileWriterTest, AGroupIsRenamedOnlyWhenEveryFileIsComplete) {
     EXPECT_EQ(Slurp(dir_ / "a"), "new a");
     EXPECT_EQ(Slurp(dir_ / "b"), "new b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+// The group commit's link and rename, made to fail on demand: link with `link_error` when it
+// is not 0, and the renames whose numbers (from 1) are in `failing_renames`, with EIO.
+struct FailingCalls {
+    static inline int link_error = 0;
+    static inline std::vector<int> failing_renames;
+    static inline int renames = 0;
+
+    FailingCalls(int link_fails_with, std::vector<int> renames_to_fail) {
+        link_error = link_fails_with;
+        failing_renames = std::move(renames_to_fail);
+        renames = 0;
+        internal::file_writer_calls = {Link, Rename};
+    }
+    ~FailingCalls() { internal::file_writer_calls = {::link, ::rename}; }
+
+    static int Link(const char* from, const char* to) {
+        if (link_error == 0) return ::link(from, to);
+        errno = link_error;
+        return -1;
+    }
+    static int Rename(const char* from, const char* to) {
+        ++renames;
+        if (std::find(failing_renames.begin(), failing_renames.end(), renames) ==
+            failing_renames.end()) {
+            return ::rename(from, to);
+        }
+        errno = EIO;
+        return -1;
+    }
+};
+
+// Where hard links work and where the file system refuses them (FAT says EPERM, a file at its link
+// limit EMLINK), a group whose second rename fails puts the first old file back, mode and all,
+// and leaves nothing beside it; a group that succeeds leaves nothing either.
+TEST_F(FileWriterTest, AGroupPutsBackWhatItReplacedWithOrWithoutHardLinks) {
+    for (const int link_error : {0, EPERM, EMLINK, EXDEV}) {
+        SCOPED_TRACE(link_error == 0 ? "hard links" : std::strerror(link_error));
+        Put(dir_ / "a", "old a");
+        fs::permissions(dir_ / "a", fs::perms(0640));
+        Put(dir_ / "b", "old b");
+        {
+            FailingCalls calls(link_error, {2});
+            FileWriter group;
+            group.Add(P("a"))->WriteExact("new a", 5);
+            group.Add(P("b"))->WriteExact("new b", 5);
+            try {
+                group.Commit();
+                ADD_FAILURE() << "no exception";
+            } catch (const FileWriteError& e) {
+                EXPECT_EQ(std::string(e.what()), P("b") + ": " + std::strerror(EIO));
+                EXPECT_EQ(e.note(), "");
+            }
+        }
+        EXPECT_EQ(Slurp(dir_ / "a"), "old a");
+        EXPECT_EQ(fs::status(dir_ / "a").permissions(), fs::perms(0640));
+        EXPECT_EQ(Slurp(dir_ / "b"), "old b");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+
+        FailingCalls calls(link_error, {});
+        FileWriter group;
+        group.Add(P("a"))->WriteExact("new a", 5);
+        group.Add(P("b"))->WriteExact("new b", 5);
+        group.Commit();
+        EXPECT_EQ(Slurp(dir_ / "a"), "new a");
+        EXPECT_EQ(fs::status(dir_ / "a").permissions(), fs::perms(0640));
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+// Without hard links, an old file that cannot be copied aside (here the copy goes over the
+// process's file size limit) fails the group before anything is renamed.
+TEST_F(FileWriterTest, AGroupThatCannotKeepAnOldFileReplacesNothing) {
+    Put(dir_ / "a", "old a");
+    Put(dir_ / "b", std::string(256 * 1024, 'b'));
+    FailingCalls calls(EPERM, {});
+    FileWriter group;
+    group.Add(P("a"))->WriteExact("new a", 5);
+    group.Add(P("b"))->WriteExact("new b", 5);
+
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);  // a write over it fails with EFBIG
+    try {
+        group.Commit();
+        ADD_FAILURE() << "no exception";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.path(), P("b"));
+        EXPECT_EQ(e.error_number(), EFBIG);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(FailingCalls::renames, 0);
+    EXPECT_EQ(Slurp(dir_ / "a"), "old a");
+    EXPECT_TRUE(Slurp(dir_ / "b") == std::string(256 * 1024, 'b')) << "the old b changed";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+// When an old file cannot be put back either, it is kept under its second name, never removed,
+// and the error says where; with a hard link or with a copy alike.
+TEST_F(FileWriterTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
+    for (const int link_error : {0, EPERM}) {
+        SCOPED_TRACE(link_error == 0 ? "hard links" : std::strerror(link_error));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Put(dir_ / "a", "old a");
+        Put(dir_ / "b", "old b");
+        // Renames: a (done), b (fails), a put back (fails too).
+        FailingCalls calls(link_error, {2, 3});
+        FileWriter group;
+        group.Add(P("a"))->WriteExact("new a", 5);
+        group.Add(P("b"))->WriteExact("new b", 5);
+        std::string note;
+        try {
+            group.Commit();
+            ADD_FAILURE() << "no exception";
+        } catch (const FileWriteError& e) {
+            EXPECT_EQ(e.path(), P("b"));
+            note = e.note();
+            EXPECT_EQ(std::string(e.what()), P("b") + ": " + std::strerror(EIO) + "; " + note);
+        }
+        const std::vector<std::string> names = Names();
+        ASSERT_EQ(names.size(), 3u);
+        EXPECT_TRUE(names[0].starts_with(".a.tmp-")) << names[0];
+        EXPECT_EQ(note, "the old " + P("a") + " could not be put back (" + std::strerror(EIO) +
+                            ") and is kept as " + P(names[0].c_str()));
+        EXPECT_EQ(Slurp(dir_ / names[0]), "old a");
+        EXPECT_EQ(Slurp(dir_ / "a"), "new a");
+        EXPECT_EQ(Slurp(dir_ / "b"), "old b");
+    }
 }
 
 TEST_F(FileWriterTest, LargeWritesArriveWhole) {

@@ -10,37 +10,29 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/platform/stream.h"
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
+using testing::RunCommand;
+using testing::Slurp;
+using testing::ToolRun;
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class BlendToolTest : public testing::Test {
+class BlendToolTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("tocklet_blend_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -53,14 +45,10 @@ class BlendToolTest : public testing::Test {
 
     // Runs the tool in the test's folder with `args` (already quoted for the shell, and with any
     // redirection of standard input) and collects its output; standard output goes to `out` when
-    // given.
-    Result Tool(const std::string& args, const std::string& out = "") const {
-        const std::string command = "cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " +
-                                    args + " >'" + (out.empty() ? Path("stdout") : out) + "' 2>'" +
-                                    Path("stderr") + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(Path("stdout")),
-                ReadText(Path("stderr"))};
+    // given (and is then not read).
+    ToolRun Tool(const std::string& args, const std::string& out = "") const {
+        return RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " + args,
+                          dir_, out);
     }
 
     std::shared_ptr<PixelBuffer> Image(const std::string& name, int width, int height,
@@ -85,7 +73,7 @@ class BlendToolTest : public testing::Test {
 };
 
 TEST_F(BlendToolTest, ListNamesPrintsTheNamesInOrder) {
-    const Result r = Tool("--list --names");
+    const ToolRun r = Tool("--list --names");
     EXPECT_EQ(r.status, 0);
     std::string expected;
     for (const BlendMode& mode : BlendModes())
@@ -96,7 +84,7 @@ TEST_F(BlendToolTest, ListNamesPrintsTheNamesInOrder) {
 // The table: a heading, then one line per mode in the table's order, with its name, family and
 // description in aligned columns and the other names it answers to at the end.
 TEST_F(BlendToolTest, ListPrintsNameFamilyAndDescription) {
-    const Result r = Tool("--list");
+    const ToolRun r = Tool("--list");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;
     std::istringstream text(r.out);
@@ -142,20 +130,20 @@ TEST_F(BlendToolTest, AliasesBlendAsTheirModes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         ASSERT_EQ(Tool(std::string(c.name) + " a.png b.png want.png").status, 0);
-        const Result r = Tool(std::string(c.typed) + " a.png b.png got.png");
+        const ToolRun r = Tool(std::string(c.typed) + " a.png b.png got.png");
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(ReadText(Path("got.png")), ReadText(Path("want.png")));
+        EXPECT_EQ(Slurp(Path("got.png")), Slurp(Path("want.png")));
     }
     ASSERT_EQ(Tool("w3c-multiply a.png b.png w3c.png").status, 0);
-    EXPECT_NE(ReadText(Path("w3c.png")), ReadText(Path("want.png")))
+    EXPECT_NE(Slurp(Path("w3c.png")), Slurp(Path("want.png")))
         << "multiply and w3c-multiply round differently on these pixels";
 }
 
 TEST_F(BlendToolTest, BlendsEveryPixelLikeTheEngine) {
     const auto source = Image("source.png", 5, 3, PixelFormat::RGBA32, 1);
     const auto dest = Image("dest.png", 5, 3, PixelFormat::RGB24, 2);
-    const Result r = Tool("HARDlight '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
-                          Path("out.png") + "' --strength 200 --flags 7");
+    const ToolRun r = Tool("HARDlight '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
+                           Path("out.png") + "' --strength 200 --flags 7");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const auto out = Load("out.png");
@@ -190,8 +178,8 @@ TEST_F(BlendToolTest, DefaultStrengthAndFlags) {
     dest->SetPixel(1, 0, 0x642878DC);
     ASSERT_TRUE(SavePNGFile(Path("source.png"), source, 6));
     ASSERT_TRUE(SavePNGFile(Path("dest.png"), dest, 6));
-    const Result r = Tool("Screen '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
-                          Path("out.png") + "' --engine");
+    const ToolRun r = Tool("Screen '" + Path("source.png") + "' '" + Path("dest.png") + "' '" +
+                           Path("out.png") + "' --engine");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto out = Load("out.png");
     ASSERT_NE(out, nullptr);
@@ -222,7 +210,7 @@ TEST_F(BlendToolTest, ComposesLayersByTheDestinationAlpha) {
     ASSERT_TRUE(SavePNGFile(Path("dest.png"), dest, 6));
     for (const char* mode : {"soft-light", "Multiply", "hue"}) {
         SCOPED_TRACE(mode);
-        Result r = Tool(std::string(mode) + " source.png dest.png layer.png --strength 200");
+        ToolRun r = Tool(std::string(mode) + " source.png dest.png layer.png --strength 200");
         ASSERT_EQ(r.status, 0) << r.err;
         r = Tool(std::string(mode) + " source.png dest.png engine.png --strength 200 --engine");
         ASSERT_EQ(r.status, 0) << r.err;
@@ -232,7 +220,7 @@ TEST_F(BlendToolTest, ComposesLayersByTheDestinationAlpha) {
         const BlendFunction function = FindBlendMode(mode)->function;
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                SCOPED_TRACE(testing::Message() << x << "," << y);
+                SCOPED_TRACE(::testing::Message() << x << "," << y);
                 const uint32_t s = source->GetPixel(x, y), d = dest->GetPixel(x, y);
                 const uint32_t got = layer->GetPixel(x, y);
                 if (alphas[y] == 255) {
@@ -278,7 +266,7 @@ TEST_F(BlendToolTest, AtPlacesASourceOfAnySize) {
     const BlendState state(BlendW3CScreen, -1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
-        const Result ok = Tool(std::string("w3c-screen small.png big.png out.png --at ") + c.at);
+        const ToolRun ok = Tool(std::string("w3c-screen small.png big.png out.png --at ") + c.at);
         ASSERT_EQ(ok.status, 0) << ok.err;
         const auto out = Load("out.png");
         ASSERT_NE(out, nullptr);
@@ -299,7 +287,7 @@ TEST_F(BlendToolTest, AtPlacesASourceOfAnySize) {
         }
     }
     // A source larger than the destination, and --engine, placed the same way.
-    Result r = Tool("normal big.png small.png out.png --at -2,-1 --engine");
+    ToolRun r = Tool("normal big.png small.png out.png --at -2,-1 --engine");
     ASSERT_EQ(r.status, 0) << r.err;
     const auto out = Load("out.png");
     ASSERT_NE(out, nullptr);
@@ -334,16 +322,16 @@ TEST_F(BlendToolTest, LevelSetsTheCompression) {
     }
     EXPECT_GT(fs::file_size(dir_ / "level0.png"), fs::file_size(dir_ / "level9.png"));
     EXPECT_GT(fs::file_size(dir_ / "level0.png"), 64u * 64u * 4u);  // stored, not compressed
-    EXPECT_EQ(ReadText(Path("default.png")), ReadText(Path("level6.png")));
+    EXPECT_EQ(Slurp(Path("default.png")), Slurp(Path("level6.png")));
     // The same level on standard output.
-    const Result r = Tool("darken a.png b.png - --level 0 --strength 40");
+    const ToolRun r = Tool("darken a.png b.png - --level 0 --strength 40");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, ReadText(Path("level0.png")));
+    EXPECT_EQ(r.out, Slurp(Path("level0.png")));
 }
 
 // The README's table of families gives each family's number of modes as the table has them.
 TEST_F(BlendToolTest, ReadmeCountsTheModesOfEachFamily) {
-    const std::string readme = ReadText(fs::path(TOCKLET_SOURCE_DIR) / "README.md");
+    const std::string readme = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "README.md");
     std::map<std::string, int> counts;
     for (const BlendMode& mode : BlendModes())
         ++counts[std::string(BlendFamilyName(mode.family))];
@@ -367,7 +355,7 @@ TEST_F(BlendToolTest, WriteFailureLeavesNothingBehind) {
     } cases[] = {{"missing/out.png", "No such file or directory"}, {"taken.png", "Is a directory"}};
     for (const auto& [out, reason] : cases) {
         SCOPED_TRACE(out);
-        const Result r = Tool(std::string("normal a.png b.png ") + out);
+        const ToolRun r = Tool(std::string("normal a.png b.png ") + out);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "tocklet-blend: cannot write " + std::string(out) + ": " + reason + "\n");
         std::set<std::string> names;
@@ -456,11 +444,11 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const Result r = Tool(c.args);
+        const ToolRun r = Tool(c.args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "tocklet-blend: " + c.message + "\n");
-        EXPECT_EQ(ReadText(Path("out.png")), "earlier");
+        EXPECT_EQ(Slurp(Path("out.png")), "earlier");
     }
 }
 
@@ -469,9 +457,9 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
 TEST_F(BlendToolTest, DashIsStandardInputAndOutput) {
     Image("a.png", 6, 5, PixelFormat::RGBA32, 8);
     Image("b.png", 6, 5, PixelFormat::RGB24, 9);
-    Result r = Tool("softlight a.png b.png out.png --strength 100");
+    ToolRun r = Tool("softlight a.png b.png out.png --strength 100");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string expected = ReadText(Path("out.png"));
+    const std::string expected = Slurp(Path("out.png"));
     for (const std::string args : {"softlight - b.png - --strength 100 < a.png",
                                    "softlight a.png - - --strength 100 < b.png"}) {
         SCOPED_TRACE(args);

@@ -2,20 +2,27 @@
 // binaries.
 #include "tocklet/tools/cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
+
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using tocklet::testing::RunCommand;
+using tocklet::testing::Slurp;
 
 TEST(EscapeTest, ControlsAndBrokenUtf8BecomeHexPrintableTextStays) {
     const struct {
@@ -40,13 +47,8 @@ TEST(EscapeTest, ControlsAndBrokenUtf8BecomeHexPrintableTextStays) {
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Escape(c.in), c.out) << "input " << testing::PrintToString(c.in);
+        EXPECT_EQ(Escape(c.in), c.out) << "input " << ::testing::PrintToString(c.in);
     }
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // --help and --version print on standard output with exit 0 and nothing on standard error, for
@@ -74,14 +76,87 @@ TEST(ToolConventionsTest, HelpAndVersionOnStandardOutput) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const int raw = std::system(
-            (c.command + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'")
-                .c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 0);
-        const std::string out = Slurp(dir / "out");
-        EXPECT_EQ(out.substr(0, out.find('\n')), c.first_line);
-        EXPECT_EQ(Slurp(dir / "err"), "");
+        const auto run = RunCommand(c.command, dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.first_line);
+        EXPECT_EQ(run.err, "");
+    }
+    fs::remove_all(dir);
+}
+
+// Runs `argv` with standard output on a new pseudo-terminal and standard error to `err`. Returns
+// the exit status (-1 when the program did not exit) and, in `shown`, what reached the terminal;
+// false when this system has no pseudo-terminals.
+bool RunOnTerminal(const std::vector<std::string>& argv, const fs::path& err, int* status,
+                   std::string* shown) {
+    int terminal = -1, program_side = -1;
+    if (::openpty(&terminal, &program_side, nullptr, nullptr, nullptr) != 0) return false;
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err_fd < 0 || ::dup2(program_side, STDOUT_FILENO) < 0 ||
+            ::dup2(err_fd, STDERR_FILENO) < 0) {
+            ::_exit(127);
+        }
+        ::close(terminal);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(program_side);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    // The program has ended: whatever it wrote is waiting, and then the terminal reports EIO.
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    shown->clear();
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown->append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal);
+    return true;
+}
+
+// An image or a record for "-" is refused while standard output is a terminal, before a byte
+// reaches it, by every subcommand that can write one.
+TEST(ToolConventionsTest, BinaryOutputIsNeverSentToATerminal) {
+    const fs::path dir = fs::temp_directory_path() / ("tocklet_tty_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string png = (dir / "a.png").string();
+    ASSERT_EQ(
+        RunCommand("'" + std::string(TOCKLET_FONT_TOOL) + "' render builtin Hi '" + png + "'", dir)
+            .status,
+        0);
+    const std::string refusal = " to a terminal; redirect standard output\n";
+    const struct {
+        std::vector<std::string> argv;
+        std::string err;
+    } cases[] = {
+        {{TOCKLET_FONT_TOOL, "render", "builtin", "Hi", "-"},
+         "tocklet-font: refusing to write a PNG image" + refusal},
+        {{TOCKLET_FONT_TOOL, "sheet", "builtin", "-"},
+         "tocklet-font: refusing to write a PNG image" + refusal},
+        {{TOCKLET_FONT_TOOL, "build", std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs",
+          "-"},
+         "tocklet-font: refusing to write a font record" + refusal},
+        {{TOCKLET_BLEND_TOOL, "normal", png, png, "-"},
+         "tocklet-blend: refusing to write a PNG image" + refusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argv[1]);
+        int status = 0;
+        std::string shown;
+        if (!RunOnTerminal(c.argv, dir / "err", &status, &shown)) {
+            fs::remove_all(dir);
+            GTEST_SKIP() << "no pseudo-terminal here (" << std::strerror(errno)
+                         << "): the refusal to write to a terminal is not tested";
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(Slurp(dir / "err"), c.err);
+        EXPECT_EQ(shown, "");
     }
     fs::remove_all(dir);
 }

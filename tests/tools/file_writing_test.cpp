@@ -7,22 +7,19 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tocklet/codec/png.h"
 #include "tocklet/platform/pixel_buffer.h"
-#include "tocklet/tests/test_files.h"
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {
@@ -30,18 +27,15 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::Put;
+using testing::RunCommand;
 using testing::Slurp;
+using testing::ToolRun;
 
 bool IsRoot() {
     return ::geteuid() == 0;
 }
 
 constexpr const char* OLD = "an earlier file that must survive a failure";
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
 
 class FileWritingTest : public ::testing::Test {
   public:
@@ -69,11 +63,7 @@ class FileWritingTest : public ::testing::Test {
 
     // Runs `tool` with shell-quoted `args`, its output kept in `where`.
     ToolRun Tool(const std::string& tool, const std::string& args, const fs::path& where) {
-        const std::string cmd = "'" + tool + "' " + args + " >'" + (where / "stdout").string() +
-                                "' 2>'" + (where / "stderr").string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(where / "stdout"),
-                Slurp(where / "stderr")};
+        return RunCommand("'" + tool + "' " + args, where);
     }
 
     // A small tmpfs at `at`; false (the caller skips) when this process may not mount one.

@@ -1,12 +1,10 @@
 // Runs the tocklet-font executable as a user would and checks its output files and messages.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "tocklet/font/freetype_import.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/text.h"
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {
@@ -25,15 +24,9 @@ namespace fs = std::filesystem;
 const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string FIXED_9X15 = "/usr/share/fonts/X11/misc/9x15.pcf.gz";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using testing::RunCommand;
+using testing::Slurp;
+using testing::ToolRun;
 
 class FontToolTest : public ::testing::Test {
   protected:
@@ -44,15 +37,10 @@ class FontToolTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs the tool with arguments that are already quoted for the shell; in the test's folder
-    // when `in_dir` is set; standard output goes to `out` when given.
+    // when `in_dir` is set; standard output goes to `out` when given (and is then not read).
     ToolRun Tool(const std::string& args, bool in_dir = false, const std::string& out = "") {
         const std::string cd = in_dir ? "cd '" + dir.string() + "' && " : "";
-        const std::string cmd = cd + "'" + TOCKLET_FONT_TOOL + "' " + args + " >'" +
-                                (out.empty() ? (dir / "stdout").string() : out) + "' 2>'" +
-                                (dir / "stderr").string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir / "stdout"),
-                Slurp(dir / "stderr")};
+        return RunCommand(cd + "'" + TOCKLET_FONT_TOOL + "' " + args, dir, out);
     }
     std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
 
@@ -428,6 +416,12 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
     std::ofstream(dir / "controls.glyphs") << "\x7f"
                                               "ELF\x01\x02\x9b\n";
+    // Glyph sources at and just over the 16 MiB bound, sparse: zeros that take no room.
+    for (const auto& [name, size] :
+         {std::pair{"at.glyphs", 16u << 20}, {"over.glyphs", (16u << 20) + 1}}) {
+        std::ofstream(dir / name).close();
+        fs::resize_file(dir / name, size);
+    }
     fs::create_directories(dir / "folder");
     fs::create_directories(dir / "taken.png");
     // A metrics file that cannot be written, once with an earlier sheet beside it.
@@ -501,6 +495,14 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"build folder o9.ift", 1, "cannot read folder: Is a directory", "o9.ift"},
         {"build binary.glyphs o10.ift", 1,
          "binary.glyphs is not a text file (a NUL byte at offset 4)", "o10.ift"},
+        // A glyph source is read up to 16 MiB and no further.
+        {"build /dev/zero o15.ift", 1, "/dev/zero is over the limit of 16777216 bytes", "o15.ift"},
+        {"build - o16.ift < /dev/zero", 1, "standard input is over the limit of 16777216 bytes",
+         "o16.ift"},
+        {"build over.glyphs o17.ift", 1, "over.glyphs is over the limit of 16777216 bytes",
+         "o17.ift"},
+        {"build at.glyphs o18.ift", 1, "at.glyphs is not a text file (a NUL byte at offset 0)",
+         "o18.ift"},
         {"build - o11.ift < bad.glyphs", 1,
          "standard input: line 4: character 'A': row has 2 columns, expected 3", "o11.ift"},
         {"import " + DEJAVU + " o24.ift --size 0", 1,

@@ -4,7 +4,6 @@
 // builds each run is held to 128 MB of address space, so a tool that decoded before refusing
 // would fail the row with "out of memory" instead of its message.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "tocklet/tests/codec/png_files.h"
-#include "tocklet/tests/test_files.h"
+#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {
@@ -21,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::PngChunk;
 using testing::Put;
+using testing::RunCommand;
 using testing::Slurp;
+using testing::ToolRun;
 using namespace std::string_literals;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -90,11 +91,6 @@ std::string ClaimPng() {
     return Text(png);
 }
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
 class LimitsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -106,11 +102,8 @@ class LimitsTest : public ::testing::Test {
 
     ToolRun Tool(const std::string& tool, const std::string& args) const {
         const std::string limit = SANITIZED ? "" : "ulimit -v 131072 && ";
-        const std::string command = "cd '" + dir_.string() + "' && " + limit + "'" + tool + "' " +
-                                    args + " >stdout 2>stderr";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(dir_ / "stdout"),
-                Slurp(dir_ / "stderr")};
+        return RunCommand("cd '" + dir_.string() + "' && " + limit + "'" + tool + "' " + args,
+                          dir_);
     }
 
     fs::path dir_;

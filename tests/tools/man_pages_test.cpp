@@ -2,20 +2,18 @@
 // positional argument and subcommand that a program's --help (or a subcommand's --help) lists
 // appears in its page, and every option the page defines exists.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tocklet/tests/run_tool.h"
 
 namespace {
 
@@ -23,28 +21,16 @@ namespace fs = std::filesystem;
 
 const fs::path kManDir = fs::path(TOCKLET_SOURCE_DIR) / "docs" / "man";
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct ShellRun {
-    int status;
-    std::string out, err;
-};
+using tocklet::testing::Slurp;
+using tocklet::testing::ToolRun;
 
 // Runs a shell command, capturing standard output and standard error.
-ShellRun Shell(const std::string& command) {
-    const fs::path err = fs::temp_directory_path() / ("tocklet_man_" + std::to_string(::getpid()));
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>'" + err.string() + "'").c_str(), "r");
-    if (!pipe) return {-1, "", "popen failed"};
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int raw = ::pclose(pipe);
-    ShellRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out, Slurp(err)};
-    fs::remove(err);
+ToolRun Shell(const std::string& command) {
+    const fs::path folder =
+        fs::temp_directory_path() / ("tocklet_man_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    ToolRun run = tocklet::testing::RunCommand(command, folder);
+    fs::remove_all(folder);
     return run;
 }
 
@@ -129,7 +115,7 @@ TEST(ManPagesTest, EveryPageRendersWithoutWarnings) {
     if (!ManAvailable()) GTEST_SKIP() << "man is not installed; run script/setup";
     for (const char* page : {"tocklet.1", "tocklet-font.1", "tocklet-blend.1"}) {
         SCOPED_TRACE(page);
-        const ShellRun run =
+        const ToolRun run =
             Shell("MANWIDTH=80 man --warnings -l '" + (kManDir / page).string() + "'");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
@@ -146,12 +132,12 @@ TEST(ManPagesTest, PagesCoverEveryOptionAndSubcommandOfTheirProgram) {
         SCOPED_TRACE(tool.page);
         const std::string plain = PlainSource(Slurp(kManDir / tool.page));
         ASSERT_FALSE(plain.empty());
-        const ShellRun top = Shell(std::string("'") + tool.program + "' --help");
+        const ToolRun top = Shell(std::string("'") + tool.program + "' --help");
         ASSERT_EQ(top.status, 0) << top.err;
         std::vector<std::pair<std::string, HelpItems>> helps = {{"--help", ParseHelp(top.out)}};
         const std::set<std::string> subcommands = helps.front().second.subcommands;
         for (const std::string& sub : subcommands) {
-            const ShellRun run = Shell(std::string("'") + tool.program + "' " + sub + " --help");
+            const ToolRun run = Shell(std::string("'") + tool.program + "' " + sub + " --help");
             ASSERT_EQ(run.status, 0) << run.err;
             helps.emplace_back(sub + " --help", ParseHelp(run.out));
         }
