@@ -195,6 +195,12 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
     r = Tool(blend, "normal tiny.png small.png placed.png --at 3,3 --max-pixels 16");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "placed.png"));
+    // Of a large SOURCE placed onto a small DEST only the part that lands there is kept as it is
+    // decoded: the whole 9000 × 9000 image (324 MB) would not fit the address space.
+    Put(dir_ / "large.png", ZeroPng(9000, 9000, 6, 4));
+    r = Tool(blend, "normal large.png small.png large-placed.png --at -4000,-4000");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "large-placed.png"));
 
     // A sheet at the bound decodes within the same address space; one pixel wider is refused.
     const std::size_t sheet_end = record.find("IEND") + 8;
