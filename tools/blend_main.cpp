@@ -198,8 +198,8 @@ int Blend(const blend_tool::Args& args) {
     const PNGHeader& d = dest_image.header;
     if (!args.placed && (s.width != d.width || s.height != d.height)) {
         throw UsageError("the images differ in size: " + args.source_path + " is " +
-                         std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
-                         args.dest_path + " is " + std::to_string(d.width) + "x" +
+                         std::to_string(s.width) + " \u00d7 " + std::to_string(s.height) + ", " +
+                         args.dest_path + " is " + std::to_string(d.width) + " \u00d7 " +
                          std::to_string(d.height) + " (--at X,Y places one of any size)");
     }
     // The part of DEST that SOURCE covers, in DEST's coordinates (64 bits: no overflow at the

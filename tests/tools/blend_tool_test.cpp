@@ -469,8 +469,8 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
          "unknown blend mode ''; did you mean Or, Add or And? (tocklet-blend --list shows them "
          "all)"},
         {"normal a.png wide.png out.png", 2,
-         "the images differ in size: a.png is 4x4, wide.png is 5x4 (--at X,Y places one of any "
-         "size)"},
+         "the images differ in size: a.png is 4 \u00d7 4, wide.png is 5 \u00d7 4 (--at X,Y places "
+         "one of any size)"},
         {"normal a.png", 2, usage},
         {"", 2, usage},
         {"normal a.png b.png out.png extra", 2,

@@ -147,8 +147,8 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "standard input is 16384 \u00d7 16384 (268435456 pixels), " + budget},
         // Within a raised budget, the sizes are compared before either image is decoded.
         {blend, "normal zero.png small.png out.png --max-pixels 300000000", 2,
-         "the images differ in size: zero.png is 16384x16384, small.png is 4x4 (--at X,Y "
-         "places one of any size)"},
+         "the images differ in size: zero.png is 16384 \u00d7 16384, small.png is 4 \u00d7 4 "
+         "(--at X,Y places one of any size)"},
         // --at lets the sizes differ, never the budget.
         {blend, "normal zero.png small.png out.png --at 1,1", 1,
          "zero.png is 16384 \u00d7 16384 (268435456 pixels), " + budget},
