@@ -374,7 +374,7 @@ TEST_F(BlendToolTest, RowsInBandsGiveThePerPixelBytes) {
 }
 
 // --level sets the compression of OUT, also when OUT is -: the same pixels at every level,
-// smaller files at higher levels, and the default is 6.
+// smaller files at higher levels, and the default is 4.
 TEST_F(BlendToolTest, LevelSetsTheCompression) {
     Image("a.png", 64, 64, PixelFormat::RGBA32, 41);
     auto flat = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);
@@ -385,7 +385,7 @@ TEST_F(BlendToolTest, LevelSetsTheCompression) {
     ASSERT_TRUE(SavePNGFile(Path("b.png"), flat, 6));
     ASSERT_EQ(Tool("darken a.png b.png level0.png --level 0 --strength 40").status, 0);
     ASSERT_EQ(Tool("darken a.png b.png level9.png --level 9 --strength 40").status, 0);
-    ASSERT_EQ(Tool("darken a.png b.png level6.png --level 6 --strength 40").status, 0);
+    ASSERT_EQ(Tool("darken a.png b.png level4.png --level 4 --strength 40").status, 0);
     ASSERT_EQ(Tool("darken a.png b.png default.png --strength 40").status, 0);
     const auto level0 = Load("level0.png"), level9 = Load("level9.png");
     ASSERT_NE(level0, nullptr);
@@ -396,7 +396,7 @@ TEST_F(BlendToolTest, LevelSetsTheCompression) {
     }
     EXPECT_GT(fs::file_size(dir_ / "level0.png"), fs::file_size(dir_ / "level9.png"));
     EXPECT_GT(fs::file_size(dir_ / "level0.png"), 64u * 64u * 4u);  // stored, not compressed
-    EXPECT_EQ(ReadText(Path("default.png")), ReadText(Path("level6.png")));
+    EXPECT_EQ(ReadText(Path("default.png")), ReadText(Path("level4.png")));
     // The same level on standard output.
     const Result r = Tool("darken a.png b.png - --level 0 --strength 40");
     ASSERT_EQ(r.status, 0) << r.err;
