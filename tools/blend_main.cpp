@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -97,20 +98,30 @@ std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& reg
 void DecodeBoth(InputImage& source_image, const PNGRegion& region, InputImage& dest_image,
                 std::shared_ptr<PixelBuffer>& source, std::shared_ptr<PixelBuffer>& dest) {
     std::exception_ptr source_failure, dest_failure;
-    std::thread dest_thread([&] {
+    const auto decode_dest = [&] {
         try {
             dest =
                 DecodeImage(dest_image, {0, 0, dest_image.header.width, dest_image.header.height});
         } catch (...) {
             dest_failure = std::current_exception();
         }
-    });
+    };
+    std::thread dest_thread;
+    try {
+        dest_thread = std::thread(decode_dest);
+    } catch (const std::system_error&) {
+        // No thread to be had (a process or memory limit): DEST is decoded after SOURCE instead.
+    }
     try {
         source = DecodeImage(source_image, region);
     } catch (...) {
         source_failure = std::current_exception();
     }
-    dest_thread.join();
+    if (dest_thread.joinable()) {
+        dest_thread.join();
+    } else {
+        decode_dest();
+    }
     if (source_failure) std::rethrow_exception(source_failure);
     if (dest_failure) std::rethrow_exception(dest_failure);
 }
@@ -127,11 +138,18 @@ void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_ro
     const int64_t bands = std::clamp<int64_t>(rows * std::max<int64_t>(width, 1) / kMinBandPixels,
                                               1, std::min(cores, std::max<int64_t>(rows, 1)));
     std::vector<std::thread> threads;
-    for (int64_t band = 1; band < bands; ++band) {
-        threads.emplace_back(blend_rows, top + rows * band / bands,
-                             top + rows * (band + 1) / bands);
+    int64_t band = 1;
+    try {
+        for (; band < bands; ++band) {
+            threads.emplace_back(blend_rows, top + rows * band / bands,
+                                 top + rows * (band + 1) / bands);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the bands without one are blended here.
     }
     blend_rows(top, top + rows / bands);
+    for (; band < bands; ++band)
+        blend_rows(top + rows * band / bands, top + rows * (band + 1) / bands);
     for (std::thread& thread : threads)
         thread.join();
 }
