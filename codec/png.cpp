@@ -258,6 +258,30 @@ Step ReadRows(ReadState* s, png_bytepp rows) {
     return Step::Done;
 }
 
+// Where the rows of a region go as ReadRegionRows decodes them: bytes `offset` to
+// `offset + bytes` of rows `first` to `last` - 1, each to its own row of `pixels`, `pitch` apart.
+struct RegionRows {
+    png_bytep pixels;
+    std::size_t pitch;
+    png_uint_32 first, last;
+    std::size_t offset, bytes;
+};
+
+// Reads every row of a non-interlaced image through `scratch` (one row), keeping the region's
+// part of the rows it covers, then the rest of the file up to and including IEND.
+Step ReadRegionRows(ReadState* s, png_bytep scratch, const RegionRows* region) {
+    if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
+    for (png_uint_32 y = 0; y < s->height; ++y) {
+        png_read_row(s->png, scratch, nullptr);
+        if (y >= region->first && y < region->last && region->bytes > 0) {
+            std::memcpy(region->pixels + (y - region->first) * region->pitch,
+                        scratch + region->offset, region->bytes);
+        }
+    }
+    png_read_end(s->png, s->info);
+    return Step::Done;
+}
+
 // The pixel format for the colour type libpng reports after its transforms; false if none.
 bool FormatOf(int colour_type, PixelFormat* format) {
     switch (colour_type) {
@@ -402,6 +426,53 @@ std::shared_ptr<PixelBuffer> PNGReader::ReadImage(CodecError* error) {
         Report(error, CodecFault::Unsupported,
                "no pixel format for colour type " + std::to_string(st.read.colour_type) + " at " +
                    std::to_string(st.read.bit_depth) + " bits");
+        return nullptr;
+    }
+    Report(error, CodecFault::None, "");
+    return pixels;
+}
+
+std::shared_ptr<PixelBuffer> PNGReader::ReadImage(const PNGRegion& region, CodecError* error) {
+    State& st = *state_;
+    if (st.phase == State::Phase::Start && !ReadHeader(error)) return nullptr;
+    if (st.phase == State::Phase::Finished) return ReadImage(error);
+    // The region clipped to the image, in 64 bits so that no corner can overflow.
+    const int64_t left = std::max<int64_t>(region.x, 0), top = std::max<int64_t>(region.y, 0);
+    const int64_t right =
+        std::max(left, std::min<int64_t>(int64_t{region.x} + region.width, st.header.width));
+    const int64_t bottom =
+        std::max(top, std::min<int64_t>(int64_t{region.y} + region.height, st.header.height));
+    const int width = static_cast<int>(right - left), height = static_cast<int>(bottom - top);
+    const int x = static_cast<int>(left), y = static_cast<int>(top);
+    if (!st.known_format || (width == st.header.width && height == st.header.height)) {
+        return ReadImage(error);
+    }
+    if (st.read.passes > 1) {
+        const std::shared_ptr<PixelBuffer> whole = ReadImage(error);
+        if (!whole) return nullptr;
+        auto pixels = PixelBuffer::Create(width, height, st.header.format, 4);
+        const std::size_t bytes = static_cast<std::size_t>(BytesPerPixel(st.header.format));
+        for (int row = 0; row < height && width > 0; ++row) {
+            std::memcpy(pixels->Row(row), whole->PixelAddress(x, y + row),
+                        bytes * static_cast<std::size_t>(width));
+        }
+        return pixels;
+    }
+
+    st.phase = State::Phase::Finished;
+    st.failure = CodecError(CodecFault::Invalid, "the image was already read");
+    auto pixels = PixelBuffer::Create(width, height, st.header.format, 4);
+    std::vector<png_byte> scratch(st.read.row_bytes);
+    const std::size_t bytes = static_cast<std::size_t>(BytesPerPixel(st.header.format));
+    const RegionRows rows = {pixels->data(),
+                             pixels->pitch(),
+                             static_cast<png_uint_32>(y),
+                             static_cast<png_uint_32>(y + height),
+                             bytes * static_cast<std::size_t>(x),
+                             bytes * static_cast<std::size_t>(width)};
+    if (ReadRegionRows(&st.read, scratch.data(), &rows) == Step::Failed) {
+        if (st.ctx->pending) std::rethrow_exception(st.ctx->pending);
+        ReportLibpng(error, *st.ctx, st.limits);
         return nullptr;
     }
     Report(error, CodecFault::None, "");

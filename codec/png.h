@@ -115,6 +115,14 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, Code
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, const PNGLimits& limits,
                                      CodecError* error);
 
+// A rectangle of an image: columns x to x + width - 1 of rows y to y + height - 1.
+struct PNGRegion {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // One PNG read in two steps, so that a caller can look at the header, and at other images'
 // headers, before deciding to decode: ReadHeader reads the signature and every chunk before the
 // image data; ReadImage decodes the rest, straight into the new pixel buffer, so the peak memory
@@ -135,6 +143,16 @@ class PNGReader {
     // not null) saying why, with the faults of ReadHeader and Invalid or Unsupported. Once it
     // has answered, or a read has thrown, later calls give nullptr with fault Invalid.
     std::shared_ptr<PixelBuffer> ReadImage(CodecError* error = nullptr);
+
+    // The pixels of `region` alone (clipped to the image), in a new buffer of the region's size
+    // and the header's format: otherwise exactly as ReadImage, which reads and checks the whole
+    // file with the same results, faults and stream position. Rows are decoded one at a time
+    // through one row of scratch and only the region's part is kept, so a small region of a large
+    // image costs about the region, not the image. An interlaced image is the exception: its
+    // passes fill every row several times, so it is decoded whole and then cut, and costs as much
+    // as ReadImage. A region that is empty after clipping decodes and checks everything, then
+    // gives an empty buffer.
+    std::shared_ptr<PixelBuffer> ReadImage(const PNGRegion& region, CodecError* error = nullptr);
 
   private:
     struct State;

@@ -171,6 +171,16 @@ void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* c
                       std::ptrdiff_t coverage_step, PixelBuffer& target, int x, int y, int count,
                       int strength);
 
+// Layer compositing along a row: leaves exactly the bytes that BlendLayerPixel(state, target,
+// x + i, y, source.GetPixel(sx + i, sy), strength) would leave called for i = 0, 1, ...,
+// count - 1 in turn. Runs of destination pixels that are opaque go through BlendRow's loops (as
+// BlendLayerPixel sends them to BlendPixel); the others are composited one by one with
+// BlendLayerARGB. The source run must lie inside `source`, and `source` may be `target` itself
+// only where the two runs do not overlap. Nothing happens for count <= 0; otherwise the run must
+// lie inside `target` (not checked).
+void BlendLayerRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
+                   PixelBuffer& target, int x, int y, int count, int strength);
+
 // The same with the process-wide blend function and default flags.
 void BlendRow(const uint32_t* source, PixelBuffer& target, int x, int y, int count, int strength);
 void BlendRow(const PixelBuffer& source, int sx, int sy, PixelBuffer& target, int x, int y,

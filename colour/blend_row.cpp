@@ -493,6 +493,31 @@ void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* c
     }
 }
 
+void BlendLayerRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
+                   PixelBuffer& target, int x, int y, int count, int strength) {
+    uint32_t colours[STAGE], pixels[STAGE];
+    for (int done = 0; done < count; done += STAGE) {
+        const int n = std::min(STAGE, count - done);
+        source.GetRow(sx + done, sy, n, colours);
+        // The destination as it was before this stage: every pixel is blended from its own
+        // value alone, so which way each one goes is decided from these.
+        target.GetRow(x + done, y, n, pixels);
+        for (int i = 0; i < n;) {
+            int end = i;
+            while (end < n && pixels[end] >> 24 == 255)
+                ++end;
+            if (end > i) {
+                BlendRow(state, colours + i, target, x + done + i, y, end - i, strength);
+                i = end;
+                continue;
+            }
+            target.SetPixel(x + done + i, y,
+                            BlendLayerARGB(state, colours[i], pixels[i], strength, -1));
+            ++i;
+        }
+    }
+}
+
 void BlendRow(const uint32_t* source, PixelBuffer& target, int x, int y, int count, int strength) {
     BlendRow(ProcessBlendState(), source, target, x, y, count, strength);
 }

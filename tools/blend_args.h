@@ -13,7 +13,7 @@
 namespace tocklet::blend_tool {
 
 // The PNG compression level when --level is not given.
-inline constexpr int kDefaultPngLevel = 6;
+inline constexpr int kDefaultPngLevel = 4;
 
 struct Args {
     bool list = false;   // --list: print the modes; only `names` is set beside it

@@ -11,9 +11,13 @@
 // be of the same size; with it SOURCE's top-left corner goes to (X, Y) of DEST, and what falls
 // outside DEST is left out. Both images' headers are read before either is decoded: an image
 // over --max-pixels, or (without --at) images of different sizes, are refused before any image
-// memory is allocated. Exit status: 0 on success, 1 when a file cannot be read or written or an
-// image is over --max-pixels, 2 for bad usage (unknown mode, images of different sizes, bad
-// arguments). "-" as SOURCE or DEST reads standard input, as OUT writes standard output.
+// memory is allocated; then both are decoded at once on two threads, and of SOURCE only the part
+// that lands on DEST is kept (rows read one at a time; an interlaced SOURCE is decoded whole,
+// within --max-pixels). The composite goes row by row (BlendLayerRow, or BlendRow with --engine),
+// in bands of rows over all cores, with the same bytes as the per-pixel calls. Exit status: 0 on
+// success, 1 when a file cannot be read or written or an image is over --max-pixels, 2 for bad
+// usage (unknown mode, images of different sizes, bad arguments). "-" as SOURCE or DEST reads
+// standard input, as OUT writes standard output.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +27,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "tocklet/codec/png.h"
@@ -72,17 +78,80 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
     return image;
 }
 
-// Decodes an image whose header OpenImage has read.
-std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image) {
+// Decodes `region` of an image whose header OpenImage has read (the whole image when `region`
+// covers it); an image over --max-pixels never gets here.
+std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region) {
     CodecError error;
     std::shared_ptr<PixelBuffer> pixels;
     try {
-        pixels = image.reader->ReadImage(&error);
+        pixels = image.reader->ReadImage(region, &error);
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }
     if (!pixels) ImageFailure(image.name, error);
     return pixels;
+}
+
+// Decodes the source's `region` and the whole destination at once, on two threads. A failure is
+// reported as a one-thread read would report it; when both fail, the source's failure is the one
+// reported, whichever thread finished first.
+void DecodeBoth(InputImage& source_image, const PNGRegion& region, InputImage& dest_image,
+                std::shared_ptr<PixelBuffer>& source, std::shared_ptr<PixelBuffer>& dest) {
+    std::exception_ptr source_failure, dest_failure;
+    const auto decode_dest = [&] {
+        try {
+            dest =
+                DecodeImage(dest_image, {0, 0, dest_image.header.width, dest_image.header.height});
+        } catch (...) {
+            dest_failure = std::current_exception();
+        }
+    };
+    std::thread dest_thread;
+    try {
+        dest_thread = std::thread(decode_dest);
+    } catch (const std::system_error&) {
+        // No thread to be had (a process or memory limit): DEST is decoded after SOURCE instead.
+    }
+    try {
+        source = DecodeImage(source_image, region);
+    } catch (...) {
+        source_failure = std::current_exception();
+    }
+    if (dest_thread.joinable()) {
+        dest_thread.join();
+    } else {
+        decode_dest();
+    }
+    if (source_failure) std::rethrow_exception(source_failure);
+    if (dest_failure) std::rethrow_exception(dest_failure);
+}
+
+// Runs `blend_rows(first, last)` over rows [top, bottom) in contiguous bands, one per core; a
+// rectangle too small to repay starting a thread is blended on this one.
+template <typename BlendRows>
+void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_rows) {
+    // About 65 000 pixels per band at the least: starting a thread costs tens of
+    // microseconds, blending that many pixels some hundreds.
+    constexpr int64_t kMinBandPixels = 1 << 16;
+    const int64_t rows = bottom - top;
+    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t bands = std::clamp<int64_t>(rows * std::max<int64_t>(width, 1) / kMinBandPixels,
+                                              1, std::min(cores, std::max<int64_t>(rows, 1)));
+    std::vector<std::thread> threads;
+    int64_t band = 1;
+    try {
+        for (; band < bands; ++band) {
+            threads.emplace_back(blend_rows, top + rows * band / bands,
+                                 top + rows * (band + 1) / bands);
+        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: the bands without one are blended here.
+    }
+    blend_rows(top, top + rows / bands);
+    for (; band < bands; ++band)
+        blend_rows(top + rows * band / bands, top + rows * (band + 1) / bands);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 // SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
@@ -147,33 +216,41 @@ int Blend(const blend_tool::Args& args) {
     const PNGHeader& d = dest_image.header;
     if (!args.placed && (s.width != d.width || s.height != d.height)) {
         throw UsageError("the images differ in size: " + args.source_path + " is " +
-                         std::to_string(s.width) + "x" + std::to_string(s.height) + ", " +
-                         args.dest_path + " is " + std::to_string(d.width) + "x" +
+                         std::to_string(s.width) + " \u00d7 " + std::to_string(s.height) + ", " +
+                         args.dest_path + " is " + std::to_string(d.width) + " \u00d7 " +
                          std::to_string(d.height) + " (--at X,Y places one of any size)");
     }
-    const std::shared_ptr<PixelBuffer> source = DecodeImage(source_image);
-    std::shared_ptr<PixelBuffer> dest = DecodeImage(dest_image);
-    if (dest->format() != PixelFormat::RGBA32) dest = dest->Convert(PixelFormat::RGBA32);
-
     // The part of DEST that SOURCE covers, in DEST's coordinates (64 bits: no overflow at the
-    // far ends of --at).
+    // far ends of --at), worked out from the headers so that only the part of SOURCE that lands
+    // on DEST is kept as it is decoded.
     const int64_t at_x = args.at_x, at_y = args.at_y;
     const int64_t left = std::max<int64_t>(0, at_x), top = std::max<int64_t>(0, at_y);
-    const int64_t right = std::min<int64_t>(dest->width(), at_x + source->width());
-    const int64_t bottom = std::min<int64_t>(dest->height(), at_y + source->height());
+    const int64_t right = std::max(left, std::min<int64_t>(d.width, at_x + s.width));
+    const int64_t bottom = std::max(top, std::min<int64_t>(d.height, at_y + s.height));
+    // That part in SOURCE's coordinates; its origin is (left, top) on DEST.
+    const PNGRegion region = {static_cast<int>(std::min<int64_t>(left - at_x, s.width)),
+                              static_cast<int>(std::min<int64_t>(top - at_y, s.height)),
+                              static_cast<int>(right - left), static_cast<int>(bottom - top)};
+    std::shared_ptr<PixelBuffer> source, dest;
+    DecodeBoth(source_image, region, dest_image, source, dest);
+    if (dest->format() != PixelFormat::RGBA32) dest = dest->Convert(PixelFormat::RGBA32);
+
+    // The composite reads the state and SOURCE and writes its own rows of DEST alone, so the
+    // bands need no locking.
     const BlendState state(args.mode->function, args.flags);
-    for (int64_t y = top; y < bottom; ++y) {
-        for (int64_t x = left; x < right; ++x) {
-            const uint32_t colour =
-                source->GetPixel(static_cast<int>(x - at_x), static_cast<int>(y - at_y));
-            const int dx = static_cast<int>(x), dy = static_cast<int>(y);
+    const int count = static_cast<int>(right - left);
+    BlendInBands(top, bottom, count, [&](int64_t first, int64_t last) {
+        for (int64_t y = first; y < last; ++y) {
+            const int sy = static_cast<int>(y - top), dy = static_cast<int>(y);
             if (args.engine) {
-                BlendPixel(state, *dest, dx, dy, colour, args.strength);
+                BlendRow(state, *source, 0, sy, *dest, static_cast<int>(left), dy, count,
+                         args.strength);
             } else {
-                BlendLayerPixel(state, *dest, dx, dy, colour, args.strength);
+                BlendLayerRow(state, *source, 0, sy, *dest, static_cast<int>(left), dy, count,
+                              args.strength);
             }
         }
-    }
+    });
     SaveImage(args.out_path, dest, args.level);
     return 0;
 }

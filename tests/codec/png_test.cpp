@@ -419,6 +419,66 @@ TEST(PngTest, AReaderGivesTheHeaderFirstThenWhatReadPNGGives) {
     EXPECT_EQ(error.fault(), CodecFault::NotPng);
 }
 
+// A region read keeps the region of what ReadImage gives, clipped to the image, with the same
+// stream position after it; a fault past the region is still found, as ReadImage finds it.
+TEST(PngTest, ARegionReadGivesThatRectangleOfTheImage) {
+    const std::vector<uint8_t> grey_alpha = {10, 200, 20, 100, 30, 0, 40, 255, 50, 9, 60, 8};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> png;
+    } images[] = {
+        {"grey", Encode(Pattern(PixelFormat::Grey8, 9, 7))},
+        {"rgb", Encode(Pattern(PixelFormat::RGB24, 6, 8))},
+        {"rgba", Encode(Pattern(PixelFormat::RGBA32, 7, 5))},
+        {"grey alpha", MakePng(3, 2, 8, 4, grey_alpha, 6)},
+    };
+    const struct {
+        int x, y, width, height;
+    } regions[] = {
+        {1, 1, 2, 1},   {0, 0, 100, 100}, {-3, -2, 5, 4}, {4, 3, 100, 1},
+        {100, 0, 2, 2}, {2, 0, 0, 3},     {0, -5, 3, 5},  {-2147483647 - 1, 0, 2147483647, 2}};
+    for (const auto& image : images) {
+        std::vector<uint8_t> png = image.png;
+        png.push_back(0x5A);  // the caller's next field
+        const auto whole = ReadPNG(std::make_shared<MemoryStream>(png));
+        ASSERT_NE(whole, nullptr);
+        for (const auto& r : regions) {
+            SCOPED_TRACE(::testing::Message() << image.name << " at " << r.x << "," << r.y
+                                              << " size " << r.width << "," << r.height);
+            auto stream = std::make_shared<MemoryStream>(png);
+            CodecError error;
+            const auto part =
+                PNGReader(stream).ReadImage(PNGRegion{r.x, r.y, r.width, r.height}, &error);
+            ASSERT_NE(part, nullptr) << error.what();
+            EXPECT_EQ(error.fault(), CodecFault::None);
+            EXPECT_EQ(stream->ReadU8(), 0x5A);
+            const int64_t left = std::max(0, r.x), top = std::max(0, r.y);
+            const int64_t right = std::min<int64_t>(whole->width(), int64_t{r.x} + r.width);
+            const int64_t bottom = std::min<int64_t>(whole->height(), int64_t{r.y} + r.height);
+            ASSERT_EQ(part->format(), whole->format());
+            ASSERT_EQ(part->width(), std::max<int64_t>(0, right - left));
+            ASSERT_EQ(part->height(), std::max<int64_t>(0, bottom - top));
+            for (int y = 0; y < part->height(); ++y) {
+                for (int x = 0; x < part->width(); ++x) {
+                    ASSERT_EQ(part->GetPixel(x, y), whole->GetPixel(x + static_cast<int>(left),
+                                                                    y + static_cast<int>(top)))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+    // A broken checksum in the last chunk of image data, well past the region's rows.
+    std::vector<uint8_t> broken = Encode(Pattern(PixelFormat::RGBA32, 40, 40), 0);
+    broken[broken.size() - 13] ^= 1;
+    CodecError whole_error, part_error;
+    EXPECT_EQ(ReadPNG(std::make_shared<MemoryStream>(broken), &whole_error), nullptr);
+    EXPECT_EQ(PNGReader(std::make_shared<MemoryStream>(broken))
+                  .ReadImage(PNGRegion{0, 0, 2, 2}, &part_error),
+              nullptr);
+    EXPECT_EQ(part_error.fault(), whole_error.fault());
+    EXPECT_STREQ(part_error.what(), whole_error.what());
+}
+
 // Text and profiles are no business of the codec: one over the chunk bound never costs the image.
 TEST(PngTest, AnAncillaryChunkOverTheChunkBoundIsSkippedAndTheImageDecodes) {
     std::vector<uint8_t> text = {'k', 0};

@@ -153,6 +153,29 @@ TEST_P(PngSuiteTest, DecodesLikeAnIndependentDecoderOrIsRefused) {
     EXPECT_EQ(mismatches, 0);
 }
 
+// A region read (interlaced images among them) gives the region of the whole image, and reads the
+// file to its end as the whole read does.
+TEST_P(PngSuiteTest, ARegionIsTheSameRectangleOfTheWholeImage) {
+    REQUIRE_SUITE_FOLDER();
+    const std::string& name = GetParam();
+    if (name[0] == 'x') return;
+    const auto file = Contents(SUITE_DIR / (name + ".png"));
+    const auto whole = ReadPNG(std::make_shared<MemoryStream>(file));
+    ASSERT_NE(whole, nullptr);
+    auto stream = std::make_shared<MemoryStream>(file);
+    CodecError error;
+    const auto part = PNGReader(stream).ReadImage(PNGRegion{3, 2, whole->width() - 5, 7}, &error);
+    ASSERT_NE(part, nullptr) << error.what();
+    EXPECT_EQ(stream->position(), file.size());
+    ASSERT_EQ(part->format(), whole->format());
+    ASSERT_EQ(part->width(), std::max(0, whole->width() - 5));
+    ASSERT_EQ(part->height(), std::min(7, std::max(0, whole->height() - 2)));
+    for (int y = 0; y < part->height(); ++y) {
+        for (int x = 0; x < part->width(); ++x)
+            ASSERT_EQ(part->GetPixel(x, y), whole->GetPixel(x + 3, y + 2)) << x << "," << y;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, PngSuiteTest, ::testing::ValuesIn(SuiteFiles()),
                          [](const auto& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PngSuiteTest);

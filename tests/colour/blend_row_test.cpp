@@ -1,6 +1,7 @@
-// The row functions against their definition: the bytes BlendPixel leaves when called on each
-// pixel of the run in turn, for every mode of the table and functions outside it, every pixel
-// format, and strengths and flags that take each path of the engine.
+// The row functions against their definition: the bytes BlendPixel (for the layer row,
+// BlendLayerPixel) leaves when called on each pixel of the run in turn, for every mode of the
+// table and functions outside it, every pixel format, and strengths and flags that take each path
+// of the engine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +77,24 @@ uint32_t Argb(int a, int r, int g, int b) {
            static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
 }
 
+// Gives the pixels of row `y` alphas in runs of 1 to 40 pixels: opaque, transparent or any, so
+// that a layer row meets runs of opaque destination pixels between partly transparent ones. The
+// formats without alpha stay opaque.
+void MixAlphas(PixelBuffer& buffer, int y, std::mt19937& random) {
+    const int step = BytesPerPixel(buffer.format());
+    const int offset = buffer.format() == PixelFormat::Alpha8 ? 0 : 3;
+    if (step != 4 && buffer.format() != PixelFormat::Alpha8) return;
+    for (int x = 0; x < buffer.width();) {
+        const int kind = static_cast<int>(random() % 3);
+        const int end = std::min(buffer.width(), x + 1 + static_cast<int>(random() % 40));
+        for (; x < end; ++x) {
+            buffer.PixelAddress(x, y)[offset] = kind == 0   ? 255
+                                                : kind == 1 ? 0
+                                                            : static_cast<uint8_t>(random());
+        }
+    }
+}
+
 bool SameBytes(const PixelBuffer& a, const PixelBuffer& b) {
     return std::memcmp(a.data(), b.data(), a.pitch() * static_cast<std::size_t>(a.height())) == 0;
 }
@@ -114,6 +133,15 @@ std::string CompareRows(BlendFunction function, std::mt19937& random) {
                            setting.strength);
             BlendRow(state, *source, 7, 1, *actual, row.x, row.y, n, setting.strength);
             if (!SameBytes(*expected, *actual)) return "source buffer, " + where;
+
+            // Layers, over a destination of opaque and partly transparent runs.
+            MixAlphas(*expected, row.y, random);
+            std::memcpy(actual->data(), expected->data(), expected->pitch() * 3);
+            for (int i = 0; i < n; ++i)
+                BlendLayerPixel(state, *expected, row.x + i, row.y, source->GetPixel(i + 7, 0),
+                                setting.strength);
+            BlendLayerRow(state, *source, 7, 0, *actual, row.x, row.y, n, setting.strength);
+            if (!SameBytes(*expected, *actual)) return "layer, " + where;
 
             // One colour over coverage, with each of the steps text drawing uses.
             const uint32_t colour = RandomColour(random);

@@ -1,6 +1,7 @@
 // Runs the built tocklet-blend on small images made here and reads its output back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -299,8 +300,69 @@ TEST_F(BlendToolTest, AtPlacesASourceOfAnySize) {
     }
 }
 
+// An image large enough to be blended in several bands of rows on several threads (an odd size,
+// so the bands differ in height) gives the bytes of the per-pixel library calls, for layers over a
+// destination of opaque, transparent and partly transparent runs, for --engine, and placed.
+TEST_F(BlendToolTest, RowsInBandsGiveThePerPixelBytes) {
+    constexpr int kWidth = 401, kHeight = 389;
+    auto source = PixelBuffer::Create(kWidth, kHeight, PixelFormat::RGBA32);
+    auto dest = PixelBuffer::Create(kWidth, kHeight, PixelFormat::RGBA32);
+    uint32_t seed = 77;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < kHeight; ++y) {
+        uint32_t alpha = 255;
+        for (int x = 0; x < kWidth; ++x) {
+            source->SetPixel(x, y, next());
+            if (next() % 16 == 0)
+                alpha = next() % 3 == 0 ? 0 : next() % 2 == 0 ? 255 : next() >> 24;
+            dest->SetPixel(x, y, (next() & 0xFFFFFFu) | alpha << 24);
+        }
+    }
+    ASSERT_TRUE(SavePNGFile(Path("source.png"), source, 1));
+    ASSERT_TRUE(SavePNGFile(Path("dest.png"), dest, 1));
+    const struct {
+        const char* args;
+        const char* mode;
+        int strength, flags, at_x, at_y;
+        bool engine;
+    } cases[] = {
+        {"--strength 200", "soft-light", 200, -1, 0, 0, false},
+        {"--flags 13", "multiply", 255, 13, 0, 0, false},
+        {"--engine --strength 300 --flags 7", "screen", 300, 7, 0, 0, true},
+        {"--at -3,7", "normal", 255, -1, -3, 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = Tool(std::string(c.mode) + " source.png dest.png out.png " + c.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto out = Load("out.png");
+        ASSERT_NE(out, nullptr);
+        auto want = dest->Convert(PixelFormat::RGBA32);
+        const BlendState state(FindBlendMode(c.mode)->function, c.flags);
+        for (int y = std::max(0, c.at_y); y < std::min(kHeight, kHeight + c.at_y); ++y) {
+            for (int x = std::max(0, c.at_x); x < std::min(kWidth, kWidth + c.at_x); ++x) {
+                const uint32_t colour = source->GetPixel(x - c.at_x, y - c.at_y);
+                if (c.engine) {
+                    BlendPixel(state, *want, x, y, colour, c.strength);
+                } else {
+                    BlendLayerPixel(state, *want, x, y, colour, c.strength);
+                }
+            }
+        }
+        int differences = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (out->GetPixel(x, y) != want->GetPixel(x, y) && ++differences <= 3) {
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_EQ(differences, 0);
+    }
+}
+
 // --level sets the compression of OUT, also when OUT is -: the same pixels at every level,
-// smaller files at higher levels, and the default is 6.
+// smaller files at higher levels, and the default is 4.
 TEST_F(BlendToolTest, LevelSetsTheCompression) {
     Image("a.png", 64, 64, PixelFormat::RGBA32, 41);
     auto flat = PixelBuffer::Create(64, 64, PixelFormat::RGBA32);
@@ -311,7 +373,7 @@ TEST_F(BlendToolTest, LevelSetsTheCompression) {
     ASSERT_TRUE(SavePNGFile(Path("b.png"), flat, 6));
     ASSERT_EQ(Tool("darken a.png b.png level0.png --level 0 --strength 40").status, 0);
     ASSERT_EQ(Tool("darken a.png b.png level9.png --level 9 --strength 40").status, 0);
-    ASSERT_EQ(Tool("darken a.png b.png level6.png --level 6 --strength 40").status, 0);
+    ASSERT_EQ(Tool("darken a.png b.png level4.png --level 4 --strength 40").status, 0);
     ASSERT_EQ(Tool("darken a.png b.png default.png --strength 40").status, 0);
     const auto level0 = Load("level0.png"), level9 = Load("level9.png");
     ASSERT_NE(level0, nullptr);
@@ -322,7 +384,7 @@ TEST_F(BlendToolTest, LevelSetsTheCompression) {
     }
     EXPECT_GT(fs::file_size(dir_ / "level0.png"), fs::file_size(dir_ / "level9.png"));
     EXPECT_GT(fs::file_size(dir_ / "level0.png"), 64u * 64u * 4u);  // stored, not compressed
-    EXPECT_EQ(Slurp(Path("default.png")), Slurp(Path("level6.png")));
+    EXPECT_EQ(Slurp(Path("default.png")), Slurp(Path("level4.png")));
     // The same level on standard output.
     const ToolRun r = Tool("darken a.png b.png - --level 0 --strength 40");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -395,8 +457,8 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
          "unknown blend mode ''; did you mean Or, Add or And? (tocklet-blend --list shows them "
          "all)"},
         {"normal a.png wide.png out.png", 2,
-         "the images differ in size: a.png is 4x4, wide.png is 5x4 (--at X,Y places one of any "
-         "size)"},
+         "the images differ in size: a.png is 4 \u00d7 4, wide.png is 5 \u00d7 4 (--at X,Y places "
+         "one of any size)"},
         {"normal a.png", 2, usage},
         {"", 2, usage},
         {"normal a.png b.png out.png extra", 2,

@@ -140,8 +140,8 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "standard input is 16384 \u00d7 16384 (268435456 pixels), " + budget},
         // Within a raised budget, the sizes are compared before either image is decoded.
         {blend, "normal zero.png small.png out.png --max-pixels 300000000", 2,
-         "the images differ in size: zero.png is 16384x16384, small.png is 4x4 (--at X,Y "
-         "places one of any size)"},
+         "the images differ in size: zero.png is 16384 \u00d7 16384, small.png is 4 \u00d7 4 "
+         "(--at X,Y places one of any size)"},
         // --at lets the sizes differ, never the budget.
         {blend, "normal zero.png small.png out.png --at 1,1", 1,
          "zero.png is 16384 \u00d7 16384 (268435456 pixels), " + budget},
@@ -188,6 +188,12 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
     r = Tool(blend, "normal tiny.png small.png placed.png --at 3,3 --max-pixels 16");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "placed.png"));
+    // Of a large SOURCE placed onto a small DEST only the part that lands there is kept as it is
+    // decoded: the whole 9000 × 9000 image (324 MB) would not fit the address space.
+    Put(dir_ / "large.png", ZeroPng(9000, 9000, 6, 4));
+    r = Tool(blend, "normal large.png small.png large-placed.png --at -4000,-4000");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "large-placed.png"));
 
     // A sheet at the bound decodes within the same address space; one pixel wider is refused.
     const std::size_t sheet_end = record.find("IEND") + 8;
