@@ -159,7 +159,7 @@ TEST_P(PngSuiteTest, ARegionIsTheSameRectangleOfTheWholeImage) {
     REQUIRE_SUITE_FOLDER();
     const std::string& name = GetParam();
     if (name[0] == 'x') return;
-    const auto file = Contents(SUITE_DIR / (name + ".png"));
+    const auto file = testing::SlurpBytes(SUITE_DIR / (name + ".png"));
     const auto whole = ReadPNG(std::make_shared<MemoryStream>(file));
     ASSERT_NE(whole, nullptr);
     auto stream = std::make_shared<MemoryStream>(file);
