@@ -129,13 +129,18 @@ std::map<std::string, std::string> ClockEnvironment(std::map<std::string, std::s
     return vars;
 }
 
-// An Xvfb server of its own, on the display number it picks, gone with the object.
+// An Xvfb server of its own, on the display number it picks, gone with the object. The server
+// is told not to reset when its last client leaves: the tests poll it with short-lived clients
+// (xdotool, xwd) while the clock starts, and a connection that comes in while the server resets
+// is refused, which the clock reports as a display it cannot reach. A slow start (a sanitizer
+// build) left many such moments.
 class VirtualDisplay {
   public:
     VirtualDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+        pid_ = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "800x600x24",
+                      "-nolisten", "tcp"},
                      {}, "/dev/null", OutputPath("e2e_xvfb.log"), fds[1]);
         close(fds[1]);
         // Xvfb writes its display number to the descriptor once it accepts clients.
