@@ -140,6 +140,9 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     CloseWindow();
     // A clock on screen is no reason to keep the screensaver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Before the display is opened: from then on a server that goes away, or a window destroyed
+    // under us, must end the clock with one line, never with Xlib's report.
+    EndOnLostDisplay();
     StartVideo();
     Uint32 window_flags = Backend::PrepareWindow();
     if (depth != 0) window_flags |= SDL_WINDOW_FULLSCREEN;
@@ -150,18 +153,16 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
         SDL_Quit();
         throw WindowError("cannot open the window: " + reason);
     }
+    WatchWindow(window);
     std::unique_ptr<WindowBackend> backend;
     try {
         backend = std::make_unique<Backend>(window, width, height);
     } catch (...) {
+        WatchWindow(nullptr);
         SDL_DestroyWindow(window);
         SDL_Quit();
         throw;
     }
-    // Set after the back end has made its context: making one installs and restores X error
-    // handlers of its own.
-    EndOnLostDisplay();
-
     g_window.window = window;
     g_window.backend = std::move(backend);
     g_window.width = width;
@@ -182,6 +183,7 @@ void CloseWindow() {
     if (CurrentDraw2DBackend() == g_window.backend.get()) SetDraw2DBackend(nullptr);
     // The back end's textures and context go before the window they belong to.
     g_window.backend.reset();
+    WatchWindow(nullptr);
     SDL_DestroyWindow(g_window.window);
     g_window.window = nullptr;
     g_window.pacer.reset();

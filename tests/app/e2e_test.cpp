@@ -84,6 +84,15 @@ std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
     }
 }
 
+// Ends the process unless it has ended already. Only a child not yet waited for is signalled: a
+// pid that was waited for may since name another program.
+void KillIfRunning(pid_t pid) {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
 // Runs a program to its end (at most 20 s) and returns its exit code, with standard output in
 // `out`; -1 when it could not start or ran too long.
 int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
@@ -118,13 +127,18 @@ std::map<std::string, std::string> ClockEnvironment(std::map<std::string, std::s
     return vars;
 }
 
-// An Xvfb server of its own, on the display number it picks, gone with the object.
+// An Xvfb server of its own, on the display number it picks, gone with the object. The server
+// is told not to reset when its last client leaves: the tests poll it with short-lived clients
+// (xdotool, xwd) while the clock starts, and a connection that comes in while the server resets
+// is refused, which the clock reports as a display it cannot reach. A slow start (a sanitizer
+// build) left many such moments.
 class VirtualDisplay {
   public:
     VirtualDisplay() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+        pid_ = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "800x600x24",
+                      "-nolisten", "tcp"},
                      {}, "/dev/null", OutputPath("e2e_xvfb.log"), fds[1]);
         close(fds[1]);
         // Xvfb writes its display number to the descriptor once it accepts clients.
@@ -135,14 +149,13 @@ class VirtualDisplay {
         close(fds[0]);
         if (!number.empty()) name_ = ":" + number;
     }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            if (!WaitFor(pid_, 5s)) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
+    ~VirtualDisplay() { Stop(); }
+    // Ends the server, with it every connection to it.
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        if (!WaitFor(pid_, 5s)) KillIfRunning(pid_);
+        pid_ = -1;
     }
     const std::string& name() const { return name_; }
 
@@ -188,12 +201,7 @@ class ClockOnScreen : public ::testing::Test {
             << "Xvfb did not start (script/setup installs it); see " << OutputPath("e2e_xvfb.log");
         env_ = {{"DISPLAY", display_.name()}, {"SDL_VIDEODRIVER", ""}};
     }
-    void TearDown() override {
-        if (pid_ > 0 && !WaitFor(pid_, 0ms)) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
+    void TearDown() override { KillIfRunning(pid_); }
 
     // Starts the clock and returns its window id once the window is there, or "".
     std::string StartClock() {
@@ -361,6 +369,9 @@ void WritePpm(const std::vector<uint32_t>& rgb, const std::string& path) {
         out << char(v >> 16) << char(v >> 8) << char(v);
 }
 
+// Fewer lit pixels than any frame of the clock shows: 60 ticks of at least 5 pixels, and hands.
+constexpr std::ptrdiff_t kLitInAFrame = 61 * 5;
+
 // The clock on a virtual display of its own: the one under test, or the reference that draws
 // every frame as the clock always used to.
 class ClockRun {
@@ -370,24 +381,32 @@ class ClockRun {
         if (every_frame) env_["TOCKLET_TEST_EVERY_FRAME"] = "1";
     }
     ~ClockRun() {
-        for (pid_t pid : {pid_, cover_}) {
-            if (pid > 0 && !WaitFor(pid, 0ms)) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
+        KillIfRunning(pid_);
+        KillIfRunning(cover_);
     }
 
-    // Starts the clock; true once its window is there.
+    // Starts the clock; true once its window is there and shows the first frame. The window is
+    // mapped before the program has made its drawing context and drawn: a sanitizer build on a
+    // busy machine can take seconds between the two.
     bool Start() {
         if (display_.name().empty()) return false;
         pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_), "/dev/null", ErrPath());
         const auto until = Clock::now() + 15s;
-        while (pid_ > 0 && Clock::now() < until) {
+        while (pid_ > 0 && window_.empty() && Clock::now() < until) {
             std::string ids;
             if (RunToEnd({"xdotool", "search", "--name", "^Tocklet$"}, env_, &ids) == 0 &&
                 !ids.empty()) {
                 window_ = ids.substr(0, ids.find('\n'));
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        while (!window_.empty() && Clock::now() < until) {
+            const pid_t dump = LaunchDump();
+            if (dump > 0) waitpid(dump, nullptr, 0);
+            const auto picture = Dump();
+            if (std::count_if(picture.begin(), picture.end(), [](uint32_t v) { return v != 0; }) >
+                kLitInAFrame) {
                 return true;
             }
             std::this_thread::sleep_for(50ms);
@@ -480,7 +499,7 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
                 if (pairs++ == 0) {
                     const auto lit =
                         std::count_if(a.begin(), a.end(), [](uint32_t v) { return v != 0; });
-                    EXPECT_GT(lit, 61 * 5) << "the windows show no clock";
+                    EXPECT_GT(lit, kLitInAFrame) << "the windows show no clock";
                 }
                 return;
             }
@@ -577,10 +596,7 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
 // with `start` alone on standard error (`err`), not Xlib's report of several lines.
 void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string& start) {
     const auto status = WaitFor(pid, 10s);
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
+    if (!status) KillIfRunning(pid);
     ASSERT_TRUE(status.has_value()) << "still running with its display lost";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
     EXPECT_EQ(WEXITSTATUS(*status), 1);
@@ -593,8 +609,8 @@ void ExpectEndedWithOneLine(pid_t pid, const std::string& err, const std::string
 TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
     const std::string window = StartClock();
     ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
-    // The window is mapped before the clock has set up its drawing and its X error handling;
-    // once the dial is on screen, the frame loop is running.
+    // The window is mapped before the clock has made its drawing context; once the dial is on
+    // screen, the frame loop is running and presents into the window.
     ASSERT_TRUE(MarkSeenAt(window, 270, "e2e_before_destroy.png"));
     ASSERT_EQ(RunToEnd({"xdotool", "windowclose", window}, env_), 0);
     ExpectEndedWithOneLine(pid_, OutputPath("e2e_tocklet.err"),
@@ -604,25 +620,44 @@ TEST_F(ClockOnScreen, AWindowDestroyedUnderItEndsTheClockWithOneLine) {
     pid_ = -1;
 }
 
-TEST(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
-    std::optional<VirtualDisplay> display(std::in_place);
-    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start (script/setup installs it)";
-    const std::map<std::string, std::string> env = {{"DISPLAY", display->name()},
-                                                    {"SDL_VIDEODRIVER", ""}};
-    const std::string err = OutputPath("e2e_lost_display.err");
-    const pid_t pid = Spawn({TOCKLET_EXE}, env, "/dev/null", err);
-    ASSERT_GT(pid, 0);
-    // Once the window is there, the server goes away under the running clock.
-    const auto until = Clock::now() + 15s;
-    std::string ids;
-    while (Clock::now() < until && ids.empty()) {
-        RunToEnd({"xdotool", "search", "--name", "^Tocklet$"}, env, &ids);
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_FALSE(ids.empty()) << "no window; see " << err;
-    display.reset();
+// An X error about a window not the clock's own (here: the source window of a drag and drop
+// that is gone when the clock asks it for its data types) is one line on standard error; the
+// clock goes on showing the time and still closes on request.
+TEST_F(ClockOnScreen, AnXErrorAboutAnotherWindowLeavesItRunning) {
+    const std::string window = StartClock();
+    ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
+    ASSERT_TRUE(MarkSeenAt(window, 270, "e2e_before_error.png"));
+    ASSERT_EQ(RunToEnd({SEND_CLOSE_EXE, "--drag-from-gone-window", window}, env_), 0);
+    EXPECT_FALSE(WaitFor(pid_, 1500ms).has_value())
+        << "ended by the error: " << ReadFile(OutputPath("e2e_tocklet.err"));
+    const std::string message = ReadFile(OutputPath("e2e_tocklet.err"));
+    EXPECT_EQ(message.rfind("tocklet: the X server refused a request (BadWindow", 0), 0u)
+        << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+    EXPECT_TRUE(MarkSeenAt(window, 270, "e2e_after_error.png"));
+
+    ASSERT_EQ(RunToEnd({SEND_CLOSE_EXE, window}, env_), 0);
+    const auto status = WaitFor(pid_, 20s);
+    ASSERT_TRUE(status.has_value()) << "still running 20 s after the close request";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The clock on a display whose server is killed while it runs.
+class ClockLosingItsDisplay : public ClockOnScreen {
+  protected:
+    void KillServer() { display_.Stop(); }
+};
+
+TEST_F(ClockLosingItsDisplay, EndsWithOneLineWhenTheServerGoes) {
+    const std::string window = StartClock();
+    ASSERT_FALSE(window.empty()) << "no window; see " << OutputPath("e2e_tocklet.err");
+    // Once the dial is on screen the frame loop is running; the server then goes away under it.
+    ASSERT_TRUE(MarkSeenAt(window, 270, "e2e_before_server_ends.png"));
+    KillServer();
     ExpectEndedWithOneLine(
-        pid, err, "tocklet: lost the display: the connection to the X server was closed\n");
+        pid_, OutputPath("e2e_tocklet.err"),
+        "tocklet: lost the display: the connection to the X server was closed\n");
 }
 
 TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
@@ -633,7 +668,7 @@ TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
               "/dev/null", err);
     ASSERT_GT(pid, 0);
     const auto status = WaitFor(pid, 10s);
-    if (!status) kill(pid, SIGKILL);
+    if (!status) KillIfRunning(pid);
     ASSERT_TRUE(status.has_value()) << "hangs without a display";
     ASSERT_TRUE(WIFEXITED(*status));
     EXPECT_NE(WEXITSTATUS(*status), 0);
