@@ -629,8 +629,8 @@ TEST_F(ClockOnScreen, AnXErrorAboutAnotherWindowLeavesItRunning) {
     ASSERT_TRUE(MarkSeenAt(window, 270, "e2e_before_error.png"));
     ASSERT_EQ(RunToEnd({SEND_CLOSE_EXE, "--drag-from-gone-window", window}, env_), 0);
     EXPECT_FALSE(WaitFor(pid_, 1500ms).has_value())
-        << "ended by the error: " << ReadFile(OutputPath("e2e_tocklet.err"));
-    const std::string message = ReadFile(OutputPath("e2e_tocklet.err"));
+        << "ended by the error: " << Slurp(OutputPath("e2e_tocklet.err"));
+    const std::string message = Slurp(OutputPath("e2e_tocklet.err"));
     EXPECT_EQ(message.rfind("tocklet: the X server refused a request (BadWindow", 0), 0u)
         << message;
     EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
