@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -245,6 +246,7 @@ struct FileWriter::Entry {
     std::string target;    // the name renamed over; empty when written directly
     std::string temp;      // the temporary, while it exists
     std::string backup;    // a second name for the old file during a group's renames
+    std::string same_as;   // the target's absolute, link-free name, to find two paths to one file
     bool existed = false;  // a file was at target before
     std::shared_ptr<FileOutStream> stream;
 };
@@ -277,6 +279,18 @@ std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
         } else if (exists && (::lstat(entry->target.c_str(), &final_st) != 0 ||
                               final_st.st_dev != st.st_dev || final_st.st_ino != st.st_ino)) {
             direct = true;
+        }
+    }
+
+    // Two paths of one group that lead to one file (a link to another member, "./a" beside "a")
+    // would leave that file holding the last one written and the other missing.
+    if (!direct) {
+        std::error_code ignored;
+        entry->same_as = std::filesystem::weakly_canonical(entry->target, ignored).string();
+        for (const auto& other : entries_) {
+            if (!entry->same_as.empty() && other->same_as == entry->same_as) {
+                throw FileWriteError(path, EINVAL, "it is the same file as " + other->path);
+            }
         }
     }
 

@@ -63,7 +63,8 @@ class FileWriter {
     // Opens `path` for writing (a temporary beside it, or the device itself) and returns the
     // stream to write its bytes into. The stream throws FileWriteError when a write fails; it is
     // buffered, so a failure may only show at Commit. Throws FileWriteError when the path cannot
-    // be written: a missing or read-only folder, a directory at the path, no free space.
+    // be written: a missing or read-only folder, a directory at the path, no free space, or a
+    // path that leads to the same file as one added before (EINVAL).
     std::shared_ptr<Stream> Add(const std::string& path);
 
     // Writes out, fsyncs and closes every file, then renames all temporaries into place and

@@ -335,6 +335,27 @@ TEST_F(FileWriterTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
     }
 }
 
+// Two paths of one group that lead to one file are refused when the second is added, before
+// anything is written: committed, the file would hold one member and the other would be missing.
+TEST_F(FileWriterTest, AGroupRefusesTwoPathsToOneFile) {
+    Put(dir_ / "a", "old a");
+    fs::create_symlink("a", dir_ / "b");
+    for (const std::string& second : {P("b"), (dir_ / "." / "a").string()}) {
+        SCOPED_TRACE(second);
+        FileWriter group;
+        group.Add(P("a"))->WriteExact("new a", 5);
+        try {
+            group.Add(second);
+            ADD_FAILURE() << "no exception";
+        } catch (const FileWriteError& e) {
+            EXPECT_EQ(e.error_number(), EINVAL);
+            EXPECT_EQ(e.note(), "it is the same file as " + P("a"));
+        }
+    }
+    EXPECT_EQ(Slurp(dir_ / "a"), "old a");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(FileWriterTest, LargeWritesArriveWhole) {
     // More than the stream's buffer, in pieces large and small.
     std::string big;
