@@ -256,12 +256,27 @@ std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit) {
     return bytes;
 }
 
-std::shared_ptr<Stream> OpenInput(const std::string& path) {
-    if (IsStdio(path)) {
-        // A pipe cannot be read twice; its bytes are held in memory. 1 GiB is far above any
-        // image the tools are meant for.
-        return std::make_shared<MemoryStream>(ReadInput(path, std::size_t{1} << 30));
+namespace {
+
+// Standard input as a stream, read as the readers ask for it: what a reader refuses after its
+// first bytes (a header over a limit, no image at all) costs no more than those bytes, however
+// much a pipe or /dev/zero would go on giving. Standard input stays open.
+class StdinStream final : public Stream {
+  public:
+    std::size_t ReadSome(void* dst, std::size_t n) override {
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, dst, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw FileError("read", "-", errno);
+        }
     }
+    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+};
+
+}  // namespace
+
+std::shared_ptr<Stream> OpenInput(const std::string& path) {
+    if (IsStdio(path)) return std::make_shared<StdinStream>();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) throw FileError("open", path, errno);
     if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);

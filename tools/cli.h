@@ -101,8 +101,8 @@ inline bool IsStdio(std::string_view path) {
 // `limit` bytes, with a DataError naming the reason.
 std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit);
 
-// A stream on `path` for reading, or on all of standard input for "-"; throws the DataError
-// with the system's reason when it cannot be opened.
+// A stream on `path` for reading, or on standard input for "-", read as it is asked for, never
+// held whole; throws the DataError with the system's reason when it cannot be opened or read.
 std::shared_ptr<Stream> OpenInput(const std::string& path);
 
 // Writes `bytes`, which are `what` ("a PNG image"), to standard output and flushes it; a

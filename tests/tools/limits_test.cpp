@@ -164,6 +164,10 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "the canvas is 200 \u00d7 200 (40000 pixels), over the limit of 20000 pixels "
          "(--max-pixels)"},
         {font, "info claim.png", 1, "claim.png: Failed to read font"},
+        // Standard input is read as the reader asks: an endless one is refused from its first
+        // bytes, not held in memory first.
+        {blend, "normal - small.png out.png < /dev/zero", 1, "standard input is not a PNG image"},
+        {font, "info - < /dev/zero", 1, "standard input: Failed to read font"},
         // The character map of the built-in font (cells of 8 by 7) is larger than its sheet.
         {font, "sheet builtin out.png --max-pixels 14336", 1,
          "the character map is 257 \u00d7 321 (82497 pixels), over the limit of 14336 pixels "
