@@ -31,6 +31,7 @@
 
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/blend_pixel.h"
 #include "tocklet/colour/per_channel_formulas.h"
 
 namespace tocklet {
@@ -61,10 +62,7 @@ std::shared_ptr<PixelBuffer> MakeBuffer(int size) {
     return buffer;
 }
 
-// x / 255 for x in 0..65534, as the engine computes it.
-constexpr int Div255(int x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
+using blend_detail::Div255;
 
 // The baseline: the mode's per-channel formula F and the normal mix, at strength 255 with all
 // flags, on the bytes of one row.
