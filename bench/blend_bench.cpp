@@ -12,9 +12,13 @@
 //   from ours; it is there for speed only.
 // Ratios to read: BlendRow/<mode> over Baseline/<mode> (goal at most 1.25 for Normal and the
 // simple separable modes) and BlendRow/Normal over Pixman/Over (goal at most 1). On x86-64 the
-// rows of Normal and the modes with a baseline here run on SSE2 lanes, four pixels at a time, so
-// they come out well below 1 on both: about 0.3 of the plain loops, and Normal about 0.4 of
-// Pixman's OVER (0.77 against 2.1 ns a pixel at 256 x 256, measured on a loaded 2-core machine).
+// rows of Normal and the modes with a baseline here run on SSE2 lanes, four pixels at a time, and
+// come out at about 0.2-0.3 of the plain loops. Against pixman's OVER with the same format on both
+// sides (its fast path) Normal is slower, 1.7 at 256 x 256 (0.82 against 0.47 ns a pixel) and 1.9
+// at 2048 x 2048 (1.15 against 0.62), in CPU time on a loaded 2-core machine: premultiplied OVER
+// is one multiply per channel (d = s + d * (255 - sa) / 255), while our mix of unpremultiplied
+// colours, (m * a + d * (255 - a)) / 255 with the alpha union, takes two, and twice the
+// instructions for every four pixels.
 //
 // Sizes: 256 x 256 (256 KiB of destination and as much source, stays in cache) and 2048 x 2048
 // (16 MiB each, does not). The source is a buffer of ARGB words of the same size whose colours
@@ -31,6 +35,7 @@
 
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/blend_pixel.h"
 #include "tocklet/colour/per_channel_formulas.h"
 
 namespace tocklet {
@@ -61,10 +66,7 @@ std::shared_ptr<PixelBuffer> MakeBuffer(int size) {
     return buffer;
 }
 
-// x / 255 for x in 0..65534, as the engine computes it.
-constexpr int Div255(int x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
+using blend_detail::Div255;
 
 // The baseline: the mode's per-channel formula F and the normal mix, at strength 255 with all
 // flags, on the bytes of one row.
@@ -152,19 +154,24 @@ void PixelsWithState(benchmark::State& state, BlendFunction mode, int size) {
     state.SetItemsProcessed(state.iterations() * size * size);
 }
 
-// Pixman's OVER from a premultiplied copy of the source colours into the same destination bytes
-// (RGBA in memory is pixman's a8b8g8r8 on a little-endian machine).
+// Pixman's OVER from a premultiplied copy of the source colours into the same destination bytes.
+// RGBA in memory is pixman's a8b8g8r8 on a little-endian machine, and the copy is made in that
+// same format, red and blue swapped, outside the timed loop: with one format on both sides pixman
+// takes its fast path for OVER, while a source in another format sends it down its general path,
+// several times slower, which would flatter us.
 void PixmanOver(benchmark::State& state, int size) {
     auto buffer = MakeBuffer(size);
     std::vector<uint32_t> premultiplied(SourceColours(size));
     for (uint32_t& c : premultiplied) {
         const uint32_t a = c >> 24;
-        const auto times = [a](uint32_t v) { return Div255(static_cast<int>(v * a)); };
-        c = (a << 24) | (times((c >> 16) & 255) << 16) | (times((c >> 8) & 255) << 8) |
-            times(c & 255);
+        const auto times = [a](uint32_t v) {
+            return static_cast<uint32_t>(Div255(static_cast<int>(v * a)));
+        };
+        c = (a << 24) | (times(c & 255) << 16) | (times((c >> 8) & 255) << 8) |
+            times((c >> 16) & 255);
     }
     pixman_image_t* source =
-        pixman_image_create_bits(PIXMAN_a8r8g8b8, size, size, premultiplied.data(), size * 4);
+        pixman_image_create_bits(PIXMAN_a8b8g8r8, size, size, premultiplied.data(), size * 4);
     pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8b8g8r8, size, size,
                                                     reinterpret_cast<uint32_t*>(buffer->data()),
                                                     static_cast<int>(buffer->pitch()));

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-process wall time of tocklet-blend against ImageMagick's `composite`, the baseline the
 # speed goal is stated against, compositing one layer in Normal mode (source over destination) at
-# 1024 × 1024 and 4096 × 4096, as ratios measured in one run. The programs alternate within each
-# round and the median of the rounds is kept, since this machine is noisy.
+# 1024 × 1024 and 4096 × 4096, as ratios measured in one run. Each program runs once untimed per
+# size first (page cache, shared libraries), then the two alternate which goes first from round to
+# round, and the median of the rounds is kept, since this machine is noisy.
 #
 # Three pairs per size:
 #   same level L:   tocklet-blend --level L (its default)    against composite -quality L6
@@ -66,13 +67,19 @@ for n in 1024 4096; do
     names=("same level $default_level" "same level 7" "each default")
     tocklet_args=("--level $default_level" "--level 7" "")
     composite_args=("-quality ${default_level}6" "" "")
+    "$blend" normal "$s" "$d" "$work/tocklet.png" >/dev/null
+    composite "$s" "$d" "$work/composite.png" >/dev/null
     for i in 0 1 2; do
         tocklet_times=() composite_times=()
-        for _ in $(seq "$rounds"); do
+        for round in $(seq "$rounds"); do
             # shellcheck disable=SC2086 # the arguments are words on purpose
-            tocklet_times+=("$(wall_ms "$blend" normal "$s" "$d" "$work/tocklet.png" ${tocklet_args[$i]})")
-            # shellcheck disable=SC2086
-            composite_times+=("$(wall_ms composite ${composite_args[$i]} "$s" "$d" "$work/composite.png")")
+            if ((round % 2)); then
+                tocklet_times+=("$(wall_ms "$blend" normal "$s" "$d" "$work/tocklet.png" ${tocklet_args[$i]})")
+                composite_times+=("$(wall_ms composite ${composite_args[$i]} "$s" "$d" "$work/composite.png")")
+            else
+                composite_times+=("$(wall_ms composite ${composite_args[$i]} "$s" "$d" "$work/composite.png")")
+                tocklet_times+=("$(wall_ms "$blend" normal "$s" "$d" "$work/tocklet.png" ${tocklet_args[$i]})")
+            fi
         done
         t=$(printf '%s\n' "${tocklet_times[@]}" | median)
         c=$(printf '%s\n' "${composite_times[@]}" | median)

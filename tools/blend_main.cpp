@@ -24,6 +24,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,18 @@ void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_ro
     const int64_t bands = std::clamp<int64_t>(rows * std::max<int64_t>(width, 1) / kMinBandPixels,
                                               1, std::min(cores, std::max<int64_t>(rows, 1)));
     std::vector<std::thread> threads;
+    // Reserved before any thread starts, so that adding one never reallocates: nothing but the
+    // start of a thread itself can fail while others run.
+    threads.reserve(static_cast<std::size_t>(bands - 1));
+    // Every started thread is joined however this function is left (a joinable thread destroyed
+    // would end the program), also when a band blended here throws.
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll() {
+            for (std::thread& thread : threads)
+                thread.join();
+        }
+    } join_all{threads};
     int64_t band = 1;
     try {
         for (; band < bands; ++band) {
@@ -145,13 +158,13 @@ void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_ro
                                  top + rows * (band + 1) / bands);
         }
     } catch (const std::system_error&) {
-        // No more threads to be had: the bands without one are blended here.
+        // No more threads to be had (a process limit, or no memory for the thread's state):
+        // the bands without one are blended here.
+    } catch (const std::bad_alloc&) {
     }
     blend_rows(top, top + rows / bands);
     for (; band < bands; ++band)
         blend_rows(top + rows * band / bands, top + rows * (band + 1) / bands);
-    for (std::thread& thread : threads)
-        thread.join();
 }
 
 // SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
