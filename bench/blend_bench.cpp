@@ -14,11 +14,11 @@
 // simple separable modes) and BlendRow/Normal over Pixman/Over (goal at most 1). On x86-64 the
 // rows of Normal and the modes with a baseline here run on SSE2 lanes, four pixels at a time, and
 // come out at about 0.2-0.3 of the plain loops. Against pixman's OVER with the same format on both
-// sides (its fast path) Normal is slower, 1.7 at 256 x 256 (0.82 against 0.47 ns a pixel) and 1.9
-// at 2048 x 2048 (1.15 against 0.62), in CPU time on a loaded 2-core machine: premultiplied OVER
-// is one multiply per channel (d = s + d * (255 - sa) / 255), while our mix of unpremultiplied
-// colours, (m * a + d * (255 - a)) / 255 with the alpha union, takes two, and twice the
-// instructions for every four pixels.
+// sides (its fast path) Normal is slower, 1.4 at both sizes (0.65 against 0.46 ns a pixel at
+// 256 x 256, 0.68 against 0.48 at 2048 x 2048), in CPU time on a loaded 2-core machine:
+// premultiplied OVER is one multiply per channel (d = s + d * (255 - sa) / 255), while our mix of
+// unpremultiplied colours, (m * a + d * (255 - a)) / 255 with the alpha union, takes two, and
+// about half as many instructions again for every four pixels.
 //
 // Sizes: 256 x 256 (256 KiB of destination and as much source, stays in cache) and 2048 x 2048
 // (16 MiB each, does not). The source is a buffer of ARGB words of the same size whose colours

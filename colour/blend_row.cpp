@@ -222,7 +222,7 @@ inline __m128i Widen(__m128i bytes, int h) {
 template <bool SWAP>
 struct PixelLanes {  // an ARGB array
     const uint32_t* pixels;
-    bool operator()(int i, __m128i (&s)[2], __m128i (&a)[2]) const {
+    [[gnu::always_inline]] bool operator()(int i, __m128i (&s)[2], __m128i (&a)[2]) const {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
         const __m128i zero = _mm_setzero_si128();
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(v, 24), zero)) == 0xFFFF) return false;
@@ -253,7 +253,7 @@ struct CoverageLanes {  // one colour, its alpha capped by each pixel's coverage
           cap(_mm_set1_epi8(static_cast<char>(c.a))),
           coverage(coverage_),
           step(step_) {}
-    bool operator()(int i, __m128i (&s)[2], __m128i (&a)[2]) const {
+    [[gnu::always_inline]] bool operator()(int i, __m128i (&s)[2], __m128i (&a)[2]) const {
         const uint8_t* c = coverage + i * step;
         const uint32_t four = c[0] | uint32_t{c[step]} << 8 | uint32_t{c[2 * step]} << 16 |
                               uint32_t{c[3 * step]} << 24;
