@@ -260,25 +260,45 @@ Step ReadRows(ReadState* s, png_bytepp rows) {
 
 // Where the rows of a region go as ReadRegionRows decodes them: bytes `offset` to
 // `offset + bytes` of rows `first` to `last` - 1, each to its own row of `pixels`, `pitch` apart.
+// For an interlaced image, `band` holds one whole decoded row for each of those rows.
 struct RegionRows {
     png_bytep pixels;
     std::size_t pitch;
     png_uint_32 first, last;
     std::size_t offset, bytes;
+    png_bytep band;
 };
 
-// Reads every row of a non-interlaced image through `scratch` (one row), keeping the region's
-// part of the rows it covers, then the rest of the file up to and including IEND.
+// Reads every row through `scratch` (one row), keeping the region's part of the rows it covers,
+// then the rest of the file up to and including IEND. Each pass of an interlaced image adds its
+// pixels to the row it is given, so there the region's rows are built whole in the band across
+// the passes and cut after the last one; every other row goes through the scratch, whose content
+// no pass needs.
 Step ReadRegionRows(ReadState* s, png_bytep scratch, const RegionRows* region) {
     if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
-    for (png_uint_32 y = 0; y < s->height; ++y) {
-        png_read_row(s->png, scratch, nullptr);
-        if (y >= region->first && y < region->last && region->bytes > 0) {
-            std::memcpy(region->pixels + (y - region->first) * region->pitch,
-                        scratch + region->offset, region->bytes);
+    const bool keep = region->bytes > 0;
+    for (int pass = 0; pass < s->passes; ++pass) {
+        for (png_uint_32 y = 0; y < s->height; ++y) {
+            const bool inside = keep && y >= region->first && y < region->last;
+            if (!inside) {
+                png_read_row(s->png, scratch, nullptr);
+            } else if (region->band != nullptr) {
+                png_read_row(s->png, region->band + (y - region->first) * s->row_bytes, nullptr);
+            } else {
+                png_read_row(s->png, scratch, nullptr);
+                std::memcpy(region->pixels + (y - region->first) * region->pitch,
+                            scratch + region->offset, region->bytes);
+            }
         }
     }
     png_read_end(s->png, s->info);
+    if (keep && region->band != nullptr) {
+        for (png_uint_32 y = region->first; y < region->last; ++y) {
+            std::memcpy(region->pixels + (y - region->first) * region->pitch,
+                        region->band + (y - region->first) * s->row_bytes + region->offset,
+                        region->bytes);
+        }
+    }
     return Step::Done;
 }
 
@@ -447,29 +467,24 @@ std::shared_ptr<PixelBuffer> PNGReader::ReadImage(const PNGRegion& region, Codec
     if (!st.known_format || (width == st.header.width && height == st.header.height)) {
         return ReadImage(error);
     }
-    if (st.read.passes > 1) {
-        const std::shared_ptr<PixelBuffer> whole = ReadImage(error);
-        if (!whole) return nullptr;
-        auto pixels = PixelBuffer::Create(width, height, st.header.format, 4);
-        const std::size_t bytes = static_cast<std::size_t>(BytesPerPixel(st.header.format));
-        for (int row = 0; row < height && width > 0; ++row) {
-            std::memcpy(pixels->Row(row), whole->PixelAddress(x, y + row),
-                        bytes * static_cast<std::size_t>(width));
-        }
-        return pixels;
-    }
-
     st.phase = State::Phase::Finished;
     st.failure = CodecError(CodecFault::Invalid, "the image was already read");
     auto pixels = PixelBuffer::Create(width, height, st.header.format, 4);
     std::vector<png_byte> scratch(st.read.row_bytes);
+    // An interlaced image keeps the region's rows whole until its last pass: the region's
+    // height times the image's width, not the whole image.
+    std::vector<png_byte> band;
+    if (st.read.passes > 1 && width > 0) {
+        band.resize(static_cast<std::size_t>(height) * st.read.row_bytes);
+    }
     const std::size_t bytes = static_cast<std::size_t>(BytesPerPixel(st.header.format));
     const RegionRows rows = {pixels->data(),
                              pixels->pitch(),
                              static_cast<png_uint_32>(y),
                              static_cast<png_uint_32>(y + height),
                              bytes * static_cast<std::size_t>(x),
-                             bytes * static_cast<std::size_t>(width)};
+                             bytes * static_cast<std::size_t>(width),
+                             band.empty() ? nullptr : band.data()};
     if (ReadRegionRows(&st.read, scratch.data(), &rows) == Step::Failed) {
         if (st.ctx->pending) std::rethrow_exception(st.ctx->pending);
         ReportLibpng(error, *st.ctx, st.limits);

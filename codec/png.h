@@ -148,10 +148,10 @@ class PNGReader {
     // and the header's format: otherwise exactly as ReadImage, which reads and checks the whole
     // file with the same results, faults and stream position. Rows are decoded one at a time
     // through one row of scratch and only the region's part is kept, so a small region of a large
-    // image costs about the region, not the image. An interlaced image is the exception: its
-    // passes fill every row several times, so it is decoded whole and then cut, and costs as much
-    // as ReadImage. A region that is empty after clipping decodes and checks everything, then
-    // gives an empty buffer.
+    // image costs about the region, not the image. An interlaced image's passes each add pixels
+    // to the rows, so its region's rows are kept whole until the last pass and then cut: it
+    // costs the region's height times the image's width. A region that is empty after clipping
+    // decodes and checks everything, then gives an empty buffer.
     std::shared_ptr<PixelBuffer> ReadImage(const PNGRegion& region, CodecError* error = nullptr);
 
   private:

@@ -12,12 +12,12 @@
 // outside DEST is left out. Both images' headers are read before either is decoded: an image
 // over --max-pixels, or (without --at) images of different sizes, are refused before any image
 // memory is allocated; then both are decoded at once on two threads, and of SOURCE only the part
-// that lands on DEST is kept (rows read one at a time; an interlaced SOURCE is decoded whole,
-// within --max-pixels). The composite goes row by row (BlendLayerRow, or BlendRow with --engine),
-// in bands of rows over all cores, with the same bytes as the per-pixel calls. Exit status: 0 on
-// success, 1 when a file cannot be read or written or an image is over --max-pixels, 2 for bad
-// usage (unknown mode, images of different sizes, bad arguments). "-" as SOURCE or DEST reads
-// standard input, as OUT writes standard output.
+// that lands on DEST is kept (rows read one at a time; of an interlaced SOURCE, the rows that
+// land are kept whole until its last pass). The composite goes row by row (BlendLayerRow, or
+// BlendRow with --engine), in bands of rows over all cores, with the same bytes as the per-pixel
+// calls. Exit status: 0 on success, 1 when a file cannot be read or written or an image is over
+// --max-pixels, 2 for bad usage (unknown mode, images of different sizes, bad arguments). "-" as
+// SOURCE or DEST reads standard input, as OUT writes standard output.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>

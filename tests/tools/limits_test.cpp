@@ -41,17 +41,34 @@ std::string Text(const std::vector<uint8_t>& bytes) {
     return {bytes.begin(), bytes.end()};
 }
 
-std::vector<uint8_t> Header(uint32_t width, uint32_t height, int colour_type) {
+std::vector<uint8_t> Header(uint32_t width, uint32_t height, int colour_type,
+                            bool interlaced = false) {
     std::vector<uint8_t> ihdr;
     testing::AppendU32BE(ihdr, width);
     testing::AppendU32BE(ihdr, height);
-    ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(colour_type), 0, 0, 0});
+    ihdr.insert(ihdr.end(),
+                {8, static_cast<uint8_t>(colour_type), 0, 0, static_cast<uint8_t>(interlaced)});
     return ihdr;
 }
 
 // A complete 8-bit PNG whose every sample is 0, deflated a row at a time: 16384 × 16384 grey
-// (268 million pixels) is about 260 KB.
-std::string ZeroPng(uint32_t width, uint32_t height, int colour_type, int bytes_per_pixel) {
+// (268 million pixels) is about 260 KB. An interlaced one holds the seven reduced images of
+// its passes one after the other, each row with its filter byte; a pass with no pixels has no
+// rows.
+std::string ZeroPng(uint32_t width, uint32_t height, int colour_type, int bytes_per_pixel,
+                    bool interlaced = false) {
+    // Each pass's first column and row, then its steps across and down.
+    struct Pass {
+        uint32_t x, y, dx, dy;
+    };
+    static constexpr Pass ADAM7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                     {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<std::pair<uint32_t, uint32_t>> images;  // width and height of each reduced image
+    if (!interlaced) images.emplace_back(width, height);
+    for (const Pass& p : ADAM7) {
+        if (!interlaced || width <= p.x || height <= p.y) continue;
+        images.emplace_back((width - p.x + p.dx - 1) / p.dx, (height - p.y + p.dy - 1) / p.dy);
+    }
     z_stream z{};
     deflateInit(&z, 9);
     std::vector<uint8_t> row(1 + std::size_t{width} * bytes_per_pixel, 0), packed;
@@ -65,15 +82,17 @@ std::string ZeroPng(uint32_t width, uint32_t height, int colour_type, int bytes_
             packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
         } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
     };
-    for (uint32_t y = 0; y < height; ++y) {
-        z.next_in = row.data();
-        z.avail_in = static_cast<uInt>(row.size());
-        pump(Z_NO_FLUSH);
+    for (const auto& [image_width, image_height] : images) {
+        for (uint32_t y = 0; y < image_height; ++y) {
+            z.next_in = row.data();
+            z.avail_in = static_cast<uInt>(1 + std::size_t{image_width} * bytes_per_pixel);
+            pump(Z_NO_FLUSH);
+        }
     }
     pump(Z_FINISH);
     deflateEnd(&z);
     std::vector<uint8_t> png(std::begin(testing::PNG_SIGNATURE), std::end(testing::PNG_SIGNATURE));
-    for (const auto& chunk : {PngChunk("IHDR", Header(width, height, colour_type)),
+    for (const auto& chunk : {PngChunk("IHDR", Header(width, height, colour_type, interlaced)),
                               PngChunk("IDAT", packed), PngChunk("IEND", {})}) {
         png.insert(png.end(), chunk.begin(), chunk.end());
     }
@@ -198,6 +217,14 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
     r = Tool(blend, "normal large.png small.png large-placed.png --at -4000,-4000");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir_ / "large-placed.png"));
+    // An interlaced one too: its passes build only the rows that land whole, 9999 pixels wide,
+    // where the whole 9999 × 9999 image (400 MB) would not fit.
+    const std::string interlaced = ZeroPng(9999, 9999, 6, 4, true);
+    ASSERT_EQ(interlaced[8 + 8 + 12], 1);  // the header's interlace method: Adam7
+    Put(dir_ / "interlaced.png", interlaced);
+    r = Tool(blend, "normal interlaced.png small.png interlaced-placed.png --at -5000,-5000");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir_ / "interlaced-placed.png"));
 
     // A sheet at the bound decodes within the same address space; one pixel wider is refused.
     const std::size_t sheet_end = record.find("IEND") + 8;
