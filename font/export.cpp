@@ -32,7 +32,8 @@ std::shared_ptr<Stream> AddFile(FileWriter& writer, const std::string& path, con
     try {
         return writer.Add(path);
     } catch (const FileWriteError& e) {
-        throw FontWriteError(std::string("Cannot create ") + what + " " + path + ": " + e.reason());
+        throw FontWriteError(std::string("Cannot create ") + what + " " + path + ": " + e.reason() +
+                             (e.note().empty() ? "" : "; " + e.note()));
     }
 }
 

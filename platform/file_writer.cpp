@@ -282,11 +282,15 @@ std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
         }
     }
 
-    // Two paths of one group that lead to one file (a link to another member, "./a" beside "a")
-    // would leave that file holding the last one written and the other missing.
+    // Two paths of one group that name one file (a link to another member, "./a" beside "a")
+    // would leave that file holding the last one written and the other missing. Names are
+    // compared, absolute and with links resolved: two hard links are two names, and renaming
+    // over each replaces each.
     if (!direct) {
         std::error_code ignored;
-        entry->same_as = std::filesystem::weakly_canonical(entry->target, ignored).string();
+        entry->same_as = std::filesystem::weakly_canonical(
+                             std::filesystem::absolute(entry->target, ignored), ignored)
+                             .string();
         for (const auto& other : entries_) {
             if (!entry->same_as.empty() && other->same_as == entry->same_as) {
                 throw FileWriteError(path, EINVAL, "it is the same file as " + other->path);

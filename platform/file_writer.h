@@ -64,7 +64,7 @@ class FileWriter {
     // stream to write its bytes into. The stream throws FileWriteError when a write fails; it is
     // buffered, so a failure may only show at Commit. Throws FileWriteError when the path cannot
     // be written: a missing or read-only folder, a directory at the path, no free space, or a
-    // path that leads to the same file as one added before (EINVAL).
+    // path that names the same file as one added before, once links are followed (EINVAL).
     std::shared_ptr<Stream> Add(const std::string& path);
 
     // Writes out, fsyncs and closes every file, then renames all temporaries into place and

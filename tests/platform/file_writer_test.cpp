@@ -335,25 +335,38 @@ TEST_F(FileWriterTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
     }
 }
 
-// Two paths of one group that lead to one file are refused when the second is added, before
+// Two paths of one group that name one file are refused when the second is added, before
 // anything is written: committed, the file would hold one member and the other would be missing.
 TEST_F(FileWriterTest, AGroupRefusesTwoPathsToOneFile) {
     Put(dir_ / "a", "old a");
     fs::create_symlink("a", dir_ / "b");
-    for (const std::string& second : {P("b"), (dir_ / "." / "a").string()}) {
-        SCOPED_TRACE(second);
+    fs::create_symlink(dir_ / "n", dir_ / "to-n");
+    // A relative name for a file not there yet, beside its absolute name and a link to it.
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);
+    const struct {
+        std::string first, second;
+    } cases[] = {
+        {P("a"), P("b")},
+        {P("a"), (dir_ / "." / "a").string()},
+        {"n", P("n")},
+        {"n", "to-n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " and " + c.second);
         FileWriter group;
-        group.Add(P("a"))->WriteExact("new a", 5);
+        group.Add(c.first)->WriteExact("new", 3);
         try {
-            group.Add(second);
+            group.Add(c.second);
             ADD_FAILURE() << "no exception";
         } catch (const FileWriteError& e) {
             EXPECT_EQ(e.error_number(), EINVAL);
-            EXPECT_EQ(e.note(), "it is the same file as " + P("a"));
+            EXPECT_EQ(e.note(), "it is the same file as " + c.first);
         }
     }
+    fs::current_path(here);
     EXPECT_EQ(Slurp(dir_ / "a"), "old a");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "to-n"}));
 }
 
 TEST_F(FileWriterTest, LargeWritesArriveWhole) {
