@@ -70,6 +70,8 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
     std::optional<PNGHeader> header;
     try {
         header = image.reader->ReadHeader(&error);
+    } catch (const DataError&) {
+        throw;  // standard input could not be read: the reason as it is
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }
@@ -86,6 +88,8 @@ std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& reg
     std::shared_ptr<PixelBuffer> pixels;
     try {
         pixels = image.reader->ReadImage(region, &error);
+    } catch (const DataError&) {
+        throw;  // standard input could not be read: the reason as it is
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }

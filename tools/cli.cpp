@@ -276,7 +276,12 @@ class StdinStream final : public Stream {
 }  // namespace
 
 std::shared_ptr<Stream> OpenInput(const std::string& path) {
-    if (IsStdio(path)) return std::make_shared<StdinStream>();
+    if (IsStdio(path)) {
+        struct stat st;
+        if (::fstat(STDIN_FILENO, &st) != 0) throw FileError("read", path, errno);
+        if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);
+        return std::make_shared<StdinStream>();
+    }
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) throw FileError("open", path, errno);
     if (S_ISDIR(st.st_mode)) throw FileError("read", path, EISDIR);

@@ -489,6 +489,7 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
         {"normal missing.png b.png out.png", 1,
          "cannot open missing.png: No such file or directory"},
         {"normal a.png folder.png out.png", 1, "cannot read folder.png: Is a directory"},
+        {"normal - b.png out.png < folder.png", 1, "cannot read standard input: Is a directory"},
         {"normal a.png text.png out.png", 1, "text.png is not a PNG image"},
         {"normal - b.png out.png < empty.png", 1,
          "standard input is not a readable PNG image (Error reading from stream)"},

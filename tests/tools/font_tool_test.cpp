@@ -476,6 +476,7 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         // Files and data: exit 1.
         {"info absent.ift", 1, "cannot open absent.ift: No such file or directory", nullptr},
         {"info folder", 1, "cannot read folder: Is a directory", nullptr},
+        {"info - < folder", 1, "cannot read standard input: Is a directory", nullptr},
         {"info bad.ift", 1, "bad.ift: Failed to read font", nullptr},
         {"info - < bad.ift", 1, "standard input: Failed to read font", nullptr},
         {"render bad.ift ab o6.png", 1, "bad.ift: Failed to read font", "o6.png"},
