@@ -1,16 +1,26 @@
 #include "tocklet/platform/file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "tocklet/platform/file_writer_calls.h"
 
@@ -74,26 +84,224 @@ std::string FinalName(const std::string& path) {
     }
 }
 
-// A name beside `target` for a file of our own: "<folder>.<name>.tmp-XXXXXXXX", random enough
-// that a clash with any other file is only a retry.
+// Temporaries a signal must not leave behind. Every temporary and every second name of an old
+// file is listed, by its absolute name, in a fixed table that a handler for SIGINT, SIGTERM,
+// SIGHUP and SIGPIPE can walk without allocating or locking: it unlinks every listed name, puts
+// back the signal's default action and raises the signal again, so the process ends with the
+// signal's own status. A signal that arrives while a commit renames files waits until the
+// renames are done, so a group is never left half renamed by it.
+constexpr int MAX_TEMPORARIES = 64;
+constexpr int SLOT_FREE = 0, SLOT_CLAIMED = 1, SLOT_LISTED = 2;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
+
+struct TemporarySlot {
+    std::atomic<int> state{SLOT_FREE};
+    char name[PATH_MAX];
+};
+TemporarySlot temporaries[MAX_TEMPORARIES];
+
+// The commits under way, times 256, plus the number of a signal that arrived during one (0 for
+// none): one word, so that the handler and the last commit to end never both miss the signal.
+std::atomic<unsigned> commits_and_signal{0};
+constexpr unsigned ONE_COMMIT = 256;
+
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// Only async-signal-safe calls: atomics that are lock-free, unlink, sigaction, raise.
+extern "C" void RemoveTemporariesOnSignal(int signal_number) {
+    const int saved_errno = errno;
+    unsigned state = commits_and_signal.load();
+    while (state >= ONE_COMMIT) {
+        if ((state & 0xff) != 0 || commits_and_signal.compare_exchange_weak(
+                                       state, state | static_cast<unsigned>(signal_number))) {
+            errno = saved_errno;
+            return;  // the last commit to end raises it again
+        }
+    }
+    for (TemporarySlot& slot : temporaries) {
+        if (slot.state.load(std::memory_order_acquire) == SLOT_LISTED) ::unlink(slot.name);
+    }
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+    // Blocked until this handler returns, then delivered with the default action.
+    ::raise(signal_number);
+    errno = saved_errno;
+}
+
+// Installs the handler for each signal whose action is the default: a program's own handler, or
+// a signal it inherited as ignored, is left as it is. Called for every temporary, so a program
+// that puts a signal back to its default gets the cleanup again with its next file.
+void InstallSignalCleanup() {
+    for (const int signal_number : CLEANUP_SIGNALS) {
+        struct sigaction current = {};
+        if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action = {};
+        action.sa_handler = RemoveTemporariesOnSignal;
+        sigfillset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// While one lives, the cleanup signals wait: a commit's renames are never cut short by them.
+class SignalsWait {
+  public:
+    SignalsWait() { commits_and_signal.fetch_add(ONE_COMMIT); }
+    ~SignalsWait() {
+        unsigned state = commits_and_signal.load();
+        unsigned next = 0;
+        do {
+            next = state - ONE_COMMIT < ONE_COMMIT ? 0 : state - ONE_COMMIT;
+        } while (!commits_and_signal.compare_exchange_weak(state, next));
+        if (next == 0 && (state & 0xff) != 0) ::raise(static_cast<int>(state & 0xff));
+    }
+    SignalsWait(const SignalsWait&) = delete;
+    SignalsWait& operator=(const SignalsWait&) = delete;
+};
+
+// The name of a temporary or of a second name, listed in the table for as long as it is held. A
+// name that does not fit the table (more than MAX_TEMPORARIES at once, or longer than PATH_MAX)
+// is still held, just not removed on a signal; the next run into its folder removes it.
+class TrackedName {
+  public:
+    TrackedName() = default;
+    ~TrackedName() { Untrack(); }
+    TrackedName(const TrackedName&) = delete;
+    TrackedName& operator=(const TrackedName&) = delete;
+    TrackedName& operator=(std::string name) {
+        Untrack();
+        name_ = std::move(name);
+        if (!name_.empty()) Track();
+        return *this;
+    }
+    void clear() {
+        Untrack();
+        name_.clear();
+    }
+    bool empty() const { return name_.empty(); }
+    const char* c_str() const { return name_.c_str(); }
+    const std::string& str() const { return name_; }
+
+  private:
+    void Track() {
+        InstallSignalCleanup();
+        std::error_code ignored;
+        const std::string absolute = std::filesystem::absolute(name_, ignored).string();
+        if (absolute.empty() || absolute.size() >= PATH_MAX) return;
+        for (int i = 0; i < MAX_TEMPORARIES; ++i) {
+            int expected = SLOT_FREE;
+            if (!temporaries[i].state.compare_exchange_strong(expected, SLOT_CLAIMED)) continue;
+            std::memcpy(temporaries[i].name, absolute.c_str(), absolute.size() + 1);
+            temporaries[i].state.store(SLOT_LISTED, std::memory_order_release);
+            slot_ = i;
+            return;
+        }
+    }
+    void Untrack() {
+        if (slot_ >= 0) temporaries[slot_].state.store(SLOT_FREE, std::memory_order_release);
+        slot_ = -1;
+    }
+
+    std::string name_;
+    int slot_ = -1;
+};
+
+// Temporaries are named ".<name>.tmp-<pid>-<8 of 0-9 and a-z>": the process id says whose it
+// is, the random part keeps a clash with any other file to a retry. While a process holds one,
+// it also holds a shared flock on it.
 std::string SiblingName(const std::string& target) {
     static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::random_device random;
-    std::string name = FolderOf(target) + "." + NameOf(target) + ".tmp-";
+    std::string name =
+        FolderOf(target) + "." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-";
     for (int i = 0; i < 8; ++i)
         name += DIGITS[random() % 36];
     return name;
 }
 
+// The process id in a name that SiblingName makes, or 0 for any other name.
+pid_t PidInLeftover(std::string_view name) {
+    constexpr std::size_t RANDOM = 8;
+    if (name.size() < RANDOM + 9 || name[0] != '.') return 0;
+    for (const char c : name.substr(name.size() - RANDOM)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return 0;
+    }
+    const std::size_t end = name.size() - RANDOM - 1;
+    if (name[end] != '-') return 0;
+    std::size_t begin = end;
+    while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9')
+        --begin;
+    // A pid has no leading zero and fits in 32 bits; ".tmp-" comes after a name of one or more.
+    if (begin == end || end - begin > 10 || name[begin] == '0') return 0;
+    if (begin < 7 || name.substr(begin - 5, 5) != ".tmp-") return 0;
+    uint64_t pid = 0;
+    for (std::size_t i = begin; i < end; ++i)
+        pid = pid * 10 + static_cast<uint64_t>(name[i] - '0');
+    return pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes from `folder` the leftovers of runs that ended without cleaning up (killed by SIGKILL,
+// a crash, a power cut). A file is removed only when all of these hold: its name is exactly of
+// SiblingName's form; it is a regular file (not a link) owned by this process's user; the
+// process its name gives is not running (kill(pid, 0) answers ESRCH: a pid that has been reused
+// keeps the file until that process ends too); and no process holds a flock on it, which also
+// protects a run whose pid this process cannot see (another pid namespace on the same folder).
+// Where the file cannot be opened to look at its lock, the pid alone decides. A folder is swept
+// each time a file is added to be written into it: one pass over its names, with a system call
+// more only for names of that form.
+void SweepLeftovers(const std::string& folder) {
+    const int folder_fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return;
+    DIR* dir = ::fdopendir(folder_fd);
+    if (dir == nullptr) {
+        ::close(folder_fd);
+        return;
+    }
+    const uid_t user = ::geteuid();
+    const pid_t self = ::getpid();
+    while (const dirent* found = ::readdir(dir)) {
+        const pid_t pid = PidInLeftover(found->d_name);
+        if (pid == 0 || pid == self) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat st;
+        if (::fstatat(folder_fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != user) {
+            continue;
+        }
+        const int fd = ::openat(folder_fd, found->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EACCES) ::unlinkat(folder_fd, found->d_name, 0);
+            continue;
+        }
+        struct stat opened;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!held && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev &&
+            opened.st_ino == st.st_ino) {
+            ::unlinkat(folder_fd, found->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 constexpr int NAME_ATTEMPTS = 100;
 
-// A new, empty file beside `target` that never replaces another. Created with mode 0666 so the
-// process's umask applies, as it would to a file created in place.
-int CreateSibling(const std::string& target, const std::string& reported, std::string* created) {
+// A new, empty file beside `target` that never replaces another, listed for removal on a signal
+// and holding a shared flock while it is open. Created with mode 0666 so the process's umask
+// applies, as it would to a file created in place.
+int CreateSibling(const std::string& target, const std::string& reported, TrackedName* created) {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::string name = SiblingName(target);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            // A file system without flock leaves the pid alone to show that the file is in use.
+            ::flock(fd, LOCK_SH | LOCK_NB);
+            // Listed once it is ours: a signal just before leaves it to the next run's sweep.
             *created = std::move(name);
             return fd;
         }
@@ -101,6 +309,50 @@ int CreateSibling(const std::string& target, const std::string& reported, std::s
     }
     throw FileWriteError(reported, EEXIST);
 }
+
+// Holds an exclusive flock on every folder of a group while the group is committed, so that
+// two groups written into one folder at once are renamed one after the other and never leave a
+// mix of both. The lock is on the folder itself: nothing is created for it and nothing stays
+// behind. A folder that cannot be opened or locked (no read permission, a file system without
+// flock) is committed without the lock.
+class FolderLocks {
+  public:
+    explicit FolderLocks(const std::set<std::string>& folders) {
+        std::vector<std::pair<std::pair<dev_t, ino_t>, int>> opened;
+        for (const std::string& folder : folders) {
+            const int fd =
+                ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat st;
+            if (fd < 0) continue;
+            if (::fstat(fd, &st) != 0) {
+                ::close(fd);
+                continue;
+            }
+            opened.push_back({{st.st_dev, st.st_ino}, fd});
+        }
+        // One lock per folder, however many names it was given by, taken in one order by every
+        // process so that two groups never wait for each other.
+        std::sort(opened.begin(), opened.end());
+        for (std::size_t i = 0; i < opened.size(); ++i) {
+            if (i > 0 && opened[i].first == opened[i - 1].first) {
+                ::close(opened[i].second);
+                continue;
+            }
+            fds_.push_back(opened[i].second);
+            while (::flock(opened[i].second, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLocks() {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+  private:
+    std::vector<int> fds_;
+};
 
 void SyncFolder(const std::string& folder) {
     const int fd =
@@ -141,7 +393,8 @@ class FileOutStream final : public Stream {
         closed_ = true;
     }
 
-    // Writes out the buffer, fsyncs (where the file can be synced) and closes the descriptor.
+    // Writes out the buffer, fsyncs (where the file can be synced) and closes the descriptor. A
+    // temporary (`must_sync`) stays open, and so keeps its flock, until Abandon after its rename.
     void Finish(bool must_sync) {
         if (fd_ < 0) throw FileWriteError(path_, EBADF);
         Drain();
@@ -149,6 +402,8 @@ class FileOutStream final : public Stream {
             (must_sync || (errno != EINVAL && errno != EROFS && errno != ENOTSUP))) {
             throw FileWriteError(path_, errno);
         }
+        closed_ = true;
+        if (must_sync) return;
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && errno != EINTR) throw FileWriteError(path_, errno);
@@ -192,10 +447,91 @@ bool KeepOwnerAndMode(int fd, const struct stat& old) {
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 
-// A copy of the file at `target` beside it, with its owner and mode, written out and fsynced so
-// that it can stand in for the file after a crash too. Throws FileWriteError naming `reported`,
-// leaving no copy behind.
-std::string CopyBeside(const std::string& target, const std::string& reported) {
+constexpr char ACCESS_ACL[] = "system.posix_acl_access";
+
+// The value of attribute `name` of the file `path`; false, with errno set, when it cannot be
+// read (ENODATA when it went away meanwhile).
+bool ReadAttribute(const std::string& path, const char* name, std::vector<char>* value) {
+    for (;;) {
+        const ssize_t size = ::lgetxattr(path.c_str(), name, nullptr, 0);
+        if (size < 0) return false;
+        value->resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::lgetxattr(path.c_str(), name, value->data(), value->size());
+        if (got >= 0) {
+            value->resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;  // it grew between the two calls: ask again
+    }
+}
+
+// The permission an access ACL gives the owning group: its group entry limited by its mask.
+// An ACL in the kernel's form is a 4-byte version and 8-byte entries of a 16-bit tag, 16-bit
+// permission bits and a 32-bit id, little-endian.
+mode_t EffectiveGroupBits(const std::vector<char>& acl) {
+    constexpr unsigned GROUP_OBJ = 0x04, MASK = 0x10;
+    unsigned group = 7, mask = 7;
+    for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(acl[at + i]); };
+        const unsigned tag = byte(0) | byte(1) << 8, perm = (byte(2) | byte(3) << 8) & 7;
+        if (tag == GROUP_OBJ) group = perm;
+        if (tag == MASK) mask = perm;
+    }
+    return static_cast<mode_t>((group & mask) << 3);
+}
+
+// Gives the new file `fd` the old file's access ACL and its extended attributes in the user. and
+// security. namespaces, and takes away any ACL the new file inherited from its folder that the
+// old file did not have. A security. attribute the process may not set (an SELinux label of
+// another context) is left out. Where the file system takes no ACL on the new file, its group
+// bits are narrowed to what the ACL gave the owning group, so that no one gains access. False,
+// with errno set, when an attribute cannot be copied.
+bool KeepAttributes(int fd, const std::string& old_name, const struct stat& old) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::llistxattr(old_name.c_str(), nullptr, 0);
+        if (size < 0) return errno == ENOTSUP;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::llistxattr(old_name.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    bool had_acl = false;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        const std::string_view view(name);
+        at += view.size() + 1;
+        const bool acl = view == ACCESS_ACL, security = view.starts_with("security.");
+        if (!acl && !security && !view.starts_with("user.")) continue;
+        if (!ReadAttribute(old_name, name, &value)) {
+            if (errno == ENODATA || security) continue;
+            return false;
+        }
+        if (::fsetxattr(fd, name, value.data(), value.size(), 0) == 0) {
+            had_acl = had_acl || acl;
+            continue;
+        }
+        if (security && (errno == EPERM || errno == EACCES || errno == ENOTSUP)) continue;
+        if (acl && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+            if (::fchmod(fd, (old.st_mode & 07707) | EffectiveGroupBits(value)) != 0) return false;
+            continue;
+        }
+        return false;
+    }
+    if (!had_acl && ::fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return false;
+    }
+    return true;
+}
+
+// A copy of the file at `target` beside it as `*copy_name`, with its owner, mode and attributes,
+// written out and fsynced so that it can stand in for the file after a crash too. Throws
+// FileWriteError naming `reported`, leaving no copy behind.
+void CopyBeside(const std::string& target, const std::string& reported, TrackedName* copy_name) {
     struct Input {
         int fd;
         ~Input() {
@@ -204,11 +540,13 @@ std::string CopyBeside(const std::string& target, const std::string& reported) {
     } in{::open(target.c_str(), O_RDONLY | O_CLOEXEC)};
     struct stat st;
     if (in.fd < 0 || ::fstat(in.fd, &st) != 0) throw FileWriteError(reported, errno);
-    std::string name;
+    TrackedName& name = *copy_name;
     const int fd = CreateSibling(target, reported, &name);
     FileOutStream copy(fd, reported);
     try {
-        if (!KeepOwnerAndMode(fd, st)) throw FileWriteError(reported, errno);
+        if (!KeepOwnerAndMode(fd, st) || !KeepAttributes(fd, target, st)) {
+            throw FileWriteError(reported, errno);
+        }
         std::vector<uint8_t> chunk(BUFFER_BYTES);
         for (;;) {
             const ssize_t got = ::read(in.fd, chunk.data(), chunk.size());
@@ -221,22 +559,25 @@ std::string CopyBeside(const std::string& target, const std::string& reported) {
     } catch (...) {
         copy.Abandon();
         ::unlink(name.c_str());
+        name.clear();
         throw;
     }
-    return name;
 }
 
 // A second name for the old file at `target`, so that a group can put it back if a later rename
 // fails: a hard link, or where the file system refuses one (no hard links on FAT and many network
 // and FUSE mounts, a file at its link limit), a copy. Throws FileWriteError naming `reported`
 // when neither can be made.
-std::string KeepBeside(const std::string& target, const std::string& reported) {
+void KeepBeside(const std::string& target, const std::string& reported, TrackedName* second) {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::string name = SiblingName(target);
-        if (internal::file_writer_calls.link(target.c_str(), name.c_str()) == 0) return name;
+        if (internal::file_writer_calls.link(target.c_str(), name.c_str()) == 0) {
+            *second = std::move(name);
+            return;
+        }
         if (errno != EEXIST) break;
     }
-    return CopyBeside(target, reported);
+    CopyBeside(target, reported, second);
 }
 
 }  // namespace
@@ -244,8 +585,8 @@ std::string KeepBeside(const std::string& target, const std::string& reported) {
 struct FileWriter::Entry {
     std::string path;      // as given, for messages
     std::string target;    // the name renamed over; empty when written directly
-    std::string temp;      // the temporary, while it exists
-    std::string backup;    // a second name for the old file during a group's renames
+    TrackedName temp;      // the temporary, while it exists
+    TrackedName backup;    // a second name for the old file during a group's renames
     std::string same_as;   // the target's absolute, link-free name, to find two paths to one file
     bool existed = false;  // a file was at target before
     std::shared_ptr<FileOutStream> stream;
@@ -309,14 +650,16 @@ std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
         } while (fd < 0 && errno == EINTR);
         if (fd < 0) throw FileWriteError(path, errno);
     } else {
+        SweepLeftovers(FolderOf(entry->target));
         fd = CreateSibling(entry->target, path, &entry->temp);
         entry->existed = exists;
         entry->stream = std::make_shared<FileOutStream>(fd, path);
         if (exists) {
-            if (!KeepOwnerAndMode(fd, st)) {
+            if (!KeepOwnerAndMode(fd, st) || !KeepAttributes(fd, entry->target, st)) {
                 const int error = errno;
                 entry->stream->Abandon();
                 ::unlink(entry->temp.c_str());
+                entry->temp.clear();
                 throw FileWriteError(path, error);
             }
         }
@@ -334,20 +677,29 @@ void FileWriter::Commit() {
             e->stream->Finish(!e->temp.empty());
 
         std::vector<Entry*> renames;
+        std::set<std::string> folders;
         for (const auto& e : entries_) {
-            if (!e->temp.empty()) renames.push_back(e.get());
+            if (e->temp.empty()) continue;
+            renames.push_back(e.get());
+            folders.insert(FolderOf(e->target));
         }
+        // A group is committed under its folders' locks, and no cleanup signal cuts its renames
+        // short: one that arrives meanwhile takes effect once they are done.
+        std::optional<FolderLocks> locks;
+        if (renames.size() > 1) locks.emplace(folders);
+        const SignalsWait signals_wait;
         // Every old file of a group gets a second name first, before anything is replaced: if
         // one cannot, the group fails with all old files untouched.
         if (renames.size() > 1) {
             for (Entry* e : renames) {
-                if (e->existed) e->backup = KeepBeside(e->target, e->path);
+                if (e->existed) KeepBeside(e->target, e->path, &e->backup);
             }
         }
         for (std::size_t i = 0; i < renames.size(); ++i) {
             Entry* e = renames[i];
             if (internal::file_writer_calls.rename(e->temp.c_str(), e->target.c_str()) == 0) {
                 e->temp.clear();
+                e->stream->Abandon();  // closes the descriptor, which held the temporary's flock
                 continue;
             }
             const int error = errno;
@@ -362,8 +714,14 @@ void FileWriter::Commit() {
                 if (!done->backup.empty()) {
                     if (internal::file_writer_calls.rename(done->backup.c_str(),
                                                            done->target.c_str()) != 0) {
+                        const int put_back_error = errno;
+                        // Under a name that no later run sweeps away as a leftover.
+                        std::string kept = done->backup.str() + ".kept";
+                        if (::rename(done->backup.c_str(), kept.c_str()) != 0) {
+                            kept = done->backup.str();
+                        }
                         add_note("the old " + done->path + " could not be put back (" +
-                                 std::strerror(errno) + ") and is kept as " + done->backup);
+                                 std::strerror(put_back_error) + ") and is kept as " + kept);
                     }
                     done->backup.clear();
                 } else if (!done->existed && ::unlink(done->target.c_str()) != 0) {
@@ -373,11 +731,9 @@ void FileWriter::Commit() {
             }
             throw FileWriteError(e->path, error, note);
         }
-        std::set<std::string> folders;
         for (Entry* e : renames) {
             if (!e->backup.empty()) ::unlink(e->backup.c_str());
             e->backup.clear();
-            folders.insert(FolderOf(e->target));
         }
         for (const std::string& folder : folders)
             SyncFolder(folder);

@@ -2,7 +2,11 @@
 //
 // A regular file, or a path where nothing is yet, is written to a temporary file in the same
 // folder, flushed and fsynced, given the old file's permission bits (and owner and group where
-// the process may set them), renamed over the target, and the folder is fsynced. A symbolic
+// the process may set them), its access ACL and its extended attributes in the user. namespace
+// (and security. where the process may set them), renamed over the target, and the folder is
+// fsynced. An old file without an ACL gives a new file without one, whatever the folder's
+// default ACL; where the file system takes no ACL on the new file, its group bits are narrowed to
+// what the old ACL gave the owning group, so that a replaced file never grants more than before. A symbolic
 // link is followed to its final target, and that target is replaced; the link stays. Anything
 // else that can be opened for writing (a device, a FIFO, /dev/stdout) is written directly, with
 // no temporary and no rename.
@@ -14,7 +18,20 @@
 // system has no hard links; when neither can be made, nothing is replaced. A failure leaves no
 // temporary behind, except an old file that could not be put back: that one is kept under its
 // second name, and the error says where. Files written directly are written as their bytes arrive
-// and cannot be taken back.
+// and cannot be taken back. A group's renames hold an flock on each of its folders (the folder
+// itself: nothing is created for the lock), so two groups written into one folder at once leave
+// one group's files, never a mix; a folder that cannot be locked is committed without it.
+//
+// Interrupted runs. Temporaries are named ".<name>.tmp-<pid>-<8 letters and digits>". The
+// first file added installs a handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE (each whose action
+// is still the default; a program's own handler or an ignored signal is left alone) that removes
+// every temporary of the process, then ends it by the same signal. A signal that arrives during a
+// commit's renames takes effect once they are done, so a group is never left half renamed by
+// it. SIGKILL, a crash or a power cut leave the temporaries (and, between a group's renames, the
+// old files' second names, with the group's files renamed so far new and the others old): every
+// file added to be written removes, from its folder, those leftovers of runs that are not running
+// any more (names of exactly that form, regular files of the same user, whose process id is not
+// running and on which no process holds a lock), so they never pile up.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +59,8 @@ class FileWriteError : public StreamWriteError {
     // strerror(error_number()), e.g. "No space left on device".
     std::string reason() const;
     // What a failed group left that its user must be told, "" when every old file is untouched:
-    // "the old b.dat could not be put back (Input/output error) and is kept as ./.b.dat.tmp-x1y2".
+    // "the old b.dat could not be put back (Input/output error) and is kept as
+    // ./.b.dat.tmp-4242-x1y2z3a4.kept" (a name no later run removes).
     const std::string& note() const { return note_; }
 
   private:

@@ -1,0 +1,262 @@
+// What the file writer leaves behind when a run is cut short, and what a replaced file keeps:
+// the signals that end a run remove its temporaries, a later write removes the leftovers of runs
+// that died without that chance, and a replaced file keeps its ACL and extended attributes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tocklet/platform/file_writer.h"
+#include "tocklet/platform/file_writer_calls.h"
+#include "tocklet/tests/test_files.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::Put;
+using testing::Slurp;
+
+class FileWriterCleanupTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_ = MakeFolder(fs::path(::testing::TempDir())); }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    static fs::path MakeFolder(const fs::path& under) {
+        const fs::path dir =
+            under / ("tocklet_cleanup_" + std::to_string(::getpid()) + "_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string P(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+// Each signal that ends a run removes the run's temporaries, and the run still ends by that
+// signal, so a shell or a parent sees the status it always saw. An ignored signal stays ignored.
+TEST_F(FileWriterCleanupTest, ASignalThatEndsTheRunRemovesItsTemporaries) {
+    Put(dir_ / "out", "old out");
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        EXPECT_EXIT(
+            {
+                // Whatever the test runner passed down: the writer takes over a default action.
+                std::signal(signal_number, SIG_DFL);
+                FileWriter group;
+                group.Add(P("out"))->WriteExact("new out", 7);
+                group.Add(P("new"))->WriteExact("new", 3);
+                if (fs::directory_iterator(dir_) == fs::directory_iterator()) std::_Exit(3);
+                ::raise(signal_number);
+                std::_Exit(4);
+            },
+            ::testing::KilledBySignal(signal_number), "");
+        EXPECT_EQ(Names(), std::vector<std::string>{"out"});
+        EXPECT_EQ(Slurp(dir_ / "out"), "old out");
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_IGN);
+            FileWriter writer;
+            writer.Add(P("out"))->WriteExact("new out", 7);
+            ::raise(SIGTERM);
+            writer.Commit();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Slurp(dir_ / "out"), "new out");
+}
+
+// A signal that arrives while a group is being renamed takes effect once every file of the
+// group is in place: the run ends by the signal with the whole new group and nothing beside it.
+TEST_F(FileWriterCleanupTest, ASignalDuringAGroupsRenamesWaitsForTheLastOne) {
+    Put(dir_ / "a", "old a");
+    Put(dir_ / "b", "old b");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            internal::file_writer_calls.rename = [](const char* from, const char* to) {
+                ::raise(SIGTERM);
+                return ::rename(from, to);
+            };
+            FileWriter group;
+            group.Add(P("a"))->WriteExact("new a", 5);
+            group.Add(P("b"))->WriteExact("new b", 5);
+            group.Commit();
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Slurp(dir_ / "a"), "new a");
+    EXPECT_EQ(Slurp(dir_ / "b"), "new b");
+}
+
+// A run killed with SIGKILL (or by a crash or a power cut) cannot clean up; the next write into
+// the same folder removes what it left, and nothing that could be someone else's: only names of
+// the writer's exact form, regular files of this user, of a process that is not running and that
+// no process holds a lock on.
+TEST_F(FileWriterCleanupTest, ALaterWriteRemovesLeftoversOfDeadRunsAndNothingElse) {
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child), self = std::to_string(::getpid());
+    ASSERT_NE(::kill(child, 0), 0) << "the child's pid was taken again at once";
+
+    const struct {
+        std::string name;
+        bool removed;
+    } files[] = {
+        {".out.tmp-" + dead + "-abcdefgh", true},
+        {".another output.png.tmp-" + dead + "-0a1b2c3d", true},
+        {".out.tmp-1-abcdefgh", false},  // pid 1 always runs
+        {".out.tmp-" + self + "-abcdefgh", false},
+        {".out.tmp-abcdefgh", false},
+        {".out.tmp-" + dead + "-abcdefg", false},
+        {".out.tmp-" + dead + "-abcdefghi", false},
+        {".out.tmp-" + dead + "-ABCDEFGH", false},
+        {".out.tmp-0" + dead + "-abcdefgh", false},
+        {".out.tmp-" + dead + "-abcdefgh.kept", false},
+        {"out.tmp-" + dead + "-abcdefgh", false},
+        {"..tmp-" + dead + "-abcdefgh", false},
+        {".out.tmp-99999999999-abcdefgh", false},
+    };
+    for (const auto& f : files)
+        Put(dir_ / f.name, "left");
+    // Names of the right form that are not regular files of this user, or are still in use.
+    const std::string link = ".link.tmp-" + dead + "-abcdefgh";
+    const std::string folder = ".folder.tmp-" + dead + "-abcdefgh";
+    const std::string locked = ".locked.tmp-" + dead + "-abcdefgh";
+    const std::string other_user = ".other.tmp-" + dead + "-abcdefgh";
+    fs::create_symlink("out", dir_ / link);
+    fs::create_directory(dir_ / folder);
+    Put(dir_ / locked, "in use");
+    const int held = ::open(P(locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        Put(dir_ / other_user, "theirs");
+        ASSERT_EQ(::chown(P(other_user).c_str(), 65534, 65534), 0);
+    } else {
+        std::cout << "NOTE: not root, so no file of another user is made\n";
+    }
+
+    WriteFileWhole(P("out"), std::vector<uint8_t>{'n', 'e', 'w'});
+    ::close(held);
+
+    for (const auto& f : files)
+        EXPECT_EQ(fs::exists(dir_ / f.name), !f.removed) << f.name;
+    for (const std::string& kept : {link, folder, locked})
+        EXPECT_TRUE(fs::symlink_status(dir_ / kept).type() != fs::file_type::not_found) << kept;
+    if (root) {
+        EXPECT_TRUE(fs::exists(dir_ / other_user));
+    }
+    EXPECT_EQ(Slurp(dir_ / "out"), "new");
+}
+
+// An access ACL and user. attributes set on the old file, as their tools set them.
+bool CanSetAclsAndAttributes(const fs::path& folder) {
+    const fs::path probe = folder / "probe";
+    Put(probe, "");
+    const std::string quoted = "'" + probe.string() + "'";
+    const bool can = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0 &&
+                     std::system(("setfacl -m u:nobody:r " + quoted + " 2>/dev/null").c_str()) == 0;
+    fs::remove(probe);
+    return can;
+}
+
+std::string Attribute(const fs::path& path, const char* name) {
+    std::string value(65536, '\0');
+    const ssize_t size = ::lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0)
+        return errno == ENODATA ? "(none)" : std::string("(") + std::strerror(errno) + ")";
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+// A replaced file keeps its access ACL (named entries, group entry and mask: the owning group
+// gains nothing), its user. attributes and its mode; a file without an ACL stays without, even in
+// a folder whose default ACL new files inherit; a new file gets what the folder gives any new
+// file.
+TEST_F(FileWriterCleanupTest, AReplacedFileKeepsItsAclAndAttributes) {
+    const bool required = std::getenv("CI") && std::string(std::getenv("CI")) == "true";
+    if (std::system("command -v setfacl >/dev/null && command -v setfattr >/dev/null") != 0) {
+        if (required) FAIL() << "setfacl and setfattr (the acl and attr packages) are missing";
+        GTEST_SKIP() << "SKIPPED: setfacl or setfattr is missing (script/setup installs them)";
+    }
+    // The temporary folder may be a tmpfs without them; the build tree is on the main disk.
+    if (!CanSetAclsAndAttributes(dir_)) {
+        fs::remove_all(dir_);
+        dir_ = MakeFolder(fs::path(TOCKLET_BINARY_DIR));
+    }
+    if (!CanSetAclsAndAttributes(dir_)) {
+        GTEST_SKIP() << "SKIPPED: neither " << ::testing::TempDir() << " nor the build tree takes "
+                     << "ACLs and user attributes here";
+    }
+    const auto run = [](const std::string& command) {
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    };
+    const std::string q = "'" + dir_.string() + "/";
+
+    Put(dir_ / "acl", "old");
+    ::chmod(P("acl").c_str(), 0640);
+    run("setfacl -m u:nobody:rw,g::r " + q + "acl'");
+    run("setfattr -n user.note -v 'kept as it was' " + q + "acl'");
+    run("setfattr -n user.empty " + q + "acl'");
+    struct stat before;
+    ASSERT_EQ(::stat(P("acl").c_str(), &before), 0);
+    ASSERT_EQ(before.st_mode & 070, 060u) << "the mask shows as the group bits";
+    const std::string acl = Attribute(dir_ / "acl", "system.posix_acl_access");
+
+    run("setfacl -d -m u:nobody:rwx '" + dir_.string() + "'");
+    Put(dir_ / "plain", "old");
+    run("setfacl -b " + q + "plain'");
+    ::chmod(P("plain").c_str(), 0604);
+
+    for (const char* name : {"acl", "plain", "new"})
+        WriteFileWhole(P(name), std::vector<uint8_t>{'n', 'e', 'w'});
+
+    struct stat after;
+    ASSERT_EQ(::stat(P("acl").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(Attribute(dir_ / "acl", "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(dir_ / "acl", "user.note"), "kept as it was");
+    EXPECT_EQ(Attribute(dir_ / "acl", "user.empty"), "");
+    EXPECT_EQ(Slurp(dir_ / "acl"), "new");
+
+    ASSERT_EQ(::stat(P("plain").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0604u);
+    EXPECT_EQ(Attribute(dir_ / "plain", "system.posix_acl_access"), "(none)");
+    EXPECT_NE(Attribute(dir_ / "new", "system.posix_acl_access"), "(none)");
+}
+
+}  // namespace
+}  // namespace tocklet
