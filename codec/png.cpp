@@ -223,7 +223,7 @@ Step ReadInfo(CallContext* ctx, ReadState* s) {
 }
 
 // Sets the read transforms and reads the decoded form of the image they give.
-Step SetTransforms(ReadState* s) {
+Step SetTransforms(ReadState* s, PNGPixels pixels) {
     if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
     // 16-bit samples to 8 bits; palettes, low bit depths and transparency chunks expanded.
     png_set_strip_16(s->png);
@@ -234,6 +234,12 @@ Step SetTransforms(ReadState* s) {
     if (colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ||
         (colour_type == PNG_COLOR_TYPE_GRAY && png_get_valid(s->png, s->info, PNG_INFO_tRNS))) {
         png_set_gray_to_rgb(s->png);
+    }
+    if (pixels == PNGPixels::RGBA32) {
+        // Every form into RGBA 32: grey to RGB, and an opaque alpha after each pixel that has
+        // none once palettes and transparency chunks are expanded.
+        if ((colour_type & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(s->png);
+        png_set_add_alpha(s->png, 0xff, PNG_FILLER_AFTER);
     }
     s->passes = png_set_interlace_handling(s->png);
     png_read_update_info(s->png, s->info);
@@ -325,7 +331,8 @@ bool FormatOf(int colour_type, PixelFormat* format) {
 struct PNGReader::State {
     enum class Phase { Start, Header, Finished };
 
-    State(std::shared_ptr<Stream> s, const PNGLimits& l) : stream(std::move(s)), limits(l) {
+    State(std::shared_ptr<Stream> s, const PNGLimits& l, PNGPixels p)
+        : stream(std::move(s)), limits(l), pixels(p) {
         if (stream) ctx.emplace(*stream);
     }
 
@@ -337,6 +344,7 @@ struct PNGReader::State {
 
     std::shared_ptr<Stream> stream;
     PNGLimits limits;
+    PNGPixels pixels;
     std::optional<CallContext> ctx;
     ReadState read;
     Phase phase = Phase::Start;
@@ -346,7 +354,10 @@ struct PNGReader::State {
 };
 
 PNGReader::PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits)
-    : state_(std::make_unique<State>(std::move(stream), limits)) {}
+    : PNGReader(std::move(stream), limits, PNGPixels::AsStored) {}
+
+PNGReader::PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits, PNGPixels pixels)
+    : state_(std::make_unique<State>(std::move(stream), limits, pixels)) {}
 
 PNGReader::~PNGReader() = default;
 
@@ -385,7 +396,7 @@ std::optional<PNGHeader> PNGReader::ReadHeader(CodecError* error) {
     if (step == Step::Done) {
         // Checked before libpng allocates its rows and before any image memory.
         over = OverLimits(st.read.width, st.read.height, st.limits);
-        if (over.empty()) step = SetTransforms(&st.read);
+        if (over.empty()) step = SetTransforms(&st.read, st.pixels);
     }
     if (!over.empty()) {
         st.Fail(CodecFault::TooLarge, over);

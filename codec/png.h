@@ -123,6 +123,16 @@ struct PNGRegion {
     int height = 0;
 };
 
+// The pixel format a PNGReader decodes into.
+enum class PNGPixels {
+    // The format the colour type gives, as described at the top: grey 8, RGB 24 or RGBA 32.
+    AsStored,
+    // RGBA 32 for every colour type: grey spread over red, green and blue, opaque alpha (255)
+    // where the image has none. The same pixels as decoding AsStored and converting to RGBA 32,
+    // decoded straight into the buffer, so a palette, grey or RGB image costs one RGBA copy.
+    RGBA32,
+};
+
 // One PNG read in two steps, so that a caller can look at the header, and at other images'
 // headers, before deciding to decode: ReadHeader reads the signature and every chunk before the
 // image data; ReadImage decodes the rest, straight into the new pixel buffer, so the peak memory
@@ -132,6 +142,8 @@ struct PNGRegion {
 class PNGReader {
   public:
     explicit PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits = {});
+    // The same, decoding into `pixels`; the header then gives that format too.
+    PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits, PNGPixels pixels);
     ~PNGReader();
     PNGReader(const PNGReader&) = delete;
     PNGReader& operator=(const PNGReader&) = delete;

@@ -61,11 +61,12 @@ struct InputImage {
 
 // Opens `path` and reads the PNG header alone: an image over the size bounds or over
 // `max_pixels` is refused here, before anything of its size is allocated, so that the sizes of
-// both images can be weighed before either is decoded.
-InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
+// both images can be weighed before either is decoded. The pixels decode as `pixels` says.
+InputImage OpenImage(const std::string& path, uint64_t max_pixels,
+                     PNGPixels pixels = PNGPixels::AsStored) {
     InputImage image;
     image.name = cli::IsStdio(path) ? "standard input" : path;
-    image.reader = std::make_unique<PNGReader>(cli::OpenInput(path));
+    image.reader = std::make_unique<PNGReader>(cli::OpenInput(path), PNGLimits{}, pixels);
     CodecError error;
     std::optional<PNGHeader> header;
     try {
@@ -228,7 +229,9 @@ int Blend(const blend_tool::Args& args) {
     // Both headers first: an image over the limit, or (without --at) images of different sizes,
     // are refused before either is decoded.
     InputImage source_image = OpenImage(args.source_path, args.max_pixels);
-    InputImage dest_image = OpenImage(args.dest_path, args.max_pixels);
+    // DEST decodes straight into RGBA 32, the form the composite writes: a palette, grey or RGB
+    // DEST costs one copy of the image, as an RGBA one does.
+    InputImage dest_image = OpenImage(args.dest_path, args.max_pixels, PNGPixels::RGBA32);
     const PNGHeader& s = source_image.header;
     const PNGHeader& d = dest_image.header;
     if (!args.placed && (s.width != d.width || s.height != d.height)) {

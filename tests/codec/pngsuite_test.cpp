@@ -176,6 +176,49 @@ TEST_P(PngSuiteTest, ARegionIsTheSameRectangleOfTheWholeImage) {
     }
 }
 
+// Decoded straight into RGBA 32, every image has the bytes of its stored form converted to RGBA
+// 32, a region too; a broken one is refused the same way.
+TEST_P(PngSuiteTest, DecodedAsRgbaItIsTheStoredImageConverted) {
+    REQUIRE_SUITE_FOLDER();
+    const std::string& name = GetParam();
+    const auto file = testing::SlurpBytes(SUITE_DIR / (name + ".png"));
+    CodecError stored_error, rgba_error;
+    const auto stored = ReadPNG(std::make_shared<MemoryStream>(file), &stored_error);
+    auto stream = std::make_shared<MemoryStream>(file);
+    PNGReader reader(stream, {}, PNGPixels::RGBA32);
+    const auto header = reader.ReadHeader();
+    const auto rgba = reader.ReadImage(&rgba_error);
+    if (name[0] == 'x') {
+        EXPECT_EQ(rgba, nullptr);
+        EXPECT_EQ(rgba_error.fault(), stored_error.fault());
+        EXPECT_STREQ(rgba_error.what(), stored_error.what());
+        return;
+    }
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(rgba, nullptr) << rgba_error.what();
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->format, PixelFormat::RGBA32);
+    EXPECT_EQ(stream->position(), file.size());
+    const auto converted = stored->Convert(PixelFormat::RGBA32);
+    ASSERT_EQ(rgba->format(), PixelFormat::RGBA32);
+    ASSERT_EQ(std::pair(rgba->width(), rgba->height()),
+              std::pair(converted->width(), converted->height()));
+    const std::size_t row_bytes = static_cast<std::size_t>(rgba->width()) * 4;
+    for (int y = 0; y < rgba->height(); ++y)
+        ASSERT_EQ(std::memcmp(rgba->Row(y), converted->Row(y), row_bytes), 0) << "row " << y;
+
+    const auto part = PNGReader(std::make_shared<MemoryStream>(file), {}, PNGPixels::RGBA32)
+                          .ReadImage(PNGRegion{3, 2, rgba->width() - 5, 7});
+    ASSERT_NE(part, nullptr);
+    ASSERT_EQ(part->format(), PixelFormat::RGBA32);
+    for (int y = 0; y < part->height(); ++y) {
+        ASSERT_EQ(std::memcmp(part->Row(y), converted->Row(y + 2) + 12,
+                              static_cast<std::size_t>(part->width()) * 4),
+                  0)
+            << "region row " << y;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, PngSuiteTest, ::testing::ValuesIn(SuiteFiles()),
                          [](const auto& info) { return info.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PngSuiteTest);
