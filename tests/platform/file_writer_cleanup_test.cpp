@@ -119,6 +119,21 @@ TEST_F(FileWriterCleanupTest, ASignalDuringAGroupsRenamesWaitsForTheLastOne) {
     EXPECT_EQ(Slurp(dir_ / "b"), "new b");
 }
 
+// A group holds a lock on each of its folders while it renames: once per folder however many
+// ways its paths spell it (a second lock on one folder would wait for the first for ever), and
+// on every folder of a group that spans several.
+TEST_F(FileWriterCleanupTest, AGroupLocksEachOfItsFoldersOnce) {
+    fs::create_directories(dir_ / "sub");
+    FileWriter group;
+    group.Add(P("a"))->WriteExact("new a", 5);
+    group.Add(P("sub/../b"))->WriteExact("new b", 5);
+    group.Add(P("sub/c"))->WriteExact("new c", 5);
+    group.Commit();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "sub"}));
+    EXPECT_EQ(Slurp(dir_ / "b"), "new b");
+    EXPECT_EQ(Slurp(dir_ / "sub/c"), "new c");
+}
+
 // A run killed with SIGKILL (or by a crash or a power cut) cannot clean up; the next write into
 // the same folder removes what it left, and nothing that could be someone else's: only names of
 // the writer's exact form, regular files of this user, of a process that is not running and that
