@@ -511,7 +511,8 @@ bool KeepAttributes(int fd, const std::string& old_name, const struct stat& old)
             if (errno == ENODATA || security) continue;
             return false;
         }
-        if (::fsetxattr(fd, name, value.data(), value.size(), 0) == 0) {
+        if (internal::file_writer_calls.set_attribute(fd, name, value.data(), value.size(), 0) ==
+            0) {
             had_acl = had_acl || acl;
             continue;
         }

@@ -271,6 +271,25 @@ TEST_F(FileWriterCleanupTest, AReplacedFileKeepsItsAclAndAttributes) {
     EXPECT_EQ(after.st_mode & 07777, 0604u);
     EXPECT_EQ(Attribute(dir_ / "plain", "system.posix_acl_access"), "(none)");
     EXPECT_NE(Attribute(dir_ / "new", "system.posix_acl_access"), "(none)");
+
+    // Where the new file takes no ACL, its group bits are what the ACL gave the owning group
+    // (read, under a mask of read and write), not the mask: the named entry is lost, and no one
+    // gains access.
+    internal::file_writer_calls.set_attribute = [](int fd, const char* name, const void* value,
+                                                   std::size_t size, int flags) {
+        if (std::string(name) != "system.posix_acl_access") {
+            return ::fsetxattr(fd, name, value, size, flags);
+        }
+        errno = EOPNOTSUPP;
+        return -1;
+    };
+    WriteFileWhole(P("acl"), std::vector<uint8_t>{'n', 'o', ' ', 'a', 'c', 'l'});
+    internal::file_writer_calls.set_attribute = ::fsetxattr;
+    ASSERT_EQ(::stat(P("acl").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Attribute(dir_ / "acl", "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(Attribute(dir_ / "acl", "user.note"), "kept as it was");
+    EXPECT_EQ(Slurp(dir_ / "acl"), "no acl");
 }
 
 }  // namespace
