@@ -243,73 +243,6 @@ pid_t PidInLeftover(std::string_view name) {
     return pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
-// Removes from `folder` the leftovers of runs that ended without cleaning up (killed by SIGKILL,
-// a crash, a power cut). A file is removed only when all of these hold: its name is exactly of
-// SiblingName's form; it is a regular file (not a link) owned by this process's user; the
-// process its name gives is not running (kill(pid, 0) answers ESRCH: a pid that has been reused
-// keeps the file until that process ends too); and no process holds a flock on it, which also
-// protects a run whose pid this process cannot see (another pid namespace on the same folder).
-// Where the file cannot be opened to look at its lock, the pid alone decides. A folder is swept
-// each time a file is added to be written into it: one pass over its names, with a system call
-// more only for names of that form.
-void SweepLeftovers(const std::string& folder) {
-    const int folder_fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd < 0) return;
-    DIR* dir = ::fdopendir(folder_fd);
-    if (dir == nullptr) {
-        ::close(folder_fd);
-        return;
-    }
-    const uid_t user = ::geteuid();
-    const pid_t self = ::getpid();
-    while (const dirent* found = ::readdir(dir)) {
-        const pid_t pid = PidInLeftover(found->d_name);
-        if (pid == 0 || pid == self) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
-        struct stat st;
-        if (::fstatat(folder_fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != user) {
-            continue;
-        }
-        const int fd = ::openat(folder_fd, found->d_name,
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EACCES) ::unlinkat(folder_fd, found->d_name, 0);
-            continue;
-        }
-        struct stat opened;
-        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!held && ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev &&
-            opened.st_ino == st.st_ino) {
-            ::unlinkat(folder_fd, found->d_name, 0);
-        }
-        ::close(fd);
-    }
-    ::closedir(dir);
-}
-
-constexpr int NAME_ATTEMPTS = 100;
-
-// A new, empty file beside `target` that never replaces another, listed for removal on a signal
-// and holding a shared flock while it is open. Created with mode 0666 so the process's umask
-// applies, as it would to a file created in place.
-int CreateSibling(const std::string& target, const std::string& reported, TrackedName* created) {
-    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        std::string name = SiblingName(target);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            // A file system without flock leaves the pid alone to show that the file is in use.
-            ::flock(fd, LOCK_SH | LOCK_NB);
-            // Listed once it is ours: a signal just before leaves it to the next run's sweep.
-            *created = std::move(name);
-            return fd;
-        }
-        if (errno != EEXIST) throw FileWriteError(reported, errno);
-    }
-    throw FileWriteError(reported, EEXIST);
-}
-
 // Holds an exclusive flock on every folder of a group while the group is committed, so that
 // two groups written into one folder at once are renamed one after the other and never leave a
 // mix of both. The lock is on the folder itself: nothing is created for it and nothing stays
@@ -352,6 +285,213 @@ class FolderLocks {
 
   private:
     std::vector<int> fds_;
+};
+
+// A group's journal: the temporary of its first file's name with this after it, listing the
+// group's renames while they are made, so that the renames a killed run did not get to are made
+// by the next run into the folder.
+constexpr std::string_view JOURNAL_SUFFIX = ".group";
+// More than any group's journal holds; a longer file of that name is not one.
+constexpr std::size_t MAX_JOURNAL_BYTES = 64 * 1024;
+
+// Whether `pid` is that of another process that is not running (a pid that has been reused is
+// taken as running).
+bool PidIsGone(pid_t pid) {
+    return pid != 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Opens `name` in the folder `folder_fd` if it is a regular file of `user` on which no process
+// holds a lock, and returns its descriptor, holding an exclusive lock where the file system has
+// them; -1 when it is not to be touched. A file this user may not open (-1 with *unreadable
+// set) is judged by its name's process id alone.
+int OpenLeftover(int folder_fd, const char* name, uid_t user, bool* unreadable) {
+    *unreadable = false;
+    struct stat st;
+    if (::fstatat(folder_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != user) {
+        return -1;
+    }
+    const int fd =
+        ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *unreadable = errno == EACCES;
+        return -1;
+    }
+    struct stat opened;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (held || ::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev ||
+        opened.st_ino != st.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Makes the renames that the journal `journal` of the dead process `pid` lists and that did not
+// happen: each temporary of that process still there replaces its target, unless the target has
+// changed since the journal was written (someone else wrote it meanwhile: the temporary is then
+// left to be removed). Then removes the journal. The caller holds the folder's lock.
+void FinishGroup(int folder_fd, const std::string& journal, pid_t pid, uid_t user) {
+    bool unreadable = false;
+    const int fd = OpenLeftover(folder_fd, journal.c_str(), user, &unreadable);
+    if (fd < 0) {
+        if (unreadable) ::unlinkat(folder_fd, journal.c_str(), 0);
+        return;
+    }
+    std::string text(MAX_JOURNAL_BYTES + 1, '\0');
+    std::size_t size = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, text.data() + size, text.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    struct stat written;
+    const bool readable = size <= MAX_JOURNAL_BYTES && ::fstat(fd, &written) == 0;
+    text.resize(std::min(size, MAX_JOURNAL_BYTES));
+    // Pairs of names in this folder, each ended by a zero byte: temporary, then target.
+    std::vector<std::string_view> names;
+    for (std::size_t at = 0; readable && at < text.size();) {
+        const std::size_t zero = text.find('\0', at);
+        if (zero == std::string::npos) break;
+        names.push_back(std::string_view(text).substr(at, zero - at));
+        at = zero + 1;
+    }
+    const auto later = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+    };
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        const std::string temp(names[i]), target(names[i + 1]);
+        if (target.empty() || target.find('/') != std::string::npos || target == "." ||
+            target == ".." || temp.find('/') != std::string::npos || PidInLeftover(temp) != pid) {
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(folder_fd, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != user) {
+            continue;
+        }
+        if (::fstatat(folder_fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (!S_ISREG(st.st_mode) || later(st.st_ctim, written.st_mtim))) {
+            continue;
+        }
+        ::renameat(folder_fd, temp.c_str(), folder_fd, target.c_str());
+    }
+    ::unlinkat(folder_fd, journal.c_str(), 0);
+    ::close(fd);
+}
+
+// Removes from `folder` the leftovers of runs that ended without cleaning up (killed by SIGKILL,
+// a crash). A file is taken only when all of these hold: its name is exactly of SiblingName's
+// form; it is a regular file (not a link) owned by this process's user; the process its name
+// gives is not running (kill(pid, 0) answers ESRCH: a pid that has been reused keeps the file
+// until that process ends too); and no process holds a flock on it, which also protects a run
+// whose pid this process cannot see (another pid namespace on the same folder). Where the file
+// cannot be opened to look at its lock, the pid alone decides. A group that was killed between
+// its renames is finished first, from its journal, under the folder's lock; then the other
+// leftovers (temporaries, and the second names of old files) are removed. A folder is swept each
+// time a file is added to be written into it: one pass over its names, with a system call more
+// only for names of that form.
+void SweepLeftovers(const std::string& folder) {
+    const int folder_fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return;
+    DIR* dir = ::fdopendir(folder_fd);
+    if (dir == nullptr) {
+        ::close(folder_fd);
+        return;
+    }
+    std::vector<std::pair<std::string, pid_t>> journals, leftovers;
+    while (const dirent* found = ::readdir(dir)) {
+        const std::string_view name = found->d_name;
+        if (name.ends_with(JOURNAL_SUFFIX)) {
+            const pid_t pid = PidInLeftover(name.substr(0, name.size() - JOURNAL_SUFFIX.size()));
+            if (PidIsGone(pid)) journals.emplace_back(name, pid);
+        } else if (PidIsGone(PidInLeftover(name))) {
+            leftovers.emplace_back(name, 0);
+        }
+    }
+    const uid_t user = ::geteuid();
+    if (!journals.empty()) {
+        const FolderLocks lock({folder});
+        for (const auto& [journal, pid] : journals)
+            FinishGroup(folder_fd, journal, pid, user);
+    }
+    for (const auto& [name, unused] : leftovers) {
+        bool unreadable = false;
+        const int fd = OpenLeftover(folder_fd, name.c_str(), user, &unreadable);
+        if (fd >= 0 || unreadable) ::unlinkat(folder_fd, name.c_str(), 0);
+        if (fd >= 0) ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+constexpr int NAME_ATTEMPTS = 100;
+
+// A new, empty file beside `target` that never replaces another, listed for removal on a signal
+// and holding a shared flock while it is open. Created with mode 0666 so the process's umask
+// applies, as it would to a file created in place.
+int CreateSibling(const std::string& target, const std::string& reported, TrackedName* created) {
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        std::string name = SiblingName(target);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // A file system without flock leaves the pid alone to show that the file is in use.
+            ::flock(fd, LOCK_SH | LOCK_NB);
+            // Listed once it is ours: a signal just before leaves it to the next run's sweep.
+            *created = std::move(name);
+            return fd;
+        }
+        if (errno != EEXIST) throw FileWriteError(reported, errno);
+    }
+    throw FileWriteError(reported, EEXIST);
+}
+
+// The journal of a group's renames, written just before them and removed once they are made or
+// given up, so that a run killed between two renames (SIGKILL, a crash) leaves a record from
+// which the next run into the folder makes the rest. It holds a shared flock while it exists, as
+// temporaries do. Only a group whose files are all in one folder has one; where it cannot be
+// written the group is committed without it.
+class GroupJournal {
+  public:
+    // `renames`: the temporary and the target of each file, all in the folder of the first.
+    explicit GroupJournal(const std::vector<std::pair<std::string, std::string>>& renames) {
+        const std::string folder = FolderOf(renames.front().second);
+        std::string text;
+        for (const auto& [temp, target] : renames) {
+            if (FolderOf(temp) != folder || FolderOf(target) != folder) return;
+            text += NameOf(temp) + '\0' + NameOf(target) + '\0';
+        }
+        if (text.size() > MAX_JOURNAL_BYTES) return;
+        std::string name = SiblingName(renames.front().second) + std::string(JOURNAL_SUFFIX);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        ::flock(fd_, LOCK_SH | LOCK_NB);
+        name_ = std::move(name);
+        for (std::size_t at = 0; at < text.size();) {
+            const ssize_t put = ::write(fd_, text.data() + at, text.size() - at);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                Remove();
+                return;
+            }
+            at += static_cast<std::size_t>(put);
+        }
+    }
+    ~GroupJournal() { Remove(); }
+    GroupJournal(const GroupJournal&) = delete;
+    GroupJournal& operator=(const GroupJournal&) = delete;
+
+    void Remove() {
+        if (fd_ < 0) return;
+        ::unlink(name_.c_str());
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+    std::string name_;
 };
 
 void SyncFolder(const std::string& folder) {
@@ -691,10 +831,16 @@ void FileWriter::Commit() {
         const SignalsWait signals_wait;
         // Every old file of a group gets a second name first, before anything is replaced: if
         // one cannot, the group fails with all old files untouched.
+        std::optional<GroupJournal> journal;
         if (renames.size() > 1) {
+            std::vector<std::pair<std::string, std::string>> listed;
             for (Entry* e : renames) {
                 if (e->existed) KeepBeside(e->target, e->path, &e->backup);
+                listed.emplace_back(e->temp.str(), e->target);
             }
+            // After the second names, whose links change the old files' ctime: a target changed
+            // later than the journal is one that someone else wrote.
+            journal.emplace(listed);
         }
         for (std::size_t i = 0; i < renames.size(); ++i) {
             Entry* e = renames[i];
@@ -704,6 +850,7 @@ void FileWriter::Commit() {
                 continue;
             }
             const int error = errno;
+            if (journal) journal->Remove();  // what follows undoes the group: nothing to finish
             // Put back what this group already replaced. An old file that cannot be put back is
             // kept under its second name, which the error names, never removed.
             std::string note;
@@ -732,6 +879,7 @@ void FileWriter::Commit() {
             }
             throw FileWriteError(e->path, error, note);
         }
+        if (journal) journal->Remove();
         for (Entry* e : renames) {
             if (!e->backup.empty()) ::unlink(e->backup.c_str());
             e->backup.clear();

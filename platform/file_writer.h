@@ -6,10 +6,10 @@
 // (and security. where the process may set them), renamed over the target, and the folder is
 // fsynced. An old file without an ACL gives a new file without one, whatever the folder's
 // default ACL; where the file system takes no ACL on the new file, its group bits are narrowed to
-// what the old ACL gave the owning group, so that a replaced file never grants more than before. A symbolic
-// link is followed to its final target, and that target is replaced; the link stays. Anything
-// else that can be opened for writing (a device, a FIFO, /dev/stdout) is written directly, with
-// no temporary and no rename.
+// what the old ACL gave the owning group, so that a replaced file never grants more than before. A
+// symbolic link is followed to its final target, and that target is replaced; the link stays.
+// Anything else that can be opened for writing (a device, a FIFO, /dev/stdout) is written directly,
+// with no temporary and no rename.
 //
 // Several files that belong together go in one FileWriter: every one is written completely
 // before any is renamed into place, and if a rename fails the ones already renamed are put back,
@@ -27,11 +27,15 @@
 // is still the default; a program's own handler or an ignored signal is left alone) that removes
 // every temporary of the process, then ends it by the same signal. A signal that arrives during a
 // commit's renames takes effect once they are done, so a group is never left half renamed by
-// it. SIGKILL, a crash or a power cut leave the temporaries (and, between a group's renames, the
-// old files' second names, with the group's files renamed so far new and the others old): every
-// file added to be written removes, from its folder, those leftovers of runs that are not running
-// any more (names of exactly that form, regular files of the same user, whose process id is not
-// running and on which no process holds a lock), so they never pile up.
+// it. SIGKILL or a crash leave the temporaries behind; between a group's renames, also the old
+// files' second names and a journal of the renames, with the group's files renamed so far new
+// and the others old. Every file added to be written first tidies its folder of what runs that
+// are not running any more left there (names of exactly that form, regular files of the same
+// user, whose process id is not running and on which no process holds a lock): a group cut
+// short between its renames is finished from its journal (a target changed since by someone else
+// is left as it is), then the other leftovers are removed, so they never pile up. A group whose
+// files are in several folders has no journal: its leftovers are removed, its renames not
+// finished.
 #pragma once
 
 #include <cstddef>

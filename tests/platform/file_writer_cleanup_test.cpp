@@ -12,12 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tocklet/platform/file_writer.h"
@@ -117,6 +119,50 @@ TEST_F(FileWriterCleanupTest, ASignalDuringAGroupsRenamesWaitsForTheLastOne) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Slurp(dir_ / "a"), "new a");
     EXPECT_EQ(Slurp(dir_ / "b"), "new b");
+}
+
+// A group killed by SIGKILL between its renames leaves its first file new and the second old;
+// the next write into the folder makes the renames it did not get to, so the group is whole, and
+// removes the rest of what it left. A target that someone changed after the kill is left as it
+// is (the killed group's file is then dropped).
+TEST_F(FileWriterCleanupTest, AGroupKilledBetweenItsRenamesIsFinishedByTheNextWrite) {
+    for (const bool changed_since : {false, true}) {
+        SCOPED_TRACE(changed_since ? "b changed after the kill" : "nothing changed since");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Put(dir_ / "a", "old a");
+        Put(dir_ / "b", "old b");
+        EXPECT_EXIT(
+            {
+                internal::file_writer_calls.rename = [](const char* from, const char* to) {
+                    static int renames = 0;
+                    if (++renames == 2) ::raise(SIGKILL);
+                    return ::rename(from, to);
+                };
+                FileWriter group;
+                group.Add(P("a"))->WriteExact("new a", 5);
+                group.Add(P("b"))->WriteExact("new b", 5);
+                group.Add(P("c"))->WriteExact("new c", 5);
+                group.Commit();
+                std::_Exit(4);
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        EXPECT_EQ(Slurp(dir_ / "a"), "new a");
+        EXPECT_EQ(Slurp(dir_ / "b"), "old b");
+        EXPECT_FALSE(fs::exists(dir_ / "c"));
+        EXPECT_GT(Names().size(), 2u) << "the killed group left nothing to finish with";
+        if (changed_since) {
+            // Later than the killed run's journal, even on a coarse clock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Put(dir_ / "b", "someone else's b");
+        }
+
+        WriteFileWhole(P("other"), std::vector<uint8_t>{'o'});
+        EXPECT_EQ(Slurp(dir_ / "a"), "new a");
+        EXPECT_EQ(Slurp(dir_ / "b"), changed_since ? "someone else's b" : "new b");
+        EXPECT_EQ(Slurp(dir_ / "c"), "new c");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c", "other"}));
+    }
 }
 
 // A group holds a lock on each of its folders while it renames: once per folder however many
