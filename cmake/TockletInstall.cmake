@@ -8,40 +8,25 @@ include(CMakePackageConfigHelpers)
 # The libraries a program of someone else's can use, in link order (users before what they use).
 # The window layer and the clock's own library stay inside the clock.
 set(TOCKLET_INSTALLED_LIBRARIES font_import font font_data codec colour geom time platform)
-# The folders whose public headers go with them (font_import's header lives in font/).
-set(TOCKLET_HEADER_FOLDERS font font_data codec colour geom time platform)
+
+# The version header belongs to the bottom of the stack, so every library brings it.
+target_sources(tocklet_platform PUBLIC FILE_SET HEADERS BASE_DIRS ${TOCKLET_INCLUDE_ROOT}
+               FILES ${TOCKLET_INCLUDE_ROOT}/tocklet/version.h)
 
 set(installed_targets)
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
     set(target tocklet_${name})
-    # Installed headers live under include/tocklet/<folder>/, the same spelling as in the tree.
-    target_include_directories(${target} PUBLIC
-        $<BUILD_INTERFACE:${TOCKLET_INCLUDE_ROOT}>
-        $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
     add_library(Tocklet::${name} ALIAS ${target})
     list(APPEND installed_targets ${target})
 endforeach()
-foreach(folder ${TOCKLET_HEADER_FOLDERS})
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tocklet/${folder}
-            COMPONENT development
-            FILES_MATCHING PATTERN "*.h"
-            # The window layer's headers belong to the clock, which keeps that library inside.
-            PATTERN "window.h" EXCLUDE
-            PATTERN "window_backend.h" EXCLUDE
-            PATTERN "gl_draw2d.h" EXCLUDE
-            # The file writer's test seam.
-            PATTERN "file_writer_calls.h" EXCLUDE
-            # The blend formulas are the mode definitions' own; users reach modes through the table.
-            PATTERN "*_formulas.h" EXCLUDE
-            PATTERN "*_recipes.h" EXCLUDE
-            PATTERN "mode_wrappers.h" EXCLUDE)
-endforeach()
 
+# Each library's public headers (its tocklet_public_headers() list) go with it, under
+# include/tocklet/<folder>/; no other header is installed.
 install(TARGETS ${installed_targets}
         EXPORT TockletTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(EXPORT TockletTargets
         NAMESPACE Tocklet::
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tocklet

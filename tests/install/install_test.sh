@@ -15,6 +15,10 @@ DESTDIR=$tmp/root cmake --install "$build" --prefix "$prefix" >"$tmp/install.log
     { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
 root=$tmp/root$prefix
 
+# The build tree holds no file-system loop (its include links point into the source folders only).
+find -L "$build" -mindepth 1 >/dev/null 2>"$tmp/find.err" || true
+[ ! -s "$tmp/find.err" ] || fail "find -L $build: $(cat "$tmp/find.err")"
+
 # The files, by kind.
 programs=(tocklet-font tocklet-blend)
 [ "$window" = ON ] && programs+=(tocklet)
@@ -24,18 +28,27 @@ done
 for lib in platform time geom codec colour font font_data font_import; do
     [ -f "$root/$libdir/libtocklet_$lib.a" ] || fail "$libdir/libtocklet_$lib.a is not installed"
 done
-for header in codec/png.h colour/blend.h colour/blend_modes.h font/font.h platform/stream.h \
-              time/timestamp.h geom/vector.h font_data/builtin.h font/sheet_builder.h \
-              font/freetype_import.h; do
-    [ -f "$root/include/tocklet/$header" ] || fail "include/tocklet/$header is not installed"
-done
-# The clock's window layer, the file writer's test seam and the blend modes' formula headers are
-# internal.
-for header in platform/window.h platform/window_backend.h platform/gl_draw2d.h \
-              platform/file_writer_calls.h \
-              colour/mode_wrappers.h colour/per_channel_formulas.h colour/colour_space_recipes.h; do
-    [ ! -e "$root/include/tocklet/$header" ] || fail "internal header $header is installed"
-done
+# The installed headers are exactly the public list of docs/library.md, and none but them.
+sed -n '/<!-- public headers: begin -->/,/<!-- public headers: end -->/p' "$source/docs/library.md" |
+    sed -n 's/^- `\([^`]*\)`.*/\1/p' | sort >"$tmp/documented"
+[ -s "$tmp/documented" ] || fail "docs/library.md lists no public headers"
+(cd "$root/include" && find . -type f -o -type l) | sed 's|^\./||' | sort >"$tmp/installed"
+diff -u "$tmp/documented" "$tmp/installed" >"$tmp/headers.diff" ||
+    fail "installed headers (+) differ from docs/library.md's public list (-): $(cat "$tmp/headers.diff")"
+# Each compiles alone, against the installed tree only, with the strict warnings a user may build
+# with. A list included once per use (no #pragma once) is compiled with its row macros empty.
+while read -r header; do
+    defines=()
+    if ! grep -q '^#pragma once' "$root/include/$header"; then
+        for macro in $(grep -oE '^[A-Z_]+\(' "$root/include/$header" | tr -d '(' | sort -u); do
+            defines+=("-D$macro(...)=")
+        done
+    fi
+    echo "#include <$header>" |
+        "$cxx" -std=c++20 -fsyntax-only -Wall -Wextra -Wshadow -Wconversion -Werror \
+            "${defines[@]}" -I"$root/include" -x c++ - >"$tmp/header.log" 2>&1 ||
+        fail "$header does not compile alone: $(cat "$tmp/header.log")"
+done <"$tmp/installed"
 [ -f "$root/$libdir/cmake/Tocklet/TockletConfig.cmake" ] || fail "no CMake package"
 [ -f "$root/$libdir/pkgconfig/tocklet.pc" ] || fail "no pkg-config file"
 
