@@ -2,9 +2,9 @@
 # Installs the build tree into a temporary DESTDIR and checks what a user and a developer get:
 # the programs, the clock's desktop entry and icons, the manual pages, and the libraries, used by
 # two small consumer projects (one through the CMake package, one through pkg-config).
-# install_test.sh BUILD_DIR SOURCE_DIR LIBDIR WINDOW(ON|OFF) CXX [CXXFLAGS]
+# install_test.sh BUILD_DIR SOURCE_DIR LIBDIR WINDOW(ON|OFF) SHARED(ON|OFF) CXX [CXXFLAGS]
 set -euo pipefail
-build=$1 source=$2 libdir=$3 window=$4 cxx=$5 cxxflags=${6:-}
+build=$1 source=$2 libdir=$3 window=$4 shared_built=$5 cxx=$6 cxxflags=${7:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -84,19 +84,64 @@ for page in "$source"/docs/man/*.1; do
     [ -s "$tmp/man.txt" ] || fail "$(basename "$page") renders empty"
 done
 
-# A consumer through the CMake package ...
+# The consumer is built four ways: through the CMake package and through pkg-config, each
+# against the static libraries and against libtocklet.so. A shared build loads the installed
+# libtocklet.so.0 and a static one needs no libtocklet at all.
 consumer=$source/tests/install/consumer
-cmake -S "$consumer" -B "$tmp/cmake-consumer" -G Ninja -DCMAKE_PREFIX_PATH="$root" \
-    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" >"$tmp/consumer.log" 2>&1 &&
-    cmake --build "$tmp/cmake-consumer" >>"$tmp/consumer.log" 2>&1 ||
-    { cat "$tmp/consumer.log" >&2; fail "the find_package(Tocklet) consumer does not build"; }
-"$tmp/cmake-consumer/consumer" "$source/docs/clock.png" || fail "the CMake consumer failed"
+export LD_LIBRARY_PATH=$root/$libdir
+check_links() {  # check_links PROGRAM shared|static
+    local needed
+    needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(libtocklet[^]]*\)\]/\1/p')
+    if [ "$2" = shared ]; then
+        [ "$needed" = libtocklet.so.0 ] || fail "$1 does not load libtocklet.so.0 (NEEDED: $needed)"
+    else
+        [ -z "$needed" ] || fail "$1 is static yet loads $needed"
+    fi
+}
+kinds=(static)
+[ "$shared_built" = ON ] && kinds+=(shared)
+for kind in "${kinds[@]}"; do
+    shared=OFF
+    [ "$kind" = shared ] && shared=ON
+    cmake -S "$consumer" -B "$tmp/cmake-$kind" -G Ninja -DCMAKE_PREFIX_PATH="$root" \
+        -DCONSUMER_SHARED=$shared -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
+        >"$tmp/consumer.log" 2>&1 &&
+        cmake --build "$tmp/cmake-$kind" >>"$tmp/consumer.log" 2>&1 ||
+        { cat "$tmp/consumer.log" >&2; fail "the $kind find_package(Tocklet) consumer does not build"; }
+    "$tmp/cmake-$kind/consumer" "$source/docs/clock.png" || fail "the $kind CMake consumer failed"
+    check_links "$tmp/cmake-$kind/consumer" $kind
 
-# ... and one through pkg-config alone.
-flags=$(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs tocklet) ||
-    fail "pkg-config does not know tocklet"
-# shellcheck disable=SC2086  # the flags are words
-"$cxx" -std=c++20 $cxxflags -I"$consumer" "$consumer/main.cpp" $flags -o "$tmp/pc-consumer" ||
-    fail "the pkg-config consumer does not build with: $flags"
-"$tmp/pc-consumer" "$source/docs/clock.png" || fail "the pkg-config consumer failed"
+    module=tocklet
+    [ "$kind" = static ] && module=tocklet-static
+    flags=$(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs $module) ||
+        fail "pkg-config does not know $module"
+    # shellcheck disable=SC2086  # the flags are words
+    "$cxx" -std=c++20 $cxxflags -I"$consumer" "$consumer/main.cpp" $flags -o "$tmp/pc-$kind" ||
+        fail "the pkg-config $module consumer does not build with: $flags"
+    "$tmp/pc-$kind" "$source/docs/clock.png" || fail "the pkg-config $module consumer failed"
+    check_links "$tmp/pc-$kind" $kind
+done
+
+# libtocklet.so.0 is named by its SONAME and exports the public API alone: no symbol of the
+# libraries' internal namespaces, and every function it exports is named in a public header.
+if [ "$shared_built" = ON ]; then
+lib=$root/$libdir/libtocklet.so.0
+[ -f "$lib" ] || fail "$libdir/libtocklet.so.0 is not installed"
+soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libtocklet.so.0 ] || fail "SONAME is '$soname'"
+[ -L "$root/$libdir/libtocklet.so" ] || fail "no development link libtocklet.so"
+nm -DC --defined-only "$lib" | cut -d' ' -f3- | grep '^tocklet::' >"$tmp/exports" ||
+    fail "libtocklet.so.0 exports nothing of tocklet"
+! grep -E '^tocklet::(internal|srgb)::' "$tmp/exports" >"$tmp/internal" ||
+    fail "internal symbols exported: $(head -5 "$tmp/internal")"
+cat $(sed "s|^|$root/include/|" "$tmp/installed") >"$tmp/all-headers"
+sed -E 's/\(.*//; s/<[^<>]*>//g; s/<[^<>]*>//g; s/.*:://; s/\[.*//; s/^~//' "$tmp/exports" | sort -u |
+    grep -v '^operator' >"$tmp/names"
+# The modes' functions are declared from the rows of the mode list: BlendMultiply from Multiply.
+while read -r name; do
+    grep -qw -- "$name" "$tmp/all-headers" || grep -qw -- "${name#Blend}" "$tmp/all-headers" ||
+        echo "$name"
+done <"$tmp/names" >"$tmp/unlisted"
+[ ! -s "$tmp/unlisted" ] || fail "exported but not in a public header: $(head -20 "$tmp/unlisted" | tr '\n' ' ')"
+fi
 echo "install test passed"
