@@ -1,3 +1,6 @@
+# Install rules, in three components that are the three Debian packages (cmake/debian/):
+# programs (the programs, the clock's desktop entry, icons, man pages and completions), library
+# (libtocklet.so.0) and development (headers, static libraries, CMake package, pkg-config).
 # Install rules: the programs, the clock's desktop entry, icons and man pages, and the libraries
 # with their headers, a CMake package (find_package(Tocklet CONFIG) gives Tocklet::codec,
 # Tocklet::font, ...) and a pkg-config file. Included from the root CMakeLists.txt after every
@@ -128,20 +131,31 @@ install(FILES ${PROJECT_BINARY_DIR}/tocklet.pc ${PROJECT_BINARY_DIR}/tocklet-sta
         COMPONENT development)
 
 # The programs.
-install(TARGETS tocklet-font tocklet-blend RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tocklet-font tocklet-blend RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT programs)
 if(TARGET tocklet)
-    install(TARGETS tocklet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS tocklet RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
     # The menu entry and its icon, named by the same reverse-DNS id so desktops match them.
     install(FILES ${PROJECT_SOURCE_DIR}/app/${TOCKLET_APP_ID}.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT programs)
     foreach(size 48 128 256)
         install(FILES ${PROJECT_BINARY_DIR}/icons/${size}x${size}/${TOCKLET_APP_ID}.png
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                COMPONENT programs)
     endforeach()
 endif()
+
+# Everything the install rules install, for script/install and script/package to build alone.
+add_custom_target(tocklet_installables)
+add_dependencies(tocklet_installables ${installed_targets} tocklet-font tocklet-blend)
+foreach(target tocklet tocklet_icons tocklet_shared)
+    if(TARGET ${target})
+        add_dependencies(tocklet_installables ${target})
+    endif()
+endforeach()
 
 # Whatever manual pages docs/man holds, in section 1.
 file(GLOB TOCKLET_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.1)
 if(TOCKLET_MAN_PAGES)
-    install(FILES ${TOCKLET_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${TOCKLET_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
 endif()
