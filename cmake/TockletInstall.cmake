@@ -145,6 +145,18 @@ if(TARGET tocklet)
     endforeach()
 endif()
 
+# Shell completions, where bash-completion, zsh and fish look for a program's: bash and fish by
+# the program's name, zsh by the #compdef line of _tocklet.
+set(completions ${PROJECT_SOURCE_DIR}/tools/completions)
+foreach(tool tocklet-font tocklet-blend)
+    install(FILES ${completions}/tocklet.bash RENAME ${tool}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT programs)
+    install(FILES ${completions}/${tool}.fish
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d COMPONENT programs)
+endforeach()
+install(FILES ${completions}/_tocklet
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT programs)
+
 # Everything the install rules install, for script/install and script/package to build alone.
 add_custom_target(tocklet_installables)
 add_dependencies(tocklet_installables ${installed_targets} tocklet-font tocklet-blend)

@@ -38,7 +38,11 @@ has tocklet /usr/bin/tocklet /usr/bin/tocklet-font /usr/bin/tocklet-blend \
     /usr/share/applications/org.tocklet.Tocklet.desktop \
     /usr/share/icons/hicolor/48x48/apps/org.tocklet.Tocklet.png \
     /usr/share/man/man1/tocklet.1.gz /usr/share/man/man1/tocklet-font.1.gz \
-    /usr/share/man/man1/tocklet-blend.1.gz /usr/share/doc/tocklet/copyright
+    /usr/share/man/man1/tocklet-blend.1.gz /usr/share/doc/tocklet/copyright \
+    /usr/share/bash-completion/completions/tocklet-font \
+    /usr/share/bash-completion/completions/tocklet-blend /usr/share/zsh/vendor-completions/_tocklet \
+    /usr/share/fish/vendor_completions.d/tocklet-font.fish \
+    /usr/share/fish/vendor_completions.d/tocklet-blend.fish
 has libtocklet0 "$libdir/libtocklet.so.0" /usr/share/doc/libtocklet0/copyright
 has libtocklet-dev "$libdir/libtocklet.so" "$libdir/libtocklet_codec.a" \
     /usr/include/tocklet/codec/png.h /usr/include/tocklet/version.h \
