@@ -122,6 +122,35 @@ for kind in "${kinds[@]}"; do
     check_links "$tmp/pc-$kind" $kind
 done
 
+# The programs of docs/library.md, each copied out of the page as it stands, built against the
+# installed tree with the strict warnings and run with the arguments its marker line gives.
+awk -v dir="$tmp/examples" '
+    /^<!-- example: / { name = $3; args = $0; sub(/.*ARGS:/, "", args); sub(/-->.*/, "", args);
+                        print args > (dir "/" name ".args"); next }
+    name != "" && /^```cpp/ { inside = 1; next }
+    inside && /^```/ { inside = 0; name = ""; next }
+    inside { print > (dir "/" name ".cpp") }' < <(mkdir -p "$tmp/examples"; cat "$source/docs/library.md")
+ls "$tmp"/examples/*.cpp >/dev/null 2>&1 || fail "docs/library.md has no examples"
+example_kind=static
+[ "$shared_built" = ON ] && example_kind=shared
+example_module=tocklet
+[ "$example_kind" = static ] && example_module=tocklet-static
+example_flags=$(PKG_CONFIG_PATH=$root/$libdir/pkgconfig pkg-config --cflags --libs $example_module)
+for example in "$tmp"/examples/*.cpp; do
+    name=$(basename "$example" .cpp)
+    # shellcheck disable=SC2086  # the flags are words
+    "$cxx" -std=c++20 -Wall -Wextra -Wshadow -Wconversion -Werror $cxxflags "$example" \
+        $example_flags -o "$tmp/examples/$name" 2>"$tmp/example.log" ||
+        fail "docs/library.md's $name does not build: $(cat "$tmp/example.log")"
+    args=$(sed "s|{source}|$source|g; s|{tmp}|$tmp|g" "$tmp/examples/$name.args")
+    # shellcheck disable=SC2086  # the arguments are words
+    "$tmp/examples/$name" $args >"$tmp/example.out" 2>&1 ||
+        fail "docs/library.md's $name fails: $(cat "$tmp/example.out")"
+done
+for png in negative soft-light caption; do
+    file "$tmp/$png.png" | grep -q "PNG image data" || fail "the $png example wrote no PNG"
+done
+
 # libtocklet.so.0 is named by its SONAME and exports the public API alone: no symbol of the
 # libraries' internal namespaces, and every function it exports is named in a public header.
 if [ "$shared_built" = ON ]; then
