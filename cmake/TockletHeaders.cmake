@@ -34,3 +34,12 @@ function(tocklet_public_headers target)
     target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${TOCKLET_INCLUDE_ROOT}
                    FILES ${files})
 endfunction()
+
+# tocklet_internal_headers(<target> <header>...): the headers of the calling folder that are the
+# library's own and are never installed. Every header in an installed library's folder is one or
+# the other, and the install test fails on one that is neither, so a new header is a decision.
+function(tocklet_internal_headers target)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    list(TRANSFORM ARGN PREPEND ${folder}/ OUTPUT_VARIABLE files)
+    set_property(TARGET ${target} APPEND PROPERTY TOCKLET_INTERNAL_HEADERS ${files})
+endfunction()

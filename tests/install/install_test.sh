@@ -35,6 +35,20 @@ sed -n '/<!-- public headers: begin -->/,/<!-- public headers: end -->/p' "$sour
 (cd "$root/include" && find . -type f -o -type l) | sed 's|^\./||' | sort >"$tmp/installed"
 diff -u "$tmp/documented" "$tmp/installed" >"$tmp/headers.diff" ||
     fail "installed headers (+) differ from docs/library.md's public list (-): $(cat "$tmp/headers.diff")"
+# Every header of an installed library's folder is a decision: public (installed) or internal
+# (tocklet_internal_headers in its folder's CMakeLists.txt), never both, never neither.
+while read -r folder; do
+    [ -n "$folder" ] || continue
+    for path in "$source/$folder"/*.h; do
+        header=$folder/$(basename "$path")
+        public=0 internal=0
+        grep -qx "tocklet/$header" "$tmp/installed" && public=1
+        grep -qx "$header" "$build/internal_headers.txt" && internal=1
+        [ $((public + internal)) = 1 ] ||
+            fail "$header must be either public (tocklet_public_headers) or internal (tocklet_internal_headers) in $folder/CMakeLists.txt"
+    done
+done <"$build/header_folders.txt"
+
 # Each compiles alone, against the installed tree only, with the strict warnings a user may build
 # with. A list included once per use (no #pragma once) is compiled with its row macros empty.
 while read -r header; do
