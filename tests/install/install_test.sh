@@ -173,12 +173,19 @@ lib=$root/$libdir/libtocklet.so.0
 soname=$(readelf -d "$lib" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
 [ "$soname" = libtocklet.so.0 ] || fail "SONAME is '$soname'"
 [ -L "$root/$libdir/libtocklet.so" ] || fail "no development link libtocklet.so"
-nm -DC --defined-only "$lib" | cut -d' ' -f3- | grep '^tocklet::' >"$tmp/exports" ||
-    fail "libtocklet.so.0 exports nothing of tocklet"
+# Symbols in namespace tocklet (by their mangled names, so that a return type never passes for
+# a namespace), demangled.
+nm -D --defined-only "$lib" | awk '$3 ~ /^_ZNK?7tocklet/' >"$tmp/exports.raw" ||
+    fail "nm cannot read libtocklet.so.0"
+[ -s "$tmp/exports.raw" ] || fail "libtocklet.so.0 exports nothing of tocklet"
+awk '{print $3}' "$tmp/exports.raw" | c++filt >"$tmp/exports"
 ! grep -E '^tocklet::(internal|srgb)::' "$tmp/exports" >"$tmp/internal" ||
     fail "internal symbols exported: $(head -5 "$tmp/internal")"
+# What it defines out of line (not the weak copies of inline functions and templates, which any
+# program including a header may make too) must be named in a public header.
+awk '$2 !~ /^[WVwv]$/ {print $3}' "$tmp/exports.raw" | c++filt >"$tmp/strong"
 cat $(sed "s|^|$root/include/|" "$tmp/installed") >"$tmp/all-headers"
-sed -E 's/\(.*//; s/<[^<>]*>//g; s/<[^<>]*>//g; s/.*:://; s/\[.*//; s/^~//' "$tmp/exports" | sort -u |
+sed -E 's/\(.*//; s/<[^<>]*>//g; s/<[^<>]*>//g; s/.*:://; s/\[.*//; s/^~//' "$tmp/strong" | sort -u |
     grep -v '^operator' >"$tmp/names"
 # The modes' functions are declared from the rows of the mode list: BlendMultiply from Multiply.
 while read -r name; do
