@@ -61,12 +61,12 @@ class BlendState {
   public:
     // BlendNormal and all flags, as the process starts.
     constexpr BlendState() = default;
-    // `function` and `flags` as Set takes them.
-    explicit BlendState(BlendFunction function, int flags = -1) { Set(function, flags); }
+    // `blend` and `default_flags` as Set takes them.
+    explicit BlendState(BlendFunction blend, int default_flags = -1) { Set(blend, default_flags); }
     // Replaces both settings together; a null function means BlendNormal, flags -1 mean 15.
-    void Set(BlendFunction function, int flags) {
-        function_ = function ? function : BlendNormal;
-        flags_ = flags == -1 ? BLEND_ALL : flags;
+    void Set(BlendFunction blend, int default_flags) {
+        function_ = blend ? blend : BlendNormal;
+        flags_ = default_flags == -1 ? BLEND_ALL : default_flags;
         normal_ = function_ == BlendNormal;
         rows_ = blend_detail::RowKernelsFor(function_);
     }

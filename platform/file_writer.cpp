@@ -583,7 +583,10 @@ class FileOutStream final : public Stream {
 // (root, or a group the user is in), then its permission bits, after chown, which may clear
 // set-id bits. False, with errno set, when the bits cannot be set.
 bool KeepOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Owner and group are kept where allowed; a file that can keep neither is still written.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    }
     return ::fchmod(fd, old.st_mode & 07777) == 0;
 }
 

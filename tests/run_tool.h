@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tocklet/tests/test_files.h"
+#include "test_files.h"
 
 namespace tocklet::testing {
 

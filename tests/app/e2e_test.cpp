@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "tocklet/tests/test_files.h"
+#include "test_files.h"
 
 extern char** environ;
 

@@ -15,8 +15,8 @@
 
 #include <unistd.h>
 
-#include "tocklet/tests/codec/png_files.h"
-#include "tocklet/tests/test_files.h"
+#include "codec/png_files.h"
+#include "test_files.h"
 
 namespace tocklet {
 namespace {

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_files.h"
 #include "tocklet/codec/png.h"
-#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {

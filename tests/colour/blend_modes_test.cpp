@@ -1,5 +1,5 @@
 #include "tocklet/colour/blend_modes.h"
-#include "tocklet/tests/colour/mode_helpers.h"
+#include "colour/mode_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "colour/mode_helpers.h"
 #include "tocklet/colour/blend_modes.h"
-#include "tocklet/tests/colour/mode_helpers.h"
 
 namespace tocklet {
 namespace {

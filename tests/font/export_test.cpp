@@ -5,11 +5,11 @@
 #include <iterator>
 
 #include "font_fixture.h"
+#include "test_files.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/font/font.h"
 #include "tocklet/platform/list.h"
 #include "tocklet/platform/text.h"
-#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {

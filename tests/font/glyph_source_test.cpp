@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "test_files.h"
 #include "tocklet/font/font.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/stream.h"
-#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {

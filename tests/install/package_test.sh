@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree's CPack configuration (as script/package does)
-# and inspects it with dpkg-deb, without installing it.
+# Makes the Debian packages from the build tree (as script/package does) and checks them as a
+# packager would: lintian reports no error and no warning on any of them, each holds its files,
+# and, as root on a machine without Tocklet's packages, they install with dpkg -i, a consumer
+# builds against the installed libtocklet-dev with the shared and with the static libraries and
+# runs, and dpkg -r then dpkg --purge leave nothing behind.
 # package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -8,31 +11,88 @@ build=$1 source=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; [ "${CI:-}" = true ] && fail "under CI=true this part is required: $*"; exit 77; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/cpack.log" 2>&1 ||
-    { cat "$tmp/cpack.log" >&2; fail "cpack failed"; }
-deb=$(ls "$tmp"/*.deb)
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/files"
+TOCKLET_MAINTAINER="Tocklet Test <tocklet-test@tocklet.org>" \
+    "$source/cmake/debian/make_debs.sh" "$build" "$tmp/debs" >"$tmp/make.log" 2>&1 ||
+    { cat "$tmp/make.log" >&2; fail "make_debs.sh failed"; }
+packages=(tocklet libtocklet0 libtocklet-dev)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+libdir=/usr/lib/$multiarch
 
-expect=(/usr/bin/tocklet /usr/bin/tocklet-font /usr/bin/tocklet-blend
-        /usr/share/applications/org.tocklet.Tocklet.desktop
-        /usr/share/icons/hicolor/48x48/apps/org.tocklet.Tocklet.png
-        /usr/share/icons/hicolor/128x128/apps/org.tocklet.Tocklet.png
-        /usr/share/icons/hicolor/256x256/apps/org.tocklet.Tocklet.png
-        /usr/include/tocklet/codec/png.h /usr/lib/pkgconfig/tocklet.pc
-        /usr/lib/cmake/Tocklet/TockletConfig.cmake)
-for page in "$source"/docs/man/*.1; do
-    [ -e "$page" ] && expect+=("/usr/share/man/man1/$(basename "$page")")
-done
-for f in "${expect[@]}"; do
-    grep -qx "$f" "$tmp/files" || fail "the package lacks $f"
+for p in "${packages[@]}"; do
+    deb=$(ls "$tmp"/debs/"${p}"_*.deb)
+    [ "$(dpkg-deb --field "$deb" Maintainer)" = "Tocklet Test <tocklet-test@tocklet.org>" ] ||
+        fail "$p: Maintainer is not TOCKLET_MAINTAINER"
+    lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1 || true
+    ! grep -E '^[EW]: ' "$tmp/lintian.txt" >"$tmp/tags" || fail "lintian on $p: $(cat "$tmp/tags")"
+    dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$tmp/$p.files"
 done
 
-[ "$(dpkg-deb --field "$deb" Package)" = tocklet ] || fail "package name"
-[ -n "$(dpkg-deb --field "$deb" Maintainer)" ] || fail "no Maintainer"
-[ -n "$(dpkg-deb --field "$deb" Description)" ] || fail "no Description"
-depends=$(dpkg-deb --field "$deb" Depends)
+# has PACKAGE FILE...: the package holds every FILE.
+has() {
+    local p=$1; shift
+    for f in "$@"; do grep -qx "$f" "$tmp/$p.files" || fail "$p lacks $f"; done
+}
+has tocklet /usr/bin/tocklet /usr/bin/tocklet-font /usr/bin/tocklet-blend \
+    /usr/share/applications/org.tocklet.Tocklet.desktop \
+    /usr/share/icons/hicolor/48x48/apps/org.tocklet.Tocklet.png \
+    /usr/share/man/man1/tocklet.1.gz /usr/share/man/man1/tocklet-font.1.gz \
+    /usr/share/man/man1/tocklet-blend.1.gz /usr/share/doc/tocklet/copyright \
+    /usr/share/bash-completion/completions/tocklet-font \
+    /usr/share/bash-completion/completions/tocklet-blend /usr/share/zsh/vendor-completions/_tocklet \
+    /usr/share/fish/vendor_completions.d/tocklet-font.fish \
+    /usr/share/fish/vendor_completions.d/tocklet-blend.fish
+has libtocklet0 "$libdir/libtocklet.so.0" /usr/share/doc/libtocklet0/copyright
+has libtocklet-dev "$libdir/libtocklet.so" "$libdir/libtocklet_codec.a" \
+    /usr/include/tocklet/codec/png.h /usr/include/tocklet/version.h \
+    "$libdir/pkgconfig/tocklet.pc" "$libdir/pkgconfig/tocklet-static.pc" \
+    "$libdir/cmake/Tocklet/TockletConfig.cmake"
+! grep -q '\.a$' "$tmp/tocklet.files" "$tmp/libtocklet0.files" || fail "static libraries outside -dev"
+! grep -q '^/usr/include' "$tmp/tocklet.files" "$tmp/libtocklet0.files" || fail "headers outside -dev"
+depends=$(dpkg-deb --field "$tmp"/debs/tocklet_*.deb Depends)
 for lib in libsdl2- libpng16-; do
-    [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib*: $depends"
+    [[ "$depends" == *"$lib"* ]] || fail "tocklet's Depends lacks $lib*: $depends"
 done
-echo "package test passed: Depends: $depends"
+dpkg-deb --ctrl-tarfile "$tmp"/debs/libtocklet0_*.deb | tar -tf - | grep -qx './shlibs' ||
+    fail "libtocklet0 has no shlibs file"
+
+# Installing them for real changes the machine: only as root, and only where none is installed.
+[ "$(id -u)" = 0 ] || skip "dpkg -i needs root"
+for p in "${packages[@]}"; do
+    if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q installed; then
+        skip "$p is already installed on this machine"
+    fi
+done
+cleanup() { dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true; rm -rf "$tmp"; }
+trap cleanup EXIT
+dpkg -i "$tmp"/debs/*.deb >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i failed"; }
+/usr/bin/tocklet-font info builtin >/dev/null || fail "the installed tocklet-font does not run"
+
+consumer=$source/tests/install/consumer
+for shared in OFF ON; do
+    cmake -S "$consumer" -B "$tmp/consumer-$shared" -G Ninja -DCONSUMER_SHARED=$shared \
+        >"$tmp/consumer.log" 2>&1 && cmake --build "$tmp/consumer-$shared" >>"$tmp/consumer.log" 2>&1 ||
+        { cat "$tmp/consumer.log" >&2; fail "consumer (shared $shared) does not build against libtocklet-dev"; }
+    "$tmp/consumer-$shared/consumer" "$source/docs/clock.png" >/dev/null ||
+        fail "consumer (shared $shared) fails"
+done
+loaded=$(ldd "$tmp/consumer-ON/consumer" | sed -n 's/.*libtocklet\.so\.0 => \([^ ]*\).*/\1/p')
+[ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$libdir/libtocklet.so.0")" ] ||
+    fail "the shared consumer does not load the installed libtocklet.so.0 (it loads '$loaded')"
+c++ -std=c++20 -I"$consumer" "$consumer/main.cpp" $(pkg-config --cflags --libs tocklet) \
+    -o "$tmp/pc-consumer" && "$tmp/pc-consumer" "$source/docs/clock.png" >/dev/null ||
+    fail "the pkg-config consumer does not build or run against the installed packages"
+
+dpkg -r "${packages[@]}" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg -r failed"; }
+dpkg --purge "${packages[@]}" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg --purge failed"; }
+for p in "${packages[@]}"; do
+    while read -r f; do
+        [ "$f" = / ] || [ -d "$f" ] && [ ! -L "$f" ] && continue
+        [ ! -e "$f" ] && [ ! -L "$f" ] || fail "$f is left after dpkg --purge $p"
+    done <"$tmp/$p.files"
+    [ ! -e "/usr/share/doc/$p" ] || fail "/usr/share/doc/$p is left"
+    ! dpkg-query -W "$p" >/dev/null 2>&1 || fail "dpkg still knows $p"
+done
+[ ! -e /usr/include/tocklet ] || fail "/usr/include/tocklet is left"
+echo "package test passed: tocklet Depends: $depends"

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_files.h"
 #include "tocklet/platform/file_writer_calls.h"
-#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {

@@ -13,11 +13,11 @@
 
 #include <unistd.h>
 
+#include "run_tool.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/platform/stream.h"
-#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {

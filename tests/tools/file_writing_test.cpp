@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/platform/pixel_buffer.h"
-#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {

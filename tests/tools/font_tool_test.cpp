@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "run_tool.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/font/font.h"
 #include "tocklet/font/freetype_import.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/text.h"
-#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {

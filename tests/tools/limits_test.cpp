@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tocklet/tests/codec/png_files.h"
-#include "tocklet/tests/run_tool.h"
+#include "codec/png_files.h"
+#include "run_tool.h"
 
 namespace tocklet {
 namespace {

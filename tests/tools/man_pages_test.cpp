@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tocklet/tests/run_tool.h"
+#include "run_tool.h"
 
 namespace {
 
