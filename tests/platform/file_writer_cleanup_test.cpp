@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "test_files.h"
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/file_writer_calls.h"
-#include "tocklet/tests/test_files.h"
 
 namespace tocklet {
 namespace {

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "test_files.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/platform/pixel_buffer.h"
-#include "tocklet/tests/test_files.h"
 
 extern char** environ;
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tocklet/tests/codec/png_files.h"
-#include "tocklet/tests/test_files.h"
+#include "codec/png_files.h"
+#include "test_files.h"
 
 extern char** environ;
 
