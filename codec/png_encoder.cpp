@@ -145,55 +145,62 @@ void ToFileOrder(const uint8_t* src, PixelFormat format, std::size_t width, uint
     std::memcpy(dst, src, width * static_cast<std::size_t>(BytesPerPixel(format)));
 }
 
-// The adaptive filter choice's measure of a filtered row: the sum of its bytes read as signed
-// values, without sign. Small sums mean bytes near zero, which deflate codes shortest.
-uint32_t SignedSum(const uint8_t* row, std::size_t n) {
-    uint32_t sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int v = static_cast<int8_t>(row[i]);
-        sum += static_cast<uint32_t>(v < 0 ? -v : v);
-    }
-    return sum;
+// The adaptive filter choice's measure of one filtered byte: its value read as signed, without
+// sign (0x80 counts 128). Small sums mean bytes near zero, which deflate codes shortest.
+inline uint32_t Magnitude(uint8_t v) {
+    const uint8_t sign = static_cast<uint8_t>(0u - (v >> 7));
+    return static_cast<uint8_t>((v ^ sign) - sign);
 }
 
 // The predictor of PNG's Paeth filter: of left, up and upper left, the one closest to
-// left + up - upper left (ties to left, then up).
+// left + up - upper left (ties to left, then up). Branch-free, so that the loop below runs on
+// many bytes at once.
 inline uint8_t Paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+    const int pa = b > c ? b - c : c - b;
+    const int pb = a > c ? a - c : c - a;
+    const int sum = a + b - 2 * c, pc = sum < 0 ? -sum : sum;
+    const int nearer_b_or_c = pb <= pc ? b : c;
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : nearer_b_or_c);
 }
 
 // Filters `row` (n bytes, `bpp` per pixel) against `prior` (the row above, zeros for the first
 // one) into out: the filter type byte, then n filtered bytes. Every filter is tried into
-// `scratch` (4 × n bytes) and the one with the smallest signed sum wins, the earlier one on a tie.
-void FilterRow(const uint8_t* row, const uint8_t* prior, std::size_t n, std::size_t bpp,
-               uint8_t* scratch, uint8_t* out) {
-    uint8_t* sub = scratch;
-    uint8_t* up = scratch + n;
-    uint8_t* avg = scratch + 2 * n;
-    uint8_t* paeth = scratch + 3 * n;
+// `scratch` (4 × n bytes) in one pass, and the one with the smallest sum of magnitudes wins, the
+// earlier one (None, Sub, Up, Average, Paeth) on a tie.
+void FilterRow(const uint8_t* __restrict row, const uint8_t* __restrict prior, std::size_t n,
+               std::size_t bpp, uint8_t* scratch, uint8_t* out) {
+    uint8_t* __restrict sub = scratch;
+    uint8_t* __restrict up = scratch + n;
+    uint8_t* __restrict avg = scratch + 2 * n;
+    uint8_t* __restrict paeth = scratch + 3 * n;
+    uint32_t sums[5] = {};
     const std::size_t lead = std::min(bpp, n);
+    // The first pixel has nothing to its left: Sub keeps it, Average halves the row above, and
+    // Paeth's predictor is the row above.
     for (std::size_t i = 0; i < lead; ++i) {
         sub[i] = row[i];
         up[i] = static_cast<uint8_t>(row[i] - prior[i]);
         avg[i] = static_cast<uint8_t>(row[i] - (prior[i] >> 1));
-        paeth[i] = static_cast<uint8_t>(row[i] - prior[i]);
+        paeth[i] = up[i];
     }
     for (std::size_t i = lead; i < n; ++i) {
-        sub[i] = static_cast<uint8_t>(row[i] - row[i - bpp]);
-        up[i] = static_cast<uint8_t>(row[i] - prior[i]);
-        avg[i] = static_cast<uint8_t>(row[i] - ((row[i - bpp] + prior[i]) >> 1));
-        paeth[i] = static_cast<uint8_t>(row[i] - Paeth(row[i - bpp], prior[i], prior[i - bpp]));
+        const int x = row[i], a = row[i - bpp], b = prior[i], c = prior[i - bpp];
+        sub[i] = static_cast<uint8_t>(x - a);
+        up[i] = static_cast<uint8_t>(x - b);
+        avg[i] = static_cast<uint8_t>(x - ((a + b) >> 1));
+        paeth[i] = static_cast<uint8_t>(x - Paeth(a, b, c));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        sums[0] += Magnitude(row[i]);
+        sums[1] += Magnitude(sub[i]);
+        sums[2] += Magnitude(up[i]);
+        sums[3] += Magnitude(avg[i]);
+        sums[4] += Magnitude(paeth[i]);
     }
     const uint8_t* candidates[5] = {row, sub, up, avg, paeth};
     int best = 0;
-    uint32_t best_sum = SignedSum(row, n);
     for (int f = 1; f < 5; ++f) {
-        const uint32_t sum = SignedSum(candidates[f], n);
-        if (sum < best_sum) {
-            best_sum = sum;
-            best = f;
-        }
+        if (sums[f] < sums[best]) best = f;
     }
     out[0] = static_cast<uint8_t>(best);
     std::memcpy(out + 1, candidates[best], n);
