@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
@@ -23,9 +24,11 @@
 namespace tocklet {
 namespace {
 
-// Filtered bytes a band holds at the least. Bands of this size keep a dozen threads busy on a
-// 1024 × 1024 RGBA image, while the flush that ends each one costs a few bytes per 256 KiB.
-constexpr std::size_t BAND_BYTES = 256 * 1024;
+// Filtered bytes a band holds at the least. Each band ends its deflate blocks and starts new ones
+// with their own code tables, some 40 bytes: on a drawing that deflate shrinks 300 times, bands
+// of 256 KiB make the file 5 % larger and bands of 1 MiB 0.3 %. A 4096 × 4096 RGBA image still
+// has 64 of them, enough to keep every core busy.
+constexpr std::size_t BAND_BYTES = 1024 * 1024;
 // The deflate window: each band's compressor is primed with this much of the data before it.
 constexpr std::size_t WINDOW = 32 * 1024;
 
@@ -145,11 +148,17 @@ void ToFileOrder(const uint8_t* src, PixelFormat format, std::size_t width, uint
     std::memcpy(dst, src, width * static_cast<std::size_t>(BytesPerPixel(format)));
 }
 
-// The adaptive filter choice's measure of one filtered byte: its value read as signed, without
-// sign (0x80 counts 128). Small sums mean bytes near zero, which deflate codes shortest.
-inline uint32_t Magnitude(uint8_t v) {
-    const uint8_t sign = static_cast<uint8_t>(0u - (v >> 7));
-    return static_cast<uint8_t>((v ^ sign) - sign);
+// k log2 k, the part of a row's coded size that a byte value seen k times in it contributes
+// (with a minus sign and n log2 n added, where n is the row's length: see FilterRow).
+double CountTerm(uint32_t k) {
+    constexpr uint32_t TABLE = 4096;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(TABLE);
+        for (uint32_t i = 1; i < TABLE; ++i)
+            t[i] = i * std::log2(static_cast<double>(i));
+        return t;
+    }();
+    return k < TABLE ? table[k] : k * std::log2(static_cast<double>(k));
 }
 
 // The predictor of PNG's Paeth filter: of left, up and upper left, the one closest to
@@ -165,15 +174,17 @@ inline uint8_t Paeth(int a, int b, int c) {
 
 // Filters `row` (n bytes, `bpp` per pixel) against `prior` (the row above, zeros for the first
 // one) into out: the filter type byte, then n filtered bytes. Every filter is tried into
-// `scratch` (4 × n bytes) in one pass, and the one with the smallest sum of magnitudes wins, the
-// earlier one (None, Sub, Up, Average, Paeth) on a tie.
+// `scratch` (4 × n bytes) in one pass, and the one whose bytes have the least entropy wins (the
+// earlier one, None, Sub, Up, Average, Paeth, on a tie): the fewest bits an order-0 coder would
+// need for the row, the closest cheap stand-in for what deflate's Huffman codes will spend. On
+// photographs this gives files 4 to 6 % smaller at the same level than the smallest sum of
+// absolute values, and drawings about the same (bench/measure_blend_encoder.sh).
 void FilterRow(const uint8_t* __restrict row, const uint8_t* __restrict prior, std::size_t n,
                std::size_t bpp, uint8_t* scratch, uint8_t* out) {
     uint8_t* __restrict sub = scratch;
     uint8_t* __restrict up = scratch + n;
     uint8_t* __restrict avg = scratch + 2 * n;
     uint8_t* __restrict paeth = scratch + 3 * n;
-    uint32_t sums[5] = {};
     const std::size_t lead = std::min(bpp, n);
     // The first pixel has nothing to its left: Sub keeps it, Average halves the row above, and
     // Paeth's predictor is the row above.
@@ -190,17 +201,27 @@ void FilterRow(const uint8_t* __restrict row, const uint8_t* __restrict prior, s
         avg[i] = static_cast<uint8_t>(x - ((a + b) >> 1));
         paeth[i] = static_cast<uint8_t>(x - Paeth(a, b, c));
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        sums[0] += Magnitude(row[i]);
-        sums[1] += Magnitude(sub[i]);
-        sums[2] += Magnitude(up[i]);
-        sums[3] += Magnitude(avg[i]);
-        sums[4] += Magnitude(paeth[i]);
-    }
     const uint8_t* candidates[5] = {row, sub, up, avg, paeth};
+    // n log2 n - sum of k log2 k over the counts k of the byte values: the row's entropy in bits.
+    // The first term is the same for every filter, so the largest sum wins.
+    uint32_t counts[5][256] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        ++counts[0][row[i]];
+        ++counts[1][sub[i]];
+        ++counts[2][up[i]];
+        ++counts[3][avg[i]];
+        ++counts[4][paeth[i]];
+    }
     int best = 0;
-    for (int f = 1; f < 5; ++f) {
-        if (sums[f] < sums[best]) best = f;
+    double best_sum = 0;
+    for (int f = 0; f < 5; ++f) {
+        double sum = 0;
+        for (const uint32_t k : counts[f])
+            sum += CountTerm(k);
+        if (f == 0 || sum > best_sum) {
+            best = f;
+            best_sum = sum;
+        }
     }
     out[0] = static_cast<uint8_t>(best);
     std::memcpy(out + 1, candidates[best], n);

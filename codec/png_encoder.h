@@ -2,11 +2,12 @@
 //
 // The rows are cut into bands of a fixed number of rows, decided by the image's width and
 // pixel format alone (PNGBandRows). Each band is filtered and deflated on a thread of its own:
-// every row gets the filter whose output has the smallest sum of absolute (signed) byte values,
-// and each band's deflate starts from the last 32 KiB of the filtered data before it, so the
-// bands join into one zlib stream that compresses almost as a single one would. libpng writes
-// the signature, the header and the end; the encoder writes one IDAT chunk per band. The bytes
-// written never depend on the number of threads.
+// every row gets the filter whose output bytes have the least entropy, and each band's deflate
+// starts from the last 32 KiB of the filtered data before it, so the bands join into one zlib
+// stream that compresses almost as a single one would (measured: a few tenths of a percent
+// larger than one stream with the same filters). libpng writes the signature, the header and
+// the end; the encoder writes one IDAT chunk per band. The bytes written never depend on the
+// number of threads.
 //
 // Formats map to colour types as WritePNG maps them (codec/png.h): grey 8 as greyscale, RGB 24
 // and BGR 24 as truecolour, RGBA 32 and BGRA 32 as truecolour with alpha, alpha 8 as white
@@ -30,7 +31,7 @@ struct PNGWriteOptions {
 };
 
 // Rows per band for an image `width` pixels wide in `format`: the fewest that give at least
-// 256 KiB of filtered data (at least 1; the last band of an image may be shorter).
+// 1 MiB of filtered data (at least 1; the last band of an image may be shorter).
 int PNGBandRows(int width, PixelFormat format);
 
 // Writes one PNG into a stream from rows given in order, top to bottom, in pieces of any size,

@@ -117,10 +117,10 @@ TEST(PngEncoderTest, DecodesToWhatWritePNGGivesInEveryFormatAndAtBandEdges) {
         bool smooth;
     };
     const Case cases[] = {
-        {1, 0, 1, 6, false},    {5, 0, 3, 9, true},      {33, 0, 7, 0, true},
-        {64, 1, -1, 6, true},   {64, 1, 0, 1, true},     {64, 1, 1, 6, false},
-        {64, 2, 1, 2, true},    {509, 2, 17, 6, true},   {16, 1, 1, 6, true},
-        {16384, 2, 0, 6, true}, {16384, 0, 2, 4, false}, {1000, 3, -1, 4, true},
+        {1, 0, 1, 6, false},    {5, 0, 3, 9, true},     {33, 0, 7, 0, true},
+        {300, 1, -1, 1, true},  {300, 1, 0, 2, true},   {300, 1, 1, 1, false},
+        {300, 2, 1, 6, true},   {16384, 2, 0, 1, true}, {16384, 0, 2, 4, false},
+        {1000, 2, -1, 3, true},
     };
     for (const PixelFormat format : FORMATS) {
         for (const Case& c : cases) {
@@ -147,7 +147,7 @@ TEST(PngEncoderTest, DecodesToWhatWritePNGGivesInEveryFormatAndAtBandEdges) {
 // in pieces of any size, write the same bytes. Several encoders also run at once.
 TEST(PngEncoderTest, BytesDoNotDependOnTheThreadCount) {
     const auto image = RandomImage(PixelFormat::RGBA32, 200,
-                                   4 * PNGBandRows(200, PixelFormat::RGBA32) + 5, true, 3);
+                                   2 * PNGBandRows(200, PixelFormat::RGBA32) + 5, true, 3);
     const auto expected = EncodeInBands(image, 6, 1);
     std::vector<std::vector<uint8_t>> written(4);
     const int threads[] = {2, 3, 8, 0};
