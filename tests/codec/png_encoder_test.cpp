@@ -1,12 +1,14 @@
 #include "tocklet/codec/png_encoder.h"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -95,6 +97,25 @@ bool SamePixels(const PixelBuffer& a, const PixelBuffer& b) {
     return true;
 }
 
+// Whether an independent decoder reads the file as the pixels `expected` holds.
+bool IndependentDecoderAgrees(const std::vector<uint8_t>& file, const PixelBuffer& expected) {
+    int width = 0, height = 0, channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width,
+                                          &height, &channels, 4);
+    if (rgba == nullptr) return false;
+    std::unique_ptr<stbi_uc, void (*)(void*)> release(rgba, stbi_image_free);
+    if (width != expected.width() || height != expected.height()) return false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const stbi_uc* p = rgba + (static_cast<std::size_t>(y) * width + x) * 4;
+            const uint32_t argb =
+                uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+            if (argb != expected.GetPixel(x, y)) return false;
+        }
+    }
+    return true;
+}
+
 const char* Name(PixelFormat f) {
     static const char* const names[] = {"grey 8", "alpha 8", "BGR 24",
                                         "RGB 24", "BGRA 32", "RGBA 32"};
@@ -106,8 +127,8 @@ constexpr PixelFormat FORMATS[] = {PixelFormat::Grey8, PixelFormat::Alpha8, Pixe
 
 // Every format at sizes from one pixel to several bands, at the edges of bands (bands of a
 // few rows, rows one short of, at and one past a band's end, a last band of one row) and across the
-// levels: the file decodes through libpng to the pixels WritePNG's file decodes to, and its
-// zlib stream is whole.
+// levels: the file decodes, through libpng and through an independent decoder, to the pixels
+// WritePNG's file decodes to, and its zlib stream is whole.
 TEST(PngEncoderTest, DecodesToWhatWritePNGGivesInEveryFormatAndAtBandEdges) {
     struct Case {
         int width;
@@ -139,6 +160,7 @@ TEST(PngEncoderTest, DecodesToWhatWritePNGGivesInEveryFormatAndAtBandEdges) {
             const auto decoded = Decode(file);
             const auto reference = Decode(EncodeWithLibpng(image, c.level));
             EXPECT_TRUE(decoded && reference && SamePixels(*decoded, *reference));
+            EXPECT_TRUE(reference && IndependentDecoderAgrees(file, *reference));
         }
     }
 }
