@@ -277,17 +277,28 @@ class Compressor {
             throw std::runtime_error("deflate failed");
         }
         out.resize(at + deflateBound(&z_, static_cast<uLong>(size)) + 16);
-        z_.next_in = const_cast<Bytef*>(data);
-        z_.avail_in = static_cast<uInt>(size);
-        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        // zlib counts in 32 bits: input and output go through in pieces it can count.
+        constexpr std::size_t PIECE = std::size_t{1} << 30;
+        const uint8_t* next = data;
+        std::size_t left = size;
         for (;;) {
+            if (z_.avail_in == 0 && left > 0) {
+                const std::size_t piece = std::min(left, PIECE);
+                z_.next_in = const_cast<Bytef*>(next);
+                z_.avail_in = static_cast<uInt>(piece);
+                next += piece;
+                left -= piece;
+            }
+            const int flush = left > 0 ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+            if (at == out.size()) out.resize(out.size() * 2);
             z_.next_out = out.data() + at;
-            z_.avail_out = static_cast<uInt>(out.size() - at);
+            z_.avail_out = static_cast<uInt>(std::min(out.size() - at, PIECE));
             const int result = deflate(&z_, flush);
-            at = out.size() - z_.avail_out;
-            if (result == Z_STREAM_END || (result == Z_OK && !last && z_.avail_out > 0)) break;
+            at = static_cast<std::size_t>(z_.next_out - out.data());
+            if (result == Z_STREAM_END) break;
             if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("deflate failed");
-            out.resize(out.size() * 2);
+            // A sync flush is complete once everything is in and it left room to spare.
+            if (flush == Z_SYNC_FLUSH && z_.avail_in == 0 && z_.avail_out > 0) break;
         }
         out.resize(at);
     }
@@ -328,8 +339,7 @@ void EncodeBand(const Layout& layout, Compressor& compressor, Band& band) {
     compressor.Run(own - dictionary, dictionary, own, band.filtered_size, band.last, band.out,
                    header);
     if (header > 0) ZlibHeader(layout.level, band.out.data());
-    band.adler = static_cast<uint32_t>(
-        adler32(adler32(0, nullptr, 0), own, static_cast<uInt>(band.filtered_size)));
+    band.adler = static_cast<uint32_t>(adler32_z(adler32(0, nullptr, 0), own, band.filtered_size));
 }
 
 }  // namespace
@@ -445,6 +455,7 @@ struct PNGEncoder::State {
                 try {
                     workers.emplace_back([this] { Work(); });
                 } catch (const std::system_error&) {
+                    // No more threads to be had (a process limit): the ones running do the work.
                     max_threads = static_cast<int>(workers.size());
                 }
             }
@@ -536,6 +547,12 @@ PNGEncoder::PNGEncoder(std::shared_ptr<Stream> stream, int width, int height, Pi
     s.max_threads = options.threads > 0
                         ? options.threads
                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // No more threads than bands; their slots are reserved now, so that starting a thread later
+    // never needs memory for one.
+    const int64_t bands =
+        (int64_t{std::max(height, 0)} + s.layout.band_rows - 1) / s.layout.band_rows;
+    s.max_threads = static_cast<int>(std::clamp<int64_t>(bands, 1, s.max_threads));
+    s.workers.reserve(static_cast<std::size_t>(s.max_threads));
     // Negative sizes are refused by libpng along with zero ones.
     const bool started =
         StartPng(&s.ctx, &s.png, &s.info, static_cast<png_uint_32>(std::max(width, 0)),
