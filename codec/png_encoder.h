@@ -1,11 +1,11 @@
 // PNG images written on several threads at once.
 //
-// The rows are cut into bands of a fixed number of rows, decided by the image's width and
-// pixel format alone (PNGBandRows). Each band is filtered and deflated on a thread of its own:
+// The rows are cut into bands of a fixed number of rows, decided by the image's size and pixel
+// format alone (PNGBandRows). Each band is filtered and deflated on a thread of its own:
 // every row gets the filter whose output bytes have the least entropy, and each band's deflate
 // starts from the last 32 KiB of the filtered data before it, so the bands join into one zlib
-// stream that compresses almost as a single one would (measured: a few tenths of a percent
-// larger than one stream with the same filters). libpng writes the signature, the header and
+// stream that compresses almost as a single one would (measured: under 1 % larger than one
+// stream with the same filters). libpng writes the signature, the header and
 // the end; the encoder writes one IDAT chunk per band. The bytes written never depend on the
 // number of threads.
 //
@@ -30,9 +30,9 @@ struct PNGWriteOptions {
     int threads = 0;  // threads that filter and deflate; 0 = one per core, 1 = the caller's alone
 };
 
-// Rows per band for an image `width` pixels wide in `format`: the fewest that give at least
-// 1 MiB of filtered data (at least 1; the last band of an image may be shorter).
-int PNGBandRows(int width, PixelFormat format);
+// Rows per band for a `width` × `height` image in `format`: the fewest that give at least
+// 1 MiB of filtered data and no more than 48 bands (at least 1; the last band may be shorter).
+int PNGBandRows(int width, int height, PixelFormat format);
 
 // Writes one PNG into a stream from rows given in order, top to bottom, in pieces of any size,
 // so that an image can be encoded while its later rows are still being made. Full bands are

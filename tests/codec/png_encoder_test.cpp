@@ -145,7 +145,8 @@ TEST(PngEncoderTest, DecodesToWhatWritePNGGivesInEveryFormatAndAtBandEdges) {
     };
     for (const PixelFormat format : FORMATS) {
         for (const Case& c : cases) {
-            const int band = PNGBandRows(c.width, format);
+            // These images are far too small for the cap on the number of bands.
+            const int band = PNGBandRows(c.width, 1, format);
             const int height = c.extra_bands * band + c.rows;
             SCOPED_TRACE(std::string(Name(format)) + " " + std::to_string(c.width) + " x " +
                          std::to_string(height) + " (bands of " + std::to_string(band) +
@@ -169,7 +170,7 @@ TEST(PngEncoderTest, DecodesToWhatWritePNGGivesInEveryFormatAndAtBandEdges) {
 // in pieces of any size, write the same bytes. Several encoders also run at once.
 TEST(PngEncoderTest, BytesDoNotDependOnTheThreadCount) {
     const auto image = RandomImage(PixelFormat::RGBA32, 200,
-                                   2 * PNGBandRows(200, PixelFormat::RGBA32) + 5, true, 3);
+                                   2 * PNGBandRows(200, 1, PixelFormat::RGBA32) + 5, true, 3);
     const auto expected = EncodeInBands(image, 6, 1);
     std::vector<std::vector<uint8_t>> written(4);
     const int threads[] = {2, 3, 8, 0};
