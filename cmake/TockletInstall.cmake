@@ -57,7 +57,7 @@ install(FILES ${PROJECT_BINARY_DIR}/TockletConfig.cmake
         COMPONENT development)
 
 # pkg-config: the libraries are static, so the plain --libs line must already name everything
-# they call (libpng and zlib, FreeType for the importer).
+# they call (libpng and zlib, FreeType for the importer, threads for the codec's encoder).
 set(TOCKLET_PC_LIBS "")
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
     string(APPEND TOCKLET_PC_LIBS " -ltocklet_${name}")
