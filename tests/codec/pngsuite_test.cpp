@@ -192,7 +192,8 @@ TEST_P(PngSuiteTest, WrittenAgainInBandsDecodesToTheSamePixels) {
     const auto again = ReadPNG(std::make_shared<MemoryStream>(out->data()), &error);
     ASSERT_NE(again, nullptr) << error.what();
     ASSERT_EQ(again->format(), image->format());
-    ASSERT_EQ(std::pair(again->width(), again->height()), std::pair(image->width(), image->height()));
+    ASSERT_EQ(std::pair(again->width(), again->height()),
+              std::pair(image->width(), image->height()));
     for (int y = 0; y < image->height(); ++y) {
         for (int x = 0; x < image->width(); ++x)
             ASSERT_EQ(again->GetPixel(x, y), image->GetPixel(x, y)) << x << "," << y;
