@@ -455,8 +455,8 @@ struct PNGEncoder::State {
             std::lock_guard lock(mutex);
             order.push_back(band);
             // The last band is encoded here, as this thread would only wait for it; so is every
-            // band when no other thread is to be had.
-            if (!band->last && static_cast<int>(workers.size()) < max_threads) {
+            // band of an encoder of one thread, or when no other thread is to be had.
+            if (!band->last && max_threads > 1 && static_cast<int>(workers.size()) < max_threads) {
                 try {
                     workers.emplace_back([this] { Work(); });
                 } catch (const std::system_error&) {
