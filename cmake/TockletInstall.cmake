@@ -126,8 +126,8 @@ install(FILES ${PROJECT_BINARY_DIR}/TockletConfig.cmake
         COMPONENT development)
 
 # pkg-config: tocklet-static names the static libraries, in link order, and what they call
-# (libpng and zlib, FreeType for the importer); tocklet is libtocklet.so when it is built, and the
-# static libraries otherwise.
+# (libpng and zlib, FreeType for the importer, threads for the codec's encoder); tocklet is
+# libtocklet.so when it is built, and the static libraries otherwise.
 set(TOCKLET_PC_STATIC_LIBS "")
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
     string(APPEND TOCKLET_PC_STATIC_LIBS " -ltocklet_${name}")

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tocklet/codec/png.h"
+#include "tocklet/codec/png_encoder.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/platform/pixel_buffer.h"
@@ -172,17 +173,19 @@ void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_ro
         blend_rows(top + rows * band / bands, top + rows * (band + 1) / bands);
 }
 
-// SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
-// leaves no partial file and any earlier OUT as it was. "-" is standard output.
+// The PNG is filtered and deflated on every core, with bytes that do not depend on their
+// number. SavePNGFileParallel writes through the platform's file writer: whole or not at all, so
+// a failure leaves no partial file and any earlier OUT as it was. "-" is standard output.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image, int level) {
+    const PNGWriteOptions options{.level = level};
     if (cli::IsStdio(path)) {
         auto png = std::make_shared<MemoryStream>();
-        if (!WritePNG(png, image, level)) throw DataError("cannot encode the image");
+        if (!WritePNGParallel(png, image, options)) throw DataError("cannot encode the image");
         cli::WriteStdout(png->data(), "a PNG image");
         return;
     }
     CodecError error;
-    if (!SavePNGFile(path, image, level, &error)) {
+    if (!SavePNGFileParallel(path, image, options, &error)) {
         throw DataError("cannot write " + path + ": " + error.what());
     }
 }

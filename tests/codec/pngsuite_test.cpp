@@ -19,6 +19,7 @@
 
 #include "test_files.h"
 #include "tocklet/codec/png.h"
+#include "tocklet/codec/png_encoder.h"
 
 namespace tocklet {
 namespace {
@@ -173,6 +174,29 @@ TEST_P(PngSuiteTest, ARegionIsTheSameRectangleOfTheWholeImage) {
     for (int y = 0; y < part->height(); ++y) {
         for (int x = 0; x < part->width(); ++x)
             ASSERT_EQ(part->GetPixel(x, y), whole->GetPixel(x + 3, y + 2)) << x << "," << y;
+    }
+}
+
+// Each valid image, decoded, then written again by the encoder that works in bands, decodes to
+// the same pixels.
+TEST_P(PngSuiteTest, WrittenAgainInBandsDecodesToTheSamePixels) {
+    REQUIRE_SUITE_FOLDER();
+    const std::string& name = GetParam();
+    if (name[0] == 'x') return;
+    const auto image =
+        ReadPNG(std::make_shared<MemoryStream>(testing::SlurpBytes(SUITE_DIR / (name + ".png"))));
+    ASSERT_NE(image, nullptr);
+    auto out = std::make_shared<MemoryStream>();
+    CodecError error;
+    ASSERT_EQ(WritePNGParallel(out, image, {.level = 6, .threads = 2}, &error), 1) << error.what();
+    const auto again = ReadPNG(std::make_shared<MemoryStream>(out->data()), &error);
+    ASSERT_NE(again, nullptr) << error.what();
+    ASSERT_EQ(again->format(), image->format());
+    ASSERT_EQ(std::pair(again->width(), again->height()),
+              std::pair(image->width(), image->height()));
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x)
+            ASSERT_EQ(again->GetPixel(x, y), image->GetPixel(x, y)) << x << "," << y;
     }
 }
 
