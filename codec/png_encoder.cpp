@@ -34,6 +34,8 @@ constexpr std::size_t BAND_BYTES = 1024 * 1024;
 constexpr int64_t MAX_BANDS = 48;
 // The deflate window: each band's compressor is primed with this much of the data before it.
 constexpr std::size_t WINDOW = 32 * 1024;
+// Rows of the bands handed out but not yet written, at most (about; at least two bands).
+constexpr std::size_t IN_FLIGHT_BYTES = 64u << 20;
 
 // libpng reports errors with longjmp; the rules of codec/png.cpp apply here too. Each libpng
 // call sequence below holds its own setjmp and has only trivially destructible locals; the
@@ -474,8 +476,14 @@ struct PNGEncoder::State {
         } else {
             EncodeHere(*band);
         }
-        // Bounded memory: no more than a few bands per thread wait to be written.
-        const std::size_t most = 2 * static_cast<std::size_t>(std::max(max_threads, 1)) + 1;
+        // Bounded memory: no more than a few bands per thread wait to be written, and no more
+        // than IN_FLIGHT_BYTES of rows in those bands (each also holds its filtered and deflated
+        // bytes), so a wide image on many cores costs a fixed amount beside the image itself.
+        const std::size_t band_bytes =
+            std::max<std::size_t>(1, static_cast<std::size_t>(layout.band_rows) * layout.row_bytes);
+        const std::size_t most =
+            std::clamp<std::size_t>(IN_FLIGHT_BYTES / band_bytes, 2,
+                                    2 * static_cast<std::size_t>(std::max(max_threads, 1)) + 1);
         WriteBands(order.size() > most ? order.size() - most : 0);
     }
 

@@ -37,9 +37,9 @@ int PNGBandRows(int width, int height, PixelFormat format);
 // Writes one PNG into a stream from rows given in order, top to bottom, in pieces of any size,
 // so that an image can be encoded while its later rows are still being made. Full bands are
 // filtered and deflated on the encoder's threads as they arrive, and written to the stream in
-// order on the calling thread; at most a few bands per thread wait at any time, so memory stays
-// bounded whatever the image's height. The stream is only touched by the thread that calls the
-// encoder's methods, and only from within them.
+// order on the calling thread; at most a few bands per thread, and about 64 MiB of rows, wait at
+// any time, so memory stays bounded whatever the image's size. The stream is only touched by the
+// thread that calls the encoder's methods, and only from within them.
 //
 // Failures throw: CodecError (NoInput for no stream; Invalid when libpng refuses the header,
 // for rows that do not fit the image, or for a call after a failure), and the stream's own
