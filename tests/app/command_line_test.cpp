@@ -1,0 +1,53 @@
+// The clock's command line, through the real binary with no display: answers and usage errors
+// come before any window is opened.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tocklet/tests/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+tocklet::testing::ToolRun RunClock(const std::string& args) {
+    const fs::path dir = fs::temp_directory_path() / ("tocklet_cmd_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // No display: a command line that got past parsing would fail with exit 1, not 2.
+    auto run = tocklet::testing::RunCommand(
+        "env -u DISPLAY -u WAYLAND_DISPLAY '" TOCKLET_EXE "' " + args + " </dev/null", dir);
+    fs::remove_all(dir);
+    return run;
+}
+
+TEST(ClockCommandLineTest, HelpAndVersionAnswerOnStandardOutput) {
+    const auto help = RunClock("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_NE(help.out.find("Usage: tocklet [OPTIONS]"), std::string::npos) << help.out;
+    const auto version = RunClock("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tocklet " TOCKLET_VERSION "\n");
+}
+
+// Each usage error exits 2 with one line on standard error and nothing on standard output.
+TEST(ClockCommandLineTest, UsageErrorsExitTwoWithOneLine) {
+    const struct {
+        const char* args;
+        const char* line;
+    } cases[] = {
+        {"--bogus", "tocklet: unknown option '--bogus' (see tocklet --help)"},
+        {"extra", "tocklet: The following argument was not expected: extra (see tocklet --help)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto run = RunClock(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, std::string(c.line) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
