@@ -1,5 +1,6 @@
 #include "tocklet/app/caption.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -10,11 +11,6 @@
 namespace tocklet {
 
 std::shared_ptr<Font> ClockFont;
-
-namespace {
-// Where the top of the caption lies, in pixels below the drawing origin (the window centre).
-constexpr int32_t CAPTION_TOP = 240;
-}  // namespace
 
 void RegisterClockFontResource() {
     RegisterBuiltinFont();
@@ -31,10 +27,18 @@ void LoadClockFont() {
 }
 
 void DrawCaption(const timestamp& now) {
-    const std::u16string text = now.gettime();
-    const int32_t w = ClockFont->Size(text, std::nullopt).x;
+    DrawCaption(now.gettime(), CAPTION_TOP, 1);
+}
+
+void DrawCaption(const std::u16string& text, int32_t top, int scale) {
+    const DrawPoint kept = DrawingScale();
+    const auto s = static_cast<float>(std::max(scale, 1));
+    SetDrawingScale(s, s);
+    // Measured at the scale it is drawn at: the advances are whole pixels at a whole scale.
+    const int32_t w = ClockFont->Draw(text, 0, 0, Font::LALIGN, std::nullopt, 0, 0, nullptr).x;
     SetDrawingColour(255, 255, 255);
-    ClockFont->Draw(text, -w / 2, CAPTION_TOP, Font::LALIGN, std::nullopt, 1, 0, nullptr);
+    ClockFont->Draw(text, -w / 2, top, Font::LALIGN, std::nullopt, 1, 0, nullptr);
+    SetDrawingScale(kept.x, kept.y);
 }
 
 }  // namespace tocklet

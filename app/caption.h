@@ -1,7 +1,9 @@
 // The time caption under the dial: the current time written in the font built into the program.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "tocklet/font/font.h"
 #include "tocklet/time/timestamp.h"
@@ -24,5 +26,13 @@ void LoadClockFont();
 // Draws gettime() of `now` in white with its block's top 240 pixels below the origin, starting
 // w / 2 (truncated) pixels left of it for a text w pixels wide. Needs LoadClockFont first.
 void DrawCaption(const timestamp& now);
+
+// Where the top of the caption lies at scale 1, in pixels below the drawing origin.
+inline constexpr int32_t CAPTION_TOP = 240;
+
+// Draws `text` in white with its block's top `top` pixels below the origin, centred on it as
+// DrawCaption does, with the caption font's pixels `scale` pixels wide (1 or more). Needs
+// LoadClockFont first.
+void DrawCaption(const std::u16string& text, int32_t top, int scale);
 
 }  // namespace tocklet

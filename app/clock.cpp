@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "tocklet/app/caption.h"
+#include "tocklet/app/options.h"
 #include "tocklet/app/pointer.h"
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/ticks.h"
@@ -61,27 +62,48 @@ HandAngles HandAnglesFor(const timestamp& time, double rotation) {
 }
 
 void TurnDial() {
+    TurnDial(256, 256);
+}
+
+void TurnDial(double cx, double cy) {
     if (ButtonDown[1] != 0) {
         // atan2(0, 0) is 0, so the pointer on the centre turns the mark to the left (-90).
-        DialRotation = std::atan2(256.0 - PointerY, 256.0 - PointerX) / kDegree - 90;
+        DialRotation = std::atan2(cy - PointerY, cx - PointerX) / kDegree - 90;
     } else if (ButtonDown[2] != 0) {
         DialRotation = DialRotation + (static_cast<double>(PointerDX) - PointerDY) * 0.5;
     }
 }
 
+DialGeometry DialGeometryFor(int width, int height) {
+    DialGeometry g;
+    g.cx = width / 2;
+    g.cy = height / 2;
+    g.scale = std::min(width, height) / 512.0;
+    g.line_width = std::max(1, static_cast<int>(std::floor(g.scale)));
+    g.caption_scale = g.line_width;
+    return g;
+}
+
 void DrawClockFace(const timestamp& time, double rotation) {
+    DrawClockFace(time, rotation, 1);
+}
+
+void DrawClockFace(const timestamp& time, double rotation, double scale) {
+    // At scale 1 every product below is the unscaled value itself, so the dial is unchanged.
+    const double radius = DIAL_RADIUS * scale;
     SetDrawingColour(255, 255, 255);
     for (int i = 0; i <= 60; ++i) {
         // The class of a tick follows its place on the face, so the short mark turns with it.
-        RadialLine(6.0 * i + rotation, TickInnerRadius(i), DIAL_RADIUS);
+        const int inner = static_cast<int>(TickFactor(6.0 * i) * radius);
+        RadialLine(6.0 * i + rotation, inner, radius);
     }
     const HandAngles h = HandAnglesFor(time, rotation);
     SetDrawingColour(0, 64, 255);
-    RadialLine(h.second, 0, DIAL_RADIUS);
+    RadialLine(h.second, 0, radius);
     SetDrawingColour(0, 255, 0);
-    RadialLine(h.minute, 0, DIAL_RADIUS * 0.75);
+    RadialLine(h.minute, 0, radius * 0.75);
     SetDrawingColour(255, 0, 0);
-    RadialLine(h.hour, 0, DIAL_RADIUS * 0.5);
+    RadialLine(h.hour, 0, radius * 0.5);
 }
 
 FaceState FaceStateOf(const timestamp& time, double rotation) {
@@ -139,7 +161,8 @@ int RunClock(ClockPlatform& platform) {
     // font must be openable before anything reads it.
     RegisterClockFontResource();
     platform.Open();
-    SetDrawingOrigin(256, 256);
+    DialGeometry dial = DialGeometryFor(platform.Width(), platform.Height());
+    SetDrawingOrigin(static_cast<float>(dial.cx), static_cast<float>(dial.cy));
     try {
         LoadClockFont();
     } catch (...) {
@@ -163,7 +186,8 @@ int RunClock(ClockPlatform& platform) {
         }
         last_input = input;
         UpdatePointer(input);
-        TurnDial();
+        dial = DialGeometryFor(platform.Width(), platform.Height());
+        TurnDial(dial.cx, dial.cy);
         // One reading of the clock serves the whole frame.
         const timestamp now = platform.Now();
         const FaceState face = FaceStateOf(now, DialRotation);
@@ -172,8 +196,12 @@ int RunClock(ClockPlatform& platform) {
 
         if (every_frame || FrameNeedsDrawing(shown, face, held, exposed)) {
             ClearFrame();
-            DrawClockFace(now, DialRotation);
-            DrawCaption(now);
+            SetDrawingOrigin(static_cast<float>(dial.cx), static_cast<float>(dial.cy));
+            SetLineWidth(dial.line_width);
+            DrawClockFace(now, DialRotation, dial.scale);
+            SetLineWidth(1);
+            DrawCaption(now.gettime(), static_cast<int32_t>(CAPTION_TOP * dial.scale),
+                        dial.caption_scale);
             platform.Present();
             shown = face;
         } else if (held || input_moved) {
@@ -200,11 +228,18 @@ namespace {
 
 class WindowPlatform final : public ClockPlatform {
   public:
-    explicit WindowPlatform(const FrameHook& after_present) : after_present_(after_present) {}
+    WindowPlatform(const ClockOptions& options, const FrameHook& after_present)
+        : options_(options), after_present_(after_present) {}
     void Open() override {
         SetAppTitle("Tocklet");
-        OpenWindow(512, 512, 0, kFrameRate, 0);
+        WindowSettings settings;
+        settings.resizable = true;
+        settings.min_width = settings.min_height = MIN_WINDOW_SIDE;
+        const int side = options_.size > 0 ? options_.size : DefaultWindowSide();
+        OpenWindow(side, side, kFrameRate, settings);
     }
+    int Width() override { return WindowWidth(); }
+    int Height() override { return WindowHeight(); }
     InputSnapshot ReadInput() override { return ReadInputSnapshot(); }
     timestamp Now() override { return timestamp::now(); }
     int ToNextSecond(const FaceState& shown) override {
@@ -229,13 +264,18 @@ class WindowPlatform final : public ClockPlatform {
     void Close() override { CloseWindow(); }
 
   private:
+    ClockOptions options_;
     FrameHook after_present_;
 };
 
 }  // namespace
 
 int RunClock(const FrameHook& after_present) {
-    WindowPlatform platform(after_present);
+    return RunClock(ClockOptions{}, after_present);
+}
+
+int RunClock(const ClockOptions& options, const FrameHook& after_present) {
+    WindowPlatform platform(options, after_present);
     return RunClock(platform);
 }
 

@@ -38,10 +38,26 @@ HandAngles HandAnglesFor(const timestamp& time, double rotation);
 // right button is held, the dial turns by half a degree per pixel dragged right or up; otherwise
 // nothing changes.
 void TurnDial();
+// TurnDial about a window centre of (cx, cy) instead of (256, 256).
+void TurnDial(double cx, double cy);
+
+// Where and how large the dial is drawn in a window of width by height pixels: about the centre
+// (cx, cy), half of each side truncated, with every length scaled by min(width, height) / 512,
+// lines floor(scale) pixels wide (at least 1) and the caption's font at max(1, floor(scale)) so
+// that its pixels stay whole. At 512 by 512 this is the dial as it always was.
+struct DialGeometry {
+    int cx = 256, cy = 256;
+    double scale = 1;
+    int line_width = 1;
+    int caption_scale = 1;
+};
+DialGeometry DialGeometryFor(int width, int height);
 
 // Draws the 61 ticks in white and then the second, minute and hour hands in their colours, as
 // one-pixel lines around the drawing origin. Leaves the drawing colour at the hour hand's red.
 void DrawClockFace(const timestamp& time, double rotation);
+// DrawClockFace with every radius and length multiplied by `scale` (1 is the one above).
+void DrawClockFace(const timestamp& time, double rotation, double scale);
 
 // Called after each frame, once the frame is on screen if it was drawn; returning false ends the
 // loop as a close request does.
@@ -105,6 +121,9 @@ class ClockPlatform {
     virtual void Sleep(int milliseconds) = 0;
     // Sleeps until an event reaches the window or the time runs out.
     virtual void WaitForEvent(int milliseconds) = 0;
+    // The drawing area's size in pixels, read every frame: the window may be resized.
+    virtual int Width() { return 512; }
+    virtual int Height() { return 512; }
     // True when every frame must be drawn, as a reference for tests of the loop that skips
     // frames: the loop then draws, presents and sleeps every frame.
     virtual bool DrawsEveryFrame() { return false; }
@@ -125,5 +144,10 @@ int RunClock(ClockPlatform& platform);
 // RunClock on the window layer (platform/window.h), with `after_present` asked after each frame
 // whether to go on.
 int RunClock(const FrameHook& after_present = nullptr);
+
+struct ClockOptions;
+// RunClock on the window layer with the command line's `options`: the window resizable from
+// the size they ask for, never below MIN_WINDOW_SIDE square.
+int RunClock(const ClockOptions& options, const FrameHook& after_present = nullptr);
 
 }  // namespace tocklet

@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     tocklet::AddClockOptions(app, options);
     return tocklet::cli::Run(app, [&] {
         app.parse(argc, argv);
-        return tocklet::RunClock();
+        return tocklet::RunClock(options);
     });
 }

@@ -54,10 +54,18 @@ void HandleEvent(const SDL_Event& e) {
                     g_window.close_requested = true;
                     break;
                 // The window's pixels may be gone or stale: it must be drawn again.
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (e.window.data1 > 0 && e.window.data2 > 0 &&
+                        (e.window.data1 != g_window.width || e.window.data2 != g_window.height)) {
+                        g_window.width = e.window.data1;
+                        g_window.height = e.window.data2;
+                        g_window.backend->Resize(g_window.width, g_window.height);
+                    }
+                    g_window.exposed = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED:
                     g_window.exposed = true;
@@ -136,7 +144,9 @@ void SetAppTitle(const std::string& title) {
     if (g_window.window) SDL_SetWindowTitle(g_window.window, g_title.c_str());
 }
 
-void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
+namespace {
+
+void Open(int width, int height, int depth, int refresh, const WindowSettings& settings) {
     CloseWindow();
     // A clock on screen is no reason to keep the screensaver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -146,6 +156,9 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     StartVideo();
     Uint32 window_flags = Backend::PrepareWindow();
     if (depth != 0) window_flags |= SDL_WINDOW_FULLSCREEN;
+    if (settings.resizable) window_flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.on_top) window_flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (settings.borderless) window_flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, width, height, window_flags);
     if (!window) {
@@ -154,6 +167,10 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
         throw WindowError("cannot open the window: " + reason);
     }
     WatchWindow(window);
+    if (settings.resizable) {
+        SDL_SetWindowMinimumSize(window, std::max(settings.min_width, 1),
+                                 std::max(settings.min_height, 1));
+    }
     std::unique_ptr<WindowBackend> backend;
     try {
         backend = std::make_unique<Backend>(window, width, height);
@@ -176,6 +193,23 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     g_window.mouse_buttons = 0;
     g_window.wheel = 0;
     SetDraw2DBackend(g_window.backend.get());
+}
+
+}  // namespace
+
+void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
+    Open(width, height, depth, refresh, WindowSettings{});
+}
+
+void OpenWindow(int width, int height, int refresh, const WindowSettings& settings) {
+    Open(width, height, 0, refresh, settings);
+}
+
+int WindowWidth() {
+    return g_window.window ? g_window.width : 0;
+}
+int WindowHeight() {
+    return g_window.window ? g_window.height : 0;
 }
 
 void CloseWindow() {

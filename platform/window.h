@@ -36,6 +36,24 @@ void SetAppTitle(const std::string& title);
 // OpenGL context can be had; nothing is left open then.
 void OpenWindow(int width, int height, int depth, int refresh, int flags);
 
+// How a desktop window behaves beyond its size: whether the user may resize it (never below
+// min_width by min_height), keep it above other windows, or have it drawn without the window
+// manager's frame.
+struct WindowSettings {
+    bool resizable = false;
+    int min_width = 1, min_height = 1;
+    bool on_top = false;
+    bool borderless = false;
+};
+
+// OpenWindow(width, height, 0, refresh, 0) for a window on the desktop with `settings`.
+void OpenWindow(int width, int height, int refresh, const WindowSettings& settings);
+
+// The size of the open window's drawing area in pixels, following the user's resizes as the
+// events processed so far report them; (0, 0) when no window is open.
+int WindowWidth();
+int WindowHeight();
+
 // Closes the window and removes its back end; does nothing when none is open.
 void CloseWindow();
 

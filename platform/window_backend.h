@@ -21,6 +21,8 @@ class WindowBackend : public Draw2DBackend {
   public:
     // Sends whatever drawing is pending and shows the frame drawn since the last present.
     virtual void Present() = 0;
+    // Follows a change of the window's size: later frames cover width by height pixels.
+    virtual void Resize(int width, int height) = 0;
     // The frame drawn so far (before it is presented), as a new RGBA 32 buffer of the window's
     // size, top row first.
     virtual std::shared_ptr<PixelBuffer> ReadFrame() = 0;

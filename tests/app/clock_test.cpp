@@ -400,6 +400,29 @@ TEST(ClockLoopTest, TheWaitEndsJustPastTheNextSecondOfTheTimeShown) {
         EXPECT_EQ(MillisecondsToNextSecond(shown, c.now_ms), c.expected) << c.what;
 }
 
+TEST(ClockFaceTest, TheDialIsCentredAndScaledByTheShorterSide) {
+    const struct {
+        int width, height;
+        DialGeometry expected;
+    } cases[] = {
+        {512, 512, {256, 256, 1.0, 1, 1}},
+        {300, 300, {150, 150, 300 / 512.0, 1, 1}},
+        {1000, 1000, {500, 500, 1000 / 512.0, 1, 1}},
+        {1024, 1024, {512, 512, 2.0, 2, 2}},
+        {1600, 1537, {800, 768, 1537 / 512.0, 3, 3}},
+        {801, 400, {400, 200, 400 / 512.0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const DialGeometry g = DialGeometryFor(c.width, c.height);
+        EXPECT_EQ(g.cx, c.expected.cx);
+        EXPECT_EQ(g.cy, c.expected.cy);
+        EXPECT_DOUBLE_EQ(g.scale, c.expected.scale);
+        EXPECT_EQ(g.line_width, c.expected.line_width);
+        EXPECT_EQ(g.caption_scale, c.expected.caption_scale);
+    }
+}
+
 // Frames drawn by the real OpenGL back end on SDL's offscreen driver and read back.
 class ClockFrameTest : public ::testing::Test {
   protected:

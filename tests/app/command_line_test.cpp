@@ -40,6 +40,16 @@ TEST(ClockCommandLineTest, UsageErrorsExitTwoWithOneLine) {
     } cases[] = {
         {"--bogus", "tocklet: unknown option '--bogus' (see tocklet --help)"},
         {"extra", "tocklet: The following argument was not expected: extra (see tocklet --help)"},
+        {"--size 100",
+         "tocklet: --size: the side must be a whole number of pixels from 128 to "
+         "8192, not '100' (see tocklet --help)"},
+        {"--size 9000",
+         "tocklet: --size: the side must be a whole number of pixels from 128 to "
+         "8192, not '9000' (see tocklet --help)"},
+        {"--size 2e3",
+         "tocklet: --size: the side must be a whole number of pixels from 128 to "
+         "8192, not '2e3' (see tocklet --help)"},
+        {"--size", "tocklet: --size: 1 required N missing (see tocklet --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);

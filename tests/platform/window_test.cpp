@@ -205,6 +205,38 @@ TEST_F(WindowTest, CloseRequestIsReportedOnce) {
     }
 }
 
+// Wide lines grow by whole pixels about the thin line's pixels.
+TEST_F(WindowTest, WideLinesGrowByWholePixels) {
+    SetLineWidth(3);
+    DrawLine(10, 30, 50, 30, true);
+    SetLineWidth(1);
+    DrawLine(40, 5, 40, 20, true);
+    const auto frame = ReadFrame();
+    for (int y = 26; y <= 34; ++y) {
+        EXPECT_EQ(frame->GetPixel(30, y) != BLACK, y >= 29 && y <= 31) << "row " << y;
+    }
+    for (int x = 38; x <= 42; ++x) {
+        EXPECT_EQ(frame->GetPixel(x, 12) != BLACK, x == 40) << "column " << x;
+    }
+}
+
+// A size change that the system reports is followed by the size queries and by the frame read
+// back, and the window is to be drawn again.
+TEST_F(WindowTest, AResizedWindowReportsItsNewSize) {
+    EXPECT_EQ(WindowWidth(), 64);
+    EXPECT_EQ(WindowHeight(), 48);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 100, 80);
+    PollInput();
+    EXPECT_TRUE(WindowExposed());
+    EXPECT_EQ(WindowWidth(), 100);
+    EXPECT_EQ(WindowHeight(), 80);
+    const auto frame = ReadFrame();
+    EXPECT_EQ(frame->width(), 100);
+    EXPECT_EQ(frame->height(), 80);
+}
+
 TEST_F(WindowTest, PresentsWaitForTheirFrameSlots) {
     // At 100 frames a second each present waits for a slot 10 ms after the last, so ten of
     // them cannot take less than 100 ms (less one for the reading taken at the start).
