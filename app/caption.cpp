@@ -7,6 +7,8 @@
 
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/text.h"
+#include "tocklet/tools/cli.h"
 
 namespace tocklet {
 
@@ -24,6 +26,37 @@ void LoadClockFont() {
         throw std::runtime_error("cannot read the built-in font " + url + ": " + e.what());
     }
     if (!ClockFont) throw std::runtime_error("cannot open the built-in font " + url);
+}
+
+void LoadCaptionFont(const std::string& which) {
+    if (which.empty() || which == "builtin") {
+        LoadClockFont();
+        return;
+    }
+    // Only this function knows where a font comes from, so new kinds of font files come in
+    // here and nowhere else.
+    try {
+        const std::shared_ptr<Stream> stream = cli::OpenInput(which);
+        ClockFont = Font::Read(stream);
+        stream->Close();
+    } catch (const std::exception& e) {
+        throw std::runtime_error("cannot read the caption font " + which + ": " + e.what());
+    }
+}
+
+std::u16string CaptionText(const timestamp& now, const CaptionStyle& style) {
+    if (!style.hour24 && style.seconds && style.zone.empty()) return now.gettime();
+    const auto two = [](int32_t v) { return PadLeft(IntToText(v), u"0", 2); };
+    const std::u16string full =
+        style.hour24 ? two(now.hour) + u":" + two(now.minute) + u":" + two(now.second)
+                     : now.gettime();
+    std::u16string text = full;
+    if (!style.seconds) {
+        // "03:07:09 PM" less ":09".
+        text = full.substr(0, 5) + full.substr(8);
+    }
+    if (!style.zone.empty()) text += u" " + style.zone;
+    return text;
 }
 
 void DrawCaption(const timestamp& now) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tocklet/platform/desktop_window.h"
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/gl_draw2d.h"
 #include "tocklet/platform/lost_display.h"
@@ -38,6 +39,7 @@ struct WindowState {
 
 WindowState g_window;
 std::string g_title;
+DesktopIdentity g_identity;
 
 // The fastest pacing a millisecond counter can space out.
 constexpr int kMaxRate = 1000;
@@ -139,6 +141,10 @@ void StartVideo() {
 
 }  // namespace
 
+void SetAppIdentity(const std::string& wm_class, std::vector<std::shared_ptr<PixelBuffer>> icons) {
+    g_identity = {wm_class, std::move(icons)};
+}
+
 void SetAppTitle(const std::string& title) {
     g_title = title;
     if (g_window.window) SDL_SetWindowTitle(g_window.window, g_title.c_str());
@@ -159,6 +165,8 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
     if (settings.resizable) window_flags |= SDL_WINDOW_RESIZABLE;
     if (settings.on_top) window_flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     if (settings.borderless) window_flags |= SDL_WINDOW_BORDERLESS;
+    // Shown once the desktop's properties are on it, so the window manager reads them at map.
+    window_flags |= SDL_WINDOW_HIDDEN;
     SDL_Window* window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, width, height, window_flags);
     if (!window) {
@@ -167,6 +175,7 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
         throw WindowError("cannot open the window: " + reason);
     }
     WatchWindow(window);
+    ApplyDesktopIdentity(window, g_identity, settings.borderless);
     if (settings.resizable) {
         SDL_SetWindowMinimumSize(window, std::max(settings.min_width, 1),
                                  std::max(settings.min_height, 1));
@@ -180,6 +189,7 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
         SDL_Quit();
         throw;
     }
+    SDL_ShowWindow(window);
     g_window.window = window;
     g_window.backend = std::move(backend);
     g_window.width = width;

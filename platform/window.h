@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tocklet/platform/pixel_buffer.h"
 
@@ -35,6 +36,9 @@ void SetAppTitle(const std::string& title);
 // of the opening. Throws WindowError, with the system's reason, when no display, window or
 // OpenGL context can be had; nothing is left open then.
 void OpenWindow(int width, int height, int depth, int refresh, int flags);
+
+// Sets the class and icons of later windows (platform/desktop_window.h); none at start.
+void SetAppIdentity(const std::string& wm_class, std::vector<std::shared_ptr<PixelBuffer>> icons);
 
 // How a desktop window behaves beyond its size: whether the user may resize it (never below
 // min_width by min_height), keep it above other windows, or have it drawn without the window

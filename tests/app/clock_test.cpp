@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tocklet/app/caption.h"
+#include "tocklet/app/options.h"
 #include "tocklet/app/pointer.h"
 #include "tocklet/font/font.h"
 #include "tocklet/platform/draw2d.h"
@@ -400,6 +401,39 @@ TEST(ClockLoopTest, TheWaitEndsJustPastTheNextSecondOfTheTimeShown) {
         EXPECT_EQ(MillisecondsToNextSecond(shown, c.now_ms), c.expected) << c.what;
 }
 
+TEST(ClockFaceTest, SmoothHandsMoveWithTheSmallerUnits) {
+    const struct {
+        int hour, minute, second;
+        double hour_angle, minute_angle;  // from 12 o'clock, clockwise
+    } cases[] = {
+        {3, 30, 0, 105, 180},
+        {15, 30, 0, 465, 180},
+        {0, 0, 30, 0.25, 3},
+        {11, 59, 59, 359.99166666666667, 359.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second);
+        const timestamp t = timestamp::Create(2026, 12, 15, c.hour, c.minute, c.second);
+        const HandAngles smooth = HandAnglesFor(t, 10, true);
+        EXPECT_NEAR(smooth.hour, c.hour_angle - 90 + 10, 1e-9);
+        EXPECT_NEAR(smooth.minute, c.minute_angle - 90 + 10, 1e-9);
+        // The second hand keeps its whole-second steps; without smoothing nothing changes.
+        EXPECT_EQ(smooth.second, HandAnglesFor(t, 10).second);
+        const HandAngles plain = HandAnglesFor(t, 10, false);
+        EXPECT_EQ(plain.hour, HandAnglesFor(t, 10).hour);
+        EXPECT_EQ(plain.minute, HandAnglesFor(t, 10).minute);
+    }
+}
+
+TEST(ClockOptionsTest, ZonesAreNamesInTheTzDatabaseOnly) {
+    EXPECT_EQ(ZoneFile("Asia/Tokyo"), "/usr/share/zoneinfo/Asia/Tokyo");
+    EXPECT_EQ(ZoneFile("UTC"), "/usr/share/zoneinfo/UTC");
+    for (const char* name : {"Mars/Olympus", "", "Asia", "Asia/", "/etc/localtime", ":UTC",
+                             "../zoneinfo/UTC", "Asia/../UTC", "Asia//Tokyo", "zone.tab"}) {
+        EXPECT_EQ(ZoneFile(name), "") << name;
+    }
+}
+
 TEST(ClockFaceTest, TheDialIsCentredAndScaledByTheShorterSide) {
     const struct {
         int width, height;
@@ -421,6 +455,33 @@ TEST(ClockFaceTest, TheDialIsCentredAndScaledByTheShorterSide) {
         EXPECT_EQ(g.line_width, c.expected.line_width);
         EXPECT_EQ(g.caption_scale, c.expected.caption_scale);
     }
+}
+
+TEST(ClockLoopTest, WithoutSecondsTheWaitEndsJustPastTheNextMinute) {
+    const int64_t base_ms = int64_t{1765000020} * 1000;  // a whole minute
+    const auto t = static_cast<std::time_t>(base_ms / 1000);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&t, &local), nullptr);
+    ASSERT_EQ(local.tm_sec, 0);
+    const FaceState shown{local.tm_hour, local.tm_min, 0, 0};
+    const struct {
+        int64_t now_ms;
+        int expected;
+        const char* what;
+    } cases[] = {
+        {base_ms, 60001, "at the start of the minute"},
+        {base_ms + 25360, 34641, "within it"},
+        {base_ms + 59999, 2, "at its end"},
+        {base_ms + 60000, 1, "the next minute began: look again at once"},
+        {base_ms - 1, 1, "before the minute shown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MillisecondsToNextMinute(shown, c.now_ms), c.expected) << c.what;
+    // Without seconds a frame's state keeps its second at 0, so seconds change nothing.
+    const timestamp a = timestamp::Create(2026, 12, 15, 3, 4, 5);
+    const timestamp b = timestamp::Create(2026, 12, 15, 3, 4, 59);
+    EXPECT_EQ(FaceStateOf(a, 0, false), FaceStateOf(b, 0, false));
+    EXPECT_NE(FaceStateOf(a, 0, true), FaceStateOf(b, 0, true));
 }
 
 // Frames drawn by the real OpenGL back end on SDL's offscreen driver and read back.

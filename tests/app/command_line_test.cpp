@@ -50,6 +50,15 @@ TEST(ClockCommandLineTest, UsageErrorsExitTwoWithOneLine) {
          "tocklet: --size: the side must be a whole number of pixels from 128 to "
          "8192, not '2e3' (see tocklet --help)"},
         {"--size", "tocklet: --size: 1 required N missing (see tocklet --help)"},
+        {"--zone Mars/Olympus",
+         "tocklet: --zone: unknown time zone 'Mars/Olympus' (not in the tz "
+         "database) (see tocklet --help)"},
+        {"--zone /etc/passwd",
+         "tocklet: --zone: unknown time zone '/etc/passwd' (not in the tz "
+         "database) (see tocklet --help)"},
+        {"--zone", "tocklet: --zone: 1 required AREA/CITY missing (see tocklet --help)"},
+        {"--caption-font", "tocklet: --caption-font: 1 required FONT missing (see tocklet --help)"},
+        {"--smooth=maybe", "tocklet: Could not convert: --smooth = maybe (see tocklet --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
