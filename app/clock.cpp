@@ -298,6 +298,9 @@ class WindowPlatform final : public ClockPlatform {
         settings.resizable = true;
         settings.on_top = options_.on_top;
         settings.borderless = options_.borderless;
+        settings.renderer = options_.renderer == "gl"         ? Renderer::GL
+                            : options_.renderer == "software" ? Renderer::SOFTWARE
+                                                              : Renderer::AUTO;
         settings.min_width = settings.min_height = MIN_WINDOW_SIDE;
         const int side = options_.size > 0 ? options_.size : DefaultWindowSide();
         OpenWindow(side, side, kFrameRate, settings);

@@ -73,6 +73,15 @@ void AddClockOptions(CLI::App& app, ClockOptions& options) {
     app.add_option("--caption-font", options.caption_font,
                    "write the caption in this .ift font (or builtin)")
         ->type_name("FONT");
+    app.add_option("--renderer", options.renderer,
+                   "auto (the default: software where OpenGL itself is), gl or software")
+        ->type_name("NAME")
+        ->check(CLI::Validator(
+            [](std::string& v) -> std::string {
+                if (v == "auto" || v == "gl" || v == "software") return "";
+                return "the renderer must be auto, gl or software, not '" + v + "'";
+            },
+            ""));
 }
 
 }  // namespace tocklet

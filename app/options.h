@@ -27,6 +27,9 @@ struct ClockOptions {
     bool on_top = false, borderless = false;
     // The caption's font: an .ift record's path, or "" or "builtin" for the built-in font.
     std::string caption_font;
+    // What draws the window: "auto" (software when OpenGL's renderer is a software one),
+    // "gl" or "software".
+    std::string renderer = "auto";
 };
 
 // The file of the tz database that describes `zone`, under TZDIR or /usr/share/zoneinfo; empty

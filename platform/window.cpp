@@ -14,18 +14,17 @@
 #include "tocklet/platform/gl_draw2d.h"
 #include "tocklet/platform/lost_display.h"
 #include "tocklet/platform/pacer.h"
+#include "tocklet/platform/soft_draw2d.h"
 #include "tocklet/platform/ticks.h"
 
 namespace tocklet {
 
 namespace {
 
-// The drawing back end the window is made for.
-using Backend = GLDraw2DBackend;
-
 struct WindowState {
     SDL_Window* window = nullptr;
     std::unique_ptr<WindowBackend> backend;
+    Renderer renderer = Renderer::GL;
     int width = 0, height = 0;
     int refresh = 60;
     std::optional<FramePacer> pacer;
@@ -159,8 +158,16 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
     // Before the display is opened: from then on a server that goes away, or a window destroyed
     // under us, must end the clock with one line, never with Xlib's report.
     EndOnLostDisplay();
+    Renderer renderer = settings.renderer;
+    if (renderer == Renderer::AUTO) {
+        // Asked before SDL opens the display here: the child opens its own.
+        const std::string gl = ProbeGLRenderer();
+        renderer = gl.empty() || IsSoftwareRenderer(gl) ? Renderer::SOFTWARE : Renderer::GL;
+    }
+    const bool soft = renderer == Renderer::SOFTWARE;
     StartVideo();
-    Uint32 window_flags = Backend::PrepareWindow();
+    Uint32 window_flags =
+        soft ? SoftwareDraw2DBackend::PrepareWindow() : GLDraw2DBackend::PrepareWindow();
     if (depth != 0) window_flags |= SDL_WINDOW_FULLSCREEN;
     if (settings.resizable) window_flags |= SDL_WINDOW_RESIZABLE;
     if (settings.on_top) window_flags |= SDL_WINDOW_ALWAYS_ON_TOP;
@@ -182,7 +189,11 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
     }
     std::unique_ptr<WindowBackend> backend;
     try {
-        backend = std::make_unique<Backend>(window, width, height);
+        if (soft) {
+            backend = std::make_unique<SoftwareDraw2DBackend>(window, width, height);
+        } else {
+            backend = std::make_unique<GLDraw2DBackend>(window, width, height);
+        }
     } catch (...) {
         WatchWindow(nullptr);
         SDL_DestroyWindow(window);
@@ -192,6 +203,7 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
     SDL_ShowWindow(window);
     g_window.window = window;
     g_window.backend = std::move(backend);
+    g_window.renderer = renderer;
     g_window.width = width;
     g_window.height = height;
     g_window.refresh = refresh < 1 ? 60 : std::min(refresh, kMaxRate);
@@ -213,6 +225,10 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
 
 void OpenWindow(int width, int height, int refresh, const WindowSettings& settings) {
     Open(width, height, 0, refresh, settings);
+}
+
+Renderer WindowRenderer() {
+    return g_window.window ? g_window.renderer : Renderer::GL;
 }
 
 int WindowWidth() {

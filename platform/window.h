@@ -43,7 +43,13 @@ void SetAppIdentity(const std::string& wm_class, std::vector<std::shared_ptr<Pix
 // How a desktop window behaves beyond its size: whether the user may resize it (never below
 // min_width by min_height), keep it above other windows, or have it drawn without the window
 // manager's frame.
+// Which back end draws into the window: OpenGL, the software one of platform/soft_draw2d.h, or
+// the software one when OpenGL's own renderer is a software rasteriser (found out in a child
+// process, so that this one never loads the driver) and OpenGL otherwise.
+enum class Renderer { GL, SOFTWARE, AUTO };
+
 struct WindowSettings {
+    Renderer renderer = Renderer::GL;
     bool resizable = false;
     int min_width = 1, min_height = 1;
     bool on_top = false;
@@ -57,6 +63,10 @@ void OpenWindow(int width, int height, int refresh, const WindowSettings& settin
 // events processed so far report them; (0, 0) when no window is open.
 int WindowWidth();
 int WindowHeight();
+
+// The back end drawing into the open window: Renderer::GL or Renderer::SOFTWARE (never AUTO);
+// GL when no window is open.
+Renderer WindowRenderer();
 
 // Closes the window and removes its back end; does nothing when none is open.
 void CloseWindow();

@@ -14,6 +14,7 @@
 #include "tocklet/app/pointer.h"
 #include "tocklet/font/font.h"
 #include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/raster2d.h"
 #include "tocklet/platform/window.h"
 
 namespace tocklet {
@@ -584,6 +585,61 @@ TEST_F(ClockFrameTest, NothingIsDrawnOutsideTheDial) {
         EXPECT_EQ(outside, 0);
         EXPECT_GT(inside, 61 * 5);  // the face is there at all
     }
+}
+
+// The software back end's rasteriser draws every frame of the face and caption exactly as the
+// OpenGL back end does, whatever the time, the rotation and the style.
+TEST_F(ClockFrameTest, TheSoftwareRasteriserDrawsTheSameFrames) {
+    RegisterClockFontResource();
+    LoadClockFont();
+    const struct {
+        int hour, minute, second;
+        double rotation;
+        bool smooth;
+    } cases[] = {
+        {0, 0, 0, 0, false},        {3, 25, 40, 0, false},         {15, 7, 9, 0, false},
+        {10, 10, 33, 0, true},      {3, 30, 0, 0, true},           {23, 59, 59, 0, false},
+        {6, 15, 45, 37.5, false},   {9, 45, 15, -90, false},       {12, 1, 2, 180, true},
+        {17, 47, 21, 271.25, true}, {4, 44, 44, 1234.5678, false}, {8, 8, 8, -0.5, true},
+    };
+    for (int side : {512, 1024, 300, 1000}) {
+        // A window of this size for the OpenGL frames; the suite's own comes back after.
+        CloseWindow();
+        OpenWindow(side, side, 0, 60, 0);
+        const DialGeometry g = DialGeometryFor(side, side);
+        SetDrawingOrigin(static_cast<float>(g.cx), static_cast<float>(g.cy));
+        Draw2DBackend* gl = CurrentDraw2DBackend();
+        RasterCanvas canvas(side, side);
+        const auto draw = [&](const auto& c) {
+            const timestamp t = timestamp::Create(2026, 12, 19, c.hour, c.minute, c.second);
+            SetLineWidth(g.line_width);
+            DrawClockFace(t, c.rotation, FaceStyle{g.scale, c.smooth, true});
+            SetLineWidth(1);
+            DrawCaption(t.gettime(), static_cast<int32_t>(CAPTION_TOP * g.scale), g.caption_scale);
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << side << " pixels, " << c.hour << ":" << c.minute
+                                            << ":" << c.second << " turned " << c.rotation);
+            ClearFrame();
+            draw(c);
+            const auto expected = ReadFrame();
+            SetDraw2DBackend(&canvas);
+            canvas.Clear();
+            draw(c);
+            SetDraw2DBackend(gl);
+            const auto got = canvas.ToBuffer();
+            int differ = 0;
+            std::string where;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    if (expected->GetPixel(x, y) != got->GetPixel(x, y) && ++differ <= 4)
+                        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            EXPECT_EQ(differ, 0) << where;
+        }
+    }
+    CloseWindow();
+    OpenWindow(512, 512, 0, 60, 0);
+    SetDrawingOrigin(256, 256);
 }
 
 }  // namespace

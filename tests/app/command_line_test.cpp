@@ -58,6 +58,9 @@ TEST(ClockCommandLineTest, UsageErrorsExitTwoWithOneLine) {
          "database) (see tocklet --help)"},
         {"--zone", "tocklet: --zone: 1 required AREA/CITY missing (see tocklet --help)"},
         {"--caption-font", "tocklet: --caption-font: 1 required FONT missing (see tocklet --help)"},
+        {"--renderer vulkan",
+         "tocklet: --renderer: the renderer must be auto, gl or software, "
+         "not 'vulkan' (see tocklet --help)"},
         {"--smooth=maybe", "tocklet: Could not convert: --smooth = maybe (see tocklet --help)"},
     };
     for (const auto& c : cases) {

@@ -516,4 +516,52 @@ TEST_F(Screen, TheWindowCarriesTheDesktopEntrysClassAndTheInstalledIcon) {
     EXPECT_EQ(values.size(), at_icon);
 }
 
+// The software back end shows what the OpenGL one shows, frame for frame, whatever the options.
+TEST_F(Screen, BothBackEndsShowTheSamePicture) {
+    const struct {
+        std::vector<std::string> args;
+        const char* time;
+    } cases[] = {
+        {{}, AFTERNOON},
+        {{}, HALF_PAST_THREE},
+        {{"--smooth", "--24-hour"}, TEN_TEN},
+        {{"--size", "1024", "--smooth", "--zone", "Asia/Tokyo", "--24-hour"}, AFTERNOON},
+        {{"--size", "300", "--no-seconds"}, HALF_PAST_THREE},
+        {{"--size", "1000"}, TEN_TEN},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> gl = c.args, soft = c.args;
+        gl.insert(gl.end(), {"--renderer", "gl"});
+        soft.insert(soft.end(), {"--renderer", "software"});
+        SCOPED_TRACE(testing::Message() << c.args.size() << " options at " << c.time);
+        const Picture a = Shoot(gl, c.time, "renderer_gl");
+        const Picture b = Shoot(soft, c.time, "renderer_software");
+        ASSERT_GT(a.width, 0);
+        EXPECT_EQ(a.width, b.width);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < std::min(a.rgb.size(), b.rgb.size()); ++i)
+            differ += a.rgb[i] != b.rgb[i];
+        EXPECT_EQ(differ, 0u);
+    }
+}
+
+// Where OpenGL is itself a software renderer (Mesa's llvmpipe on this virtual display), the
+// clock draws without it and never loads the driver; asked for OpenGL, it loads it.
+TEST_F(Screen, OnASoftwareOpenGLTheClockLeavesTheDriverUnloaded) {
+    const auto driver_loaded = [&](const std::vector<std::string>& args) {
+        std::string window;
+        Shoot(args, TEN_TEN, "driver", &window);
+        const std::string maps = Slurp("/proc/" + std::to_string(pid_) + "/maps");
+        Stop(pid_);
+        pid_ = -1;
+        EXPECT_FALSE(maps.empty());
+        return maps.find("_dri.so") != std::string::npos ||
+               maps.find("libgallium") != std::string::npos ||
+               maps.find("libGLX_mesa") != std::string::npos;
+    };
+    EXPECT_FALSE(driver_loaded({}));
+    EXPECT_FALSE(driver_loaded({"--renderer", "software"}));
+    EXPECT_TRUE(driver_loaded({"--renderer", "gl"}));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/gl_draw2d.h"
 #include "tocklet/platform/image.h"
+#include "tocklet/platform/soft_draw2d.h"
 #include "tocklet/platform/ticks.h"
 
 namespace tocklet {
@@ -235,6 +236,36 @@ TEST_F(WindowTest, AResizedWindowReportsItsNewSize) {
     const auto frame = ReadFrame();
     EXPECT_EQ(frame->width(), 100);
     EXPECT_EQ(frame->height(), 80);
+}
+
+TEST(SoftwareWindowTest, DrawsWithoutOpenGLAndShowsItsFrames) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowSettings settings;
+    settings.renderer = Renderer::SOFTWARE;
+    OpenWindow(64, 48, 60, settings);
+    ASSERT_TRUE(WindowIsOpen());
+    EXPECT_EQ(WindowRenderer(), Renderer::SOFTWARE);
+    EXPECT_EQ(dynamic_cast<GLDraw2DBackend*>(CurrentDraw2DBackend()), nullptr);
+    SetDrawingOrigin(0, 0);
+    SetDrawingColour(0, 255, 0);
+    ClearFrame();
+    DrawLine(5, 10, 40, 10, true);
+    const auto frame = ReadFrame();
+    ASSERT_EQ(frame->width(), 64);
+    for (int x = 3; x <= 42; ++x)
+        EXPECT_EQ(frame->GetPixel(x, 10), x >= 5 && x <= 40 ? 0xFF00FF00u : BLACK) << x;
+    PresentFrame(0);
+    CloseWindow();
+    EXPECT_EQ(WindowRenderer(), Renderer::GL);
+}
+
+TEST(SoftwareWindowTest, SoftwareRenderersAreKnownByName) {
+    for (const char* name :
+         {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast"})
+        EXPECT_TRUE(IsSoftwareRenderer(name)) << name;
+    for (const char* name :
+         {"", "AMD Radeon RX 6600 (radeonsi, navi23)", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"})
+        EXPECT_FALSE(IsSoftwareRenderer(name)) << name;
 }
 
 TEST_F(WindowTest, PresentsWaitForTheirFrameSlots) {
