@@ -280,13 +280,24 @@ void RasterCanvas::Fill(const int64_t qx[4], const int64_t qy[4], uint32_t argb)
     const int64_t y0 = std::max<int64_t>(0, FloorDiv(std::min({qy[0], qy[1], qy[2], qy[3]}), ONE));
     const int64_t y1 =
         std::min<int64_t>(height_ - 1, CeilDiv(std::max({qy[0], qy[1], qy[2], qy[3]}), ONE));
+    // Each edge function is linear along a row, so the pixels inside form one span per row,
+    // found from the four inequalities c - dcdx * ONE * px + dcdy * ONE * py > 0.
     for (int64_t py = y0; py <= y1; ++py) {
-        for (int64_t px = x0; px <= x1; ++px) {
-            bool inside = true;
-            for (int i = 0; i < 4 && inside; ++i)
-                inside = c[i] - dcdx[i] * (px * ONE) + dcdy[i] * (py * ONE) > 0;
-            if (inside) Plot(px, py, argb);
+        int64_t lo = x0, hi = x1;
+        for (int i = 0; i < 4 && lo <= hi; ++i) {
+            const int64_t k = c[i] + dcdy[i] * (py * ONE);  // > dcdx * ONE * px
+            const int64_t d = dcdx[i] * ONE;
+            if (d == 0) {
+                if (k <= 0) hi = lo - 1;
+            } else if (d > 0) {
+                hi = std::min(hi, CeilDiv(k, d) - 1);  // px < k / d
+            } else {
+                lo = std::max(lo, FloorDiv(k, d) + 1);  // px > k / d
+            }
         }
+        uint32_t* row = pixels_.get() + static_cast<std::size_t>(py) * width_;
+        for (int64_t px = lo; px <= hi; ++px)
+            row[px] = argb;
     }
 }
 

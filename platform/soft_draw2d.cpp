@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "tocklet/platform/window.h"
@@ -39,8 +40,19 @@ void SoftwareDraw2DBackend::Present() {
     const int w = std::min(surface->w, canvas_.Width());
     const int h = std::min(surface->h, canvas_.Height());
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, canvas_.Pixels(), canvas_.Width() * 4,
-                      surface->format->format, surface->pixels, surface->pitch);
+    const uint32_t format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // The canvas's own layout (the alpha byte is ignored or opaque): rows are copied.
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(static_cast<uint8_t*>(surface->pixels) +
+                            static_cast<std::size_t>(y) * surface->pitch,
+                        canvas_.Pixels() + static_cast<std::size_t>(y) * canvas_.Width(),
+                        static_cast<std::size_t>(w) * 4);
+        }
+    } else {
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, canvas_.Pixels(), canvas_.Width() * 4,
+                          format, surface->pixels, surface->pitch);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
 }
