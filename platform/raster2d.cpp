@@ -55,7 +55,10 @@ void RasterCanvas::Resize(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     pixels_ = std::make_unique<uint32_t[]>(static_cast<std::size_t>(width_) * height_);
-    Clear();
+    std::fill_n(pixels_.get(), static_cast<std::size_t>(width_) * height_, 0xFF000000u);
+    drawn_.clear();
+    erased_.clear();
+    all_changed_ = true;
 }
 
 std::shared_ptr<PixelBuffer> RasterCanvas::ToBuffer() const {
@@ -73,13 +76,56 @@ std::shared_ptr<PixelBuffer> RasterCanvas::ToBuffer() const {
     return frame;
 }
 
+// Everything but the spans drawn since the last clear is black already: blackening those is
+// the whole clear, far less than the canvas for a clock's frame.
 void RasterCanvas::Clear() {
-    std::fill_n(pixels_.get(), static_cast<std::size_t>(width_) * height_, 0xFF000000u);
+    if (drawn_.size() > SpanLimit()) {
+        std::fill_n(pixels_.get(), static_cast<std::size_t>(width_) * height_, 0xFF000000u);
+        drawn_.clear();
+        erased_.clear();
+        all_changed_ = true;
+        return;
+    }
+    for (const Span& span : drawn_)
+        std::fill(pixels_.get() + static_cast<std::size_t>(span.y) * width_ + span.x0,
+                  pixels_.get() + static_cast<std::size_t>(span.y) * width_ + span.x1 + 1,
+                  0xFF000000u);
+    if (!all_changed_) erased_.insert(erased_.end(), drawn_.begin(), drawn_.end());
+    if (erased_.size() > SpanLimit()) {
+        erased_.clear();
+        all_changed_ = true;
+    }
+    drawn_.clear();
+}
+
+std::size_t RasterCanvas::SpanLimit() const {
+    // Past a span for every eighth pixel the bookkeeping costs more than the whole canvas.
+    return static_cast<std::size_t>(width_) * height_ / 8;
+}
+
+void RasterCanvas::Changes(const std::function<void(int y, int x0, int x1)>& changed) {
+    if (all_changed_) {
+        for (int y = 0; y < height_; ++y)
+            changed(y, 0, width_ - 1);
+    } else {
+        for (const Span& span : erased_)
+            changed(span.y, span.x0, span.x1);
+        for (const Span& span : drawn_)
+            changed(span.y, span.x0, span.x1);
+    }
+    erased_.clear();
+    all_changed_ = false;
+}
+
+void RasterCanvas::Mark(int64_t y, int64_t x0, int64_t x1) {
+    if (drawn_.size() > SpanLimit()) return;  // the next clear blackens everything
+    drawn_.push_back({static_cast<int32_t>(y), static_cast<int32_t>(x0), static_cast<int32_t>(x1)});
 }
 
 void RasterCanvas::Plot(int64_t x, int64_t y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     pixels_[static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)] = argb;
+    Mark(y, x, x);
 }
 
 // The compatibility profile's point: `width` whole pixels square about the pixel under it.
@@ -295,9 +341,11 @@ void RasterCanvas::Fill(const int64_t qx[4], const int64_t qy[4], uint32_t argb)
                 lo = std::max(lo, FloorDiv(k, d) + 1);  // px > k / d
             }
         }
+        if (lo > hi) continue;
         uint32_t* row = pixels_.get() + static_cast<std::size_t>(py) * width_;
         for (int64_t px = lo; px <= hi; ++px)
             row[px] = argb;
+        Mark(py, lo, hi);
     }
 }
 

@@ -20,8 +20,11 @@
 // the OpenGL back end's frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/pixel_buffer.h"
@@ -41,12 +44,23 @@ class RasterCanvas final : public Draw2DBackend {
     void Resize(int width, int height);
     // The canvas as a new RGBA 32 buffer.
     std::shared_ptr<PixelBuffer> ToBuffer() const;
+    // Calls `changed` for every run of pixels x0..x1 (inclusive) of row y that may differ from
+    // what they were at the last call (every row the first time and after a resize), then
+    // starts counting afresh: a presenter copies only those.
+    void Changes(const std::function<void(int y, int x0, int x1)>& changed);
+    // Makes the next Changes report every row.
+    void MarkAllChanged() { all_changed_ = true; }
 
     void Clear() override;
     void Line(float x1, float y1, float x2, float y2, bool include_end) override;
     void ImageFrame(const Image& image, int frame, float x, float y) override;
 
   private:
+    struct Span {
+        int32_t y, x0, x1;
+    };
+    void Mark(int64_t y, int64_t x0, int64_t x1);
+    std::size_t SpanLimit() const;
     void Plot(int64_t x, int64_t y, uint32_t argb);
     void Point(int64_t px, int64_t py, int width, uint32_t argb);
     float ToWindowX(float x) const;
@@ -56,6 +70,9 @@ class RasterCanvas final : public Draw2DBackend {
 
     int width_ = 0, height_ = 0;
     std::unique_ptr<uint32_t[]> pixels_;
+    std::vector<Span> drawn_;   // drawn since the last clear: all that is not black
+    std::vector<Span> erased_;  // blackened by clears since the last Changes
+    bool all_changed_ = true;   // the whole canvas changed since the last Changes
 };
 
 }  // namespace tocklet

@@ -35,24 +35,38 @@ SoftwareDraw2DBackend::SoftwareDraw2DBackend(SDL_Window* window, int width, int 
 void SoftwareDraw2DBackend::Present() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;  // a resize in progress; the next frame finds the new one
-    // The surface follows the window; the canvas follows the events. Between the two the
-    // common part is shown.
+    // A new surface holds nothing of ours yet: everything is copied into it.
+    if (surface != shown_surface_ || surface->w != shown_w_ || surface->h != shown_h_) {
+        canvas_.MarkAllChanged();
+    }
+    shown_surface_ = surface;
+    shown_w_ = surface->w;
+    shown_h_ = surface->h;
+    // The surface follows the window, the canvas the events; between the two the common part
+    // is shown.
     const int w = std::min(surface->w, canvas_.Width());
     const int h = std::min(surface->h, canvas_.Height());
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     const uint32_t format = surface->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        // The canvas's own layout (the alpha byte is ignored or opaque): rows are copied.
-        for (int y = 0; y < h; ++y) {
-            std::memcpy(static_cast<uint8_t*>(surface->pixels) +
-                            static_cast<std::size_t>(y) * surface->pitch,
-                        canvas_.Pixels() + static_cast<std::size_t>(y) * canvas_.Width(),
-                        static_cast<std::size_t>(w) * 4);
+    const bool same_layout = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    const uint32_t* pixels = canvas_.Pixels();
+    const int stride = canvas_.Width();
+    // Only the runs that changed since the last present are copied: the rest of the surface
+    // holds them already.
+    canvas_.Changes([&](int y, int x0, int x1) {
+        if (y >= h || x0 >= w) return;
+        x1 = std::min(x1, w - 1);
+        const uint32_t* from = pixels + static_cast<std::size_t>(y) * stride + x0;
+        auto* to = static_cast<uint8_t*>(surface->pixels) +
+                   static_cast<std::size_t>(y) * surface->pitch +
+                   static_cast<std::size_t>(x0) * surface->format->BytesPerPixel;
+        if (same_layout) {
+            std::memcpy(to, from, static_cast<std::size_t>(x1 - x0 + 1) * 4);
+        } else {
+            SDL_ConvertPixels(x1 - x0 + 1, 1, SDL_PIXELFORMAT_ARGB8888, from, stride * 4, format,
+                              to, surface->pitch);
         }
-    } else {
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, canvas_.Pixels(), canvas_.Width() * 4,
-                          format, surface->pixels, surface->pitch);
-    }
+    });
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window_);
 }

@@ -38,6 +38,9 @@ class SoftwareDraw2DBackend final : public WindowBackend {
   private:
     SDL_Window* window_;
     RasterCanvas canvas_;
+    // The surface the last frame went to: a new one (after a resize) gets the whole canvas.
+    const void* shown_surface_ = nullptr;
+    int shown_w_ = 0, shown_h_ = 0;
 };
 
 // What OpenGL would draw with: the GL_RENDERER of a context made on the display in a child

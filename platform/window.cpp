@@ -1,6 +1,7 @@
 // The SDL host of the window: the window itself, its events, the pointer and the pacing of
 // presents. The drawing goes to a back end (platform/window_backend.h) that this host makes at
-// open and destroys at close; today that is the OpenGL one.
+// open and destroys at close: the OpenGL one (platform/gl_draw2d.h) or the software one
+// (platform/soft_draw2d.h), as WindowSettings::renderer says.
 #include "tocklet/platform/window.h"
 
 #include <SDL2/SDL.h>
