@@ -50,7 +50,8 @@ Draw2DBackend* CurrentDraw2DBackend();
 
 // Fills the frame with black.
 void ClearFrame();
-// A line of the line width (one pixel at start); the end pixel is drawn too when include_end is true.
+// A line of the line width (one pixel at start); the end pixel is drawn too when include_end is
+// true.
 void DrawLine(float x1, float y1, float x2, float y2, bool include_end);
 // Frame `frame` of `image` with its top-left corner at (x, y). Frames out of range draw nothing.
 void DrawImageFrame(const Image& image, int frame, float x, float y);

@@ -1,5 +1,6 @@
 // The window part of the platform: one SDL2 window, the 2D back end that draws into it (OpenGL,
-// platform/gl_draw2d.h, or software, platform/soft_draw2d.h), frame presenting with pacing, the close request and the polled pointer.
+// platform/gl_draw2d.h, or software, platform/soft_draw2d.h), frame presenting with pacing, the
+// close request and the polled pointer.
 //
 // There is at most one window. While it is open, its back end is installed with
 // SetDraw2DBackend (platform/draw2d.h), so ClearFrame, DrawLine and DrawImageFrame draw into it
