@@ -201,6 +201,10 @@ class RecordingPlatform final : public ClockPlatform, public Draw2DBackend {
         EXPECT_EQ(shown.second, Current().second);
         return 640;
     }
+    int ToNextMinute(const FaceState& shown) override {
+        EXPECT_EQ(shown.second, 0);
+        return 42000;
+    }
     bool Exposed() override { return Current().exposed; }
     void Present() override { Log("present"); }
     void KeepPace() override { Log("pace"); }
@@ -326,6 +330,27 @@ TEST(ClockLoopTest, DrawsOnlyWhenThePictureChangesAndSleepsOnEventsWhenNothingMo
     const std::vector<RecordedLine>& last = platform.frame_lines.back();
     ASSERT_EQ(last.size(), 64u);
     EXPECT_NEAR(AngleDiff(AngleOf(last[45]), 280), 0, 1e-3);
+    ResetAfterRun();
+}
+
+// Without seconds the face has no second hand, a new second changes nothing, and the loop
+// waits for the next minute.
+TEST(ClockLoopTest, WithoutSecondsTheLoopDrawsOnceAMinute) {
+    RecordingPlatform platform;
+    platform.script = {
+        {Input(1000, 100, 100), 30},
+        {Input(1017, 100, 100), 31},
+        {Input(2017, 100, 100), 59},
+    };
+    ClockOptions options;
+    options.no_seconds = true;
+    EXPECT_EQ(RunClock(platform, options), 0);
+    ASSERT_EQ(platform.frames.size(), 3u);
+    EXPECT_EQ(platform.frames[0],
+              "pointer now clear lines 255,255,255 lines 0,255,0 lines "
+              "255,0,0 caption present close? sleep 10");
+    EXPECT_EQ(platform.frames[1], "pointer now close? wait 42000");
+    EXPECT_EQ(platform.frames[2], "pointer now close?");
     ResetAfterRun();
 }
 

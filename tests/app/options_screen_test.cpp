@@ -207,12 +207,14 @@ class Screen : public ::testing::Test {
     // so that it means one instant in every zone; TZ is UTC), photographed once its first frame
     // is up; the window's id in `window` when asked for.
     Picture Shoot(const std::vector<std::string>& args, const std::string& time,
-                  const std::string& name, std::string* window = nullptr) {
+                  const std::string& name, std::string* window = nullptr,
+                  const std::map<std::string, std::string>& extra = {}) {
         std::vector<std::string> argv{TOCKLET_EXE};
         argv.insert(argv.end(), args.begin(), args.end());
         std::map<std::string, std::string> env = {
             {"DISPLAY", display_}, {"SDL_VIDEODRIVER", ""}, {"TZ", "UTC"},
             {"FAKETIME", time},    {"FAKETIME_FMT", "%s"},  {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+        env.insert(extra.begin(), extra.end());
         const char* preload = std::getenv("LD_PRELOAD");
         env["LD_PRELOAD"] =
             std::string(FAKETIME_LIBRARY) + (preload ? std::string(":") + preload : "");
@@ -311,6 +313,25 @@ TEST_F(Screen, TheDialFillsTheWindowAboutItsCentreAtAnySize) {
             EXPECT_TRUE(ShowsAt(p, c, c, a, radius * 0.86, 0xFFFFFF)) << a;
             EXPECT_FALSE(ShowsAt(p, c, c, a, radius * 0.82, 0xFFFFFF)) << a;
         }
+    }
+}
+
+// The desktop's scale factor sets the size the window opens at, unless --size does.
+TEST_F(Screen, TheWindowOpensAtTheDesktopsScale) {
+    const struct {
+        const char* scale;
+        std::vector<std::string> args;
+        int side;
+    } cases[] = {
+        {"2", {}, 1024},  {"3", {}, 1536},  {"2", {"--size", "300"}, 300},
+        {"1.5", {}, 512}, {"abc", {}, 512}, {"0", {}, 512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "GDK_SCALE=" << c.scale << " with " << c.args.size() << " arguments");
+        const Picture p = Shoot(c.args, TEN_TEN, "gdk_scale", nullptr, {{"GDK_SCALE", c.scale}});
+        EXPECT_EQ(p.width, c.side);
+        EXPECT_EQ(p.height, c.side);
     }
 }
 
