@@ -7,7 +7,8 @@
 // A back end over another drawing API is one new file: a class deriving from WindowBackend,
 // with a static PrepareWindow() that sets what SDL needs before the window exists and returns
 // the SDL_WINDOW_* flags its window needs, and a constructor taking the window and its size that
-// throws WindowError when its context cannot be had. platform/gl_draw2d.h is the OpenGL one.
+// throws WindowError when its context cannot be had. platform/gl_draw2d.h is the OpenGL one,
+// platform/soft_draw2d.h the software one.
 #pragma once
 
 #include <memory>
