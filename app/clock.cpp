@@ -8,8 +8,10 @@
 #include <numbers>
 
 #include "tocklet/app/caption.h"
+#include "tocklet/app/options.h"
 #include "tocklet/app/pointer.h"
 #include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/text.h"
 #include "tocklet/platform/ticks.h"
 #include "tocklet/platform/window.h"
 
@@ -52,6 +54,15 @@ int TickInnerRadius(int i) {
     return static_cast<int>(TickFactor(6.0 * i) * DIAL_RADIUS);
 }
 
+HandAngles HandAnglesFor(const timestamp& time, double rotation, bool smooth) {
+    if (!smooth) return HandAnglesFor(time, rotation);
+    HandAngles h;
+    h.second = static_cast<double>(time.second) / 60 * 360 - 90 + rotation;
+    h.minute = (time.minute + time.second / 60.0) / 60 * 360 - 90 + rotation;
+    h.hour = (time.hour + time.minute / 60.0 + time.second / 3600.0) / 12 * 360 - 90 + rotation;
+    return h;
+}
+
 HandAngles HandAnglesFor(const timestamp& time, double rotation) {
     HandAngles h;
     h.second = static_cast<double>(time.second) / 60 * 360 - 90 + rotation;
@@ -61,32 +72,59 @@ HandAngles HandAnglesFor(const timestamp& time, double rotation) {
 }
 
 void TurnDial() {
+    TurnDial(256, 256);
+}
+
+void TurnDial(double cx, double cy) {
     if (ButtonDown[1] != 0) {
         // atan2(0, 0) is 0, so the pointer on the centre turns the mark to the left (-90).
-        DialRotation = std::atan2(256.0 - PointerY, 256.0 - PointerX) / kDegree - 90;
+        DialRotation = std::atan2(cy - PointerY, cx - PointerX) / kDegree - 90;
     } else if (ButtonDown[2] != 0) {
         DialRotation = DialRotation + (static_cast<double>(PointerDX) - PointerDY) * 0.5;
     }
 }
 
+DialGeometry DialGeometryFor(int width, int height) {
+    DialGeometry g;
+    g.cx = width / 2;
+    g.cy = height / 2;
+    g.scale = std::min(width, height) / 512.0;
+    g.line_width = std::max(1, static_cast<int>(std::floor(g.scale)));
+    g.caption_scale = g.line_width;
+    return g;
+}
+
 void DrawClockFace(const timestamp& time, double rotation) {
+    DrawClockFace(time, rotation, FaceStyle{});
+}
+
+void DrawClockFace(const timestamp& time, double rotation, const FaceStyle& style) {
+    // At scale 1 every product below is the unscaled value itself, so the dial is unchanged.
+    const double radius = DIAL_RADIUS * style.scale;
     SetDrawingColour(255, 255, 255);
     for (int i = 0; i <= 60; ++i) {
         // The class of a tick follows its place on the face, so the short mark turns with it.
-        RadialLine(6.0 * i + rotation, TickInnerRadius(i), DIAL_RADIUS);
+        const int inner = static_cast<int>(TickFactor(6.0 * i) * radius);
+        RadialLine(6.0 * i + rotation, inner, radius);
     }
-    const HandAngles h = HandAnglesFor(time, rotation);
-    SetDrawingColour(0, 64, 255);
-    RadialLine(h.second, 0, DIAL_RADIUS);
+    const HandAngles h = HandAnglesFor(time, rotation, style.smooth);
+    if (style.seconds) {
+        SetDrawingColour(0, 64, 255);
+        RadialLine(h.second, 0, radius);
+    }
     SetDrawingColour(0, 255, 0);
-    RadialLine(h.minute, 0, DIAL_RADIUS * 0.75);
+    RadialLine(h.minute, 0, radius * 0.75);
     SetDrawingColour(255, 0, 0);
-    RadialLine(h.hour, 0, DIAL_RADIUS * 0.5);
+    RadialLine(h.hour, 0, radius * 0.5);
 }
 
 FaceState FaceStateOf(const timestamp& time, double rotation) {
     // The hands and the caption read nothing else of the time.
     return {time.hour, time.minute, time.second, rotation};
+}
+
+FaceState FaceStateOf(const timestamp& time, double rotation, bool seconds) {
+    return {time.hour, time.minute, seconds ? time.second : 0, rotation};
 }
 
 bool FrameNeedsDrawing(const std::optional<FaceState>& shown, const FaceState& now,
@@ -115,6 +153,26 @@ int MillisecondsToNextSecond(const FaceState& shown, int64_t now_ms) {
     return 1000 - into_second + 1;
 }
 
+int MillisecondsToNextMinute(const FaceState& shown, int64_t now_ms) {
+    int64_t minutes = now_ms / 60000;
+    if (now_ms % 60000 < 0) --minutes;
+    const int into_minute = static_cast<int>(now_ms - minutes * 60000);
+    const auto t = static_cast<std::time_t>(minutes * 60 + into_minute / 1000);
+    std::tm local{};
+    if (localtime_r(&t, &local) != nullptr &&
+        (local.tm_hour != shown.hour || local.tm_min != shown.minute)) {
+        return 1;
+    }
+    // Zones are whole minutes from UTC, so local minutes turn with the system clock's.
+    return 60000 - into_minute + 1;
+}
+
+int ClockPlatform::ToNextMinute(const FaceState& shown) {
+    using namespace std::chrono;
+    const auto now = time_point_cast<milliseconds>(system_clock::now());
+    return MillisecondsToNextMinute(shown, now.time_since_epoch().count());
+}
+
 int32_t UpdatesSkipped(int32_t elapsed_ms) {
     const int64_t frames = int64_t{elapsed_ms} * kFrameRate / 1000;
     return static_cast<int32_t>(std::max<int64_t>(frames - 1, 0));
@@ -135,13 +193,31 @@ bool InputMoved(const InputSnapshot& a, const InputSnapshot& b) {
 }  // namespace
 
 int RunClock(ClockPlatform& platform) {
+    return RunClock(platform, ClockOptions{});
+}
+
+namespace {
+
+// The zone's short name at this moment ("CET" in winter, "CEST" in summer), as the C library
+// gives it for TZ.
+std::u16string ZoneAbbreviation() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&t, &local) == nullptr || local.tm_zone == nullptr) return u"";
+    return BytesToText(local.tm_zone);
+}
+
+}  // namespace
+
+int RunClock(ClockPlatform& platform, const ClockOptions& options) {
     // The tracker and the timestamp unit start from their static initial values; the built-in
     // font must be openable before anything reads it.
     RegisterClockFontResource();
     platform.Open();
-    SetDrawingOrigin(256, 256);
+    DialGeometry dial = DialGeometryFor(platform.Width(), platform.Height());
+    SetDrawingOrigin(static_cast<float>(dial.cx), static_cast<float>(dial.cy));
     try {
-        LoadClockFont();
+        LoadCaptionFont(options.caption_font);
     } catch (...) {
         // No caption, no clock: stop before the first frame.
         platform.Close();
@@ -149,6 +225,9 @@ int RunClock(ClockPlatform& platform) {
     }
 
     const bool every_frame = platform.DrawsEveryFrame();
+    CaptionStyle caption;
+    caption.hour24 = options.hour24;
+    caption.seconds = !options.no_seconds;
     std::optional<FaceState> shown;           // what the window shows, once drawn
     std::optional<InputSnapshot> last_input;  // the previous frame's reading
     bool waited = false;                      // the last pause was a wait on events
@@ -163,17 +242,26 @@ int RunClock(ClockPlatform& platform) {
         }
         last_input = input;
         UpdatePointer(input);
-        TurnDial();
+        dial = DialGeometryFor(platform.Width(), platform.Height());
+        TurnDial(dial.cx, dial.cy);
         // One reading of the clock serves the whole frame.
-        const timestamp now = platform.Now();
-        const FaceState face = FaceStateOf(now, DialRotation);
+        timestamp now = platform.Now();
+        // A face without seconds shows the minute's start, so that it changes once a minute
+        // even with smooth hands.
+        if (options.no_seconds) now.second = 0;
+        const FaceState face = FaceStateOf(now, DialRotation, !options.no_seconds);
         const bool held = AnyButtonHeld();
         const bool exposed = platform.Exposed();
 
         if (every_frame || FrameNeedsDrawing(shown, face, held, exposed)) {
             ClearFrame();
-            DrawClockFace(now, DialRotation);
-            DrawCaption(now);
+            SetDrawingOrigin(static_cast<float>(dial.cx), static_cast<float>(dial.cy));
+            SetLineWidth(dial.line_width);
+            DrawClockFace(now, DialRotation, {dial.scale, options.smooth, !options.no_seconds});
+            SetLineWidth(1);
+            caption.zone = options.zone.empty() ? u"" : ZoneAbbreviation();
+            DrawCaption(CaptionText(now, caption), static_cast<int32_t>(CAPTION_TOP * dial.scale),
+                        dial.caption_scale);
             platform.Present();
             shown = face;
         } else if (held || input_moved) {
@@ -183,8 +271,10 @@ int RunClock(ClockPlatform& platform) {
         // screen.
         if (platform.CloseRequested()) break;
 
-        const int wait =
-            every_frame ? kKeepPace : FrameWait(held, input_moved, platform.ToNextSecond(face));
+        const int wait = every_frame ? kKeepPace
+                                     : FrameWait(held, input_moved,
+                                                 options.no_seconds ? platform.ToNextMinute(face)
+                                                                    : platform.ToNextSecond(face));
         waited = wait != kKeepPace;
         if (waited) {
             platform.WaitForEvent(wait);
@@ -200,11 +290,23 @@ namespace {
 
 class WindowPlatform final : public ClockPlatform {
   public:
-    explicit WindowPlatform(const FrameHook& after_present) : after_present_(after_present) {}
+    WindowPlatform(const ClockOptions& options, const FrameHook& after_present)
+        : options_(options), after_present_(after_present) {}
     void Open() override {
         SetAppTitle("Tocklet");
-        OpenWindow(512, 512, 0, kFrameRate, 0);
+        WindowSettings settings;
+        settings.resizable = true;
+        settings.on_top = options_.on_top;
+        settings.borderless = options_.borderless;
+        settings.renderer = options_.renderer == "gl"         ? Renderer::GL
+                            : options_.renderer == "software" ? Renderer::SOFTWARE
+                                                              : Renderer::AUTO;
+        settings.min_width = settings.min_height = MIN_WINDOW_SIDE;
+        const int side = options_.size > 0 ? options_.size : DefaultWindowSide();
+        OpenWindow(side, side, kFrameRate, settings);
     }
+    int Width() override { return WindowWidth(); }
+    int Height() override { return WindowHeight(); }
     InputSnapshot ReadInput() override { return ReadInputSnapshot(); }
     timestamp Now() override { return timestamp::now(); }
     int ToNextSecond(const FaceState& shown) override {
@@ -229,14 +331,24 @@ class WindowPlatform final : public ClockPlatform {
     void Close() override { CloseWindow(); }
 
   private:
+    ClockOptions options_;
     FrameHook after_present_;
 };
 
 }  // namespace
 
 int RunClock(const FrameHook& after_present) {
-    WindowPlatform platform(after_present);
-    return RunClock(platform);
+    return RunClock(ClockOptions{}, after_present);
+}
+
+int RunClock(const ClockOptions& options, const FrameHook& after_present) {
+    if (!options.zone.empty()) {
+        // The whole program keeps this zone's time: the face, the caption and the waits.
+        setenv("TZ", options.zone.c_str(), 1);
+        tzset();
+    }
+    WindowPlatform platform(options, after_present);
+    return RunClock(platform, options);
 }
 
 }  // namespace tocklet

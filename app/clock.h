@@ -32,16 +32,42 @@ struct HandAngles {
     double second = 0, minute = 0, hour = 0;
 };
 HandAngles HandAnglesFor(const timestamp& time, double rotation);
+// With `smooth`, the hour hand also moves with the minutes and the minute hand with the
+// seconds (03:30 puts the hour hand half-way between 3 and 4); the second hand keeps its steps.
+HandAngles HandAnglesFor(const timestamp& time, double rotation, bool smooth);
+
+// How the face is drawn beyond its time and rotation.
+struct FaceStyle {
+    double scale = 1;     // every radius and length is multiplied by it
+    bool smooth = false;  // HandAnglesFor's smooth hands
+    bool seconds = true;  // the second hand is drawn
+};
 
 // Turns the dial from the pointer snapshot (app/pointer.h): while the left button is held the
 // 12 o'clock mark points from the window centre (256, 256) at the pointer; otherwise, while the
 // right button is held, the dial turns by half a degree per pixel dragged right or up; otherwise
 // nothing changes.
 void TurnDial();
+// TurnDial about a window centre of (cx, cy) instead of (256, 256).
+void TurnDial(double cx, double cy);
+
+// Where and how large the dial is drawn in a window of width by height pixels: about the centre
+// (cx, cy), half of each side truncated, with every length scaled by min(width, height) / 512,
+// lines floor(scale) pixels wide (at least 1) and the caption's font at max(1, floor(scale)) so
+// that its pixels stay whole. At 512 by 512 this is the dial as it always was.
+struct DialGeometry {
+    int cx = 256, cy = 256;
+    double scale = 1;
+    int line_width = 1;
+    int caption_scale = 1;
+};
+DialGeometry DialGeometryFor(int width, int height);
 
 // Draws the 61 ticks in white and then the second, minute and hour hands in their colours, as
 // one-pixel lines around the drawing origin. Leaves the drawing colour at the hour hand's red.
 void DrawClockFace(const timestamp& time, double rotation);
+// DrawClockFace in a style (the default style draws the face above).
+void DrawClockFace(const timestamp& time, double rotation, const FaceStyle& style);
 
 // Called after each frame, once the frame is on screen if it was drawn; returning false ends the
 // loop as a close request does.
@@ -55,6 +81,8 @@ struct FaceState {
     bool operator==(const FaceState&) const = default;
 };
 FaceState FaceStateOf(const timestamp& time, double rotation);
+// The state of a face that shows no seconds: its second is always 0.
+FaceState FaceStateOf(const timestamp& time, double rotation, bool seconds);
 
 // Whether a frame must be drawn and presented: the first one (nothing `shown` yet), one whose
 // state differs from the last drawn, every frame while a pointer button is held, and one after
@@ -74,6 +102,9 @@ int FrameWait(bool button_held, bool input_moved, int to_next_second);
 // `now` already lies in another second than the one shown, so that the loop looks again at once
 // (the clock it reads may turn a tick later than the system clock).
 int MillisecondsToNextSecond(const FaceState& shown, int64_t now_ms);
+// The same for a face without seconds: until just past the next minute boundary, or 1 when the
+// local time at `now` already shows another hour or minute than `shown`.
+int MillisecondsToNextMinute(const FaceState& shown, int64_t now_ms);
 
 // How many tracker updates the 60-a-second loop would have made between two updates
 // `elapsed_ms` apart, leaving out the later one: 0 for a frame that kept the pace.
@@ -93,6 +124,9 @@ class ClockPlatform {
     // Milliseconds until the time of day shows a second after the one in `shown`
     // (MillisecondsToNextSecond on the system clock).
     virtual int ToNextSecond(const FaceState& shown) = 0;
+    // Milliseconds until the time of day shows a minute after the one in `shown`
+    // (MillisecondsToNextMinute on the system clock).
+    virtual int ToNextMinute(const FaceState& shown);
     // True once after the system asked for the window to be drawn again.
     virtual bool Exposed() = 0;
     // Shows the frame drawn, paced to 60 frames a second.
@@ -105,6 +139,9 @@ class ClockPlatform {
     virtual void Sleep(int milliseconds) = 0;
     // Sleeps until an event reaches the window or the time runs out.
     virtual void WaitForEvent(int milliseconds) = 0;
+    // The drawing area's size in pixels, read every frame: the window may be resized.
+    virtual int Width() { return 512; }
+    virtual int Height() { return 512; }
     // True when every frame must be drawn, as a reference for tests of the loop that skips
     // frames: the loop then draws, presents and sleeps every frame.
     virtual bool DrawsEveryFrame() { return false; }
@@ -122,8 +159,18 @@ class ClockPlatform {
 // closing the window, before the first frame) when the built-in font cannot be read.
 int RunClock(ClockPlatform& platform);
 
+struct ClockOptions;
+// RunClock on `platform` with the face, caption and font the options ask for; with no second
+// hand the loop waits for the next minute instead of the next second.
+int RunClock(ClockPlatform& platform, const ClockOptions& options);
+
 // RunClock on the window layer (platform/window.h), with `after_present` asked after each frame
 // whether to go on.
 int RunClock(const FrameHook& after_present = nullptr);
+
+// RunClock on the window layer with the command line's `options`: the window resizable from
+// the size they ask for, never below MIN_WINDOW_SIDE square, kept on top or without a frame as
+// asked, in the time zone asked for (TZ is set to it for the whole program).
+int RunClock(const ClockOptions& options, const FrameHook& after_present = nullptr);
 
 }  // namespace tocklet

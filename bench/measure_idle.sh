@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the clock costs on a virtual display (Xvfb with Mesa's software OpenGL), as ratios measured
-# in one run, alternating the programs over a few rounds since this machine is noisy:
-#   1. idle: the clock's process CPU and the X server's, against `xclock -update 1` and against
-#      the loop that draws every frame (the clock as it was before it skipped unchanged frames);
+# in one run, alternating the programs over a few rounds since this machine is noisy, for each of
+# its two back ends (--renderer software, the one it picks there by itself, and --renderer gl):
+#   1. idle: the clock's process CPU, the X server's and the clock's peak memory (VmHWM),
+#      against `xclock -update 1` and against the loop that draws every frame;
 #   2. while a right drag turns the dial continuously: the clock against the every-frame loop.
-# Goals: idle process CPU at most 3 times xclock's, X server CPU at most 2 times what xclock
-# costs it, and dragging no dearer than the every-frame loop.
+# Goals (software back end): idle process CPU at most 2 times xclock's, X server CPU at most 2
+# times what xclock costs it, peak memory at most 25 MB, and dragging no dearer than the
+# every-frame loop.
 # Usage: bench/measure_idle.sh [build dir, default build/release] [seconds per sample, default 10]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -71,45 +73,55 @@ sample() {
     b=$(cpu_ns "$pid")
     y=$(cpu_ns "$xvfb")
     [ -n "$driver" ] && { kill "$driver" 2>/dev/null || true; wait "$driver" 2>/dev/null || true; }
+    local peak
+    peak=$(awk '/^VmHWM:/ { print $2 }' /proc/"$pid"/status 2>/dev/null || echo 0)
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    awk -v d=$((b - a)) -v x=$((y - x)) -v s="$seconds" \
-        'BEGIN { printf "%.4f %.4f\n", d / 1e7 / s, x / 1e7 / s }'
+    awk -v d=$((b - a)) -v x=$((y - x)) -v s="$seconds" -v m="${peak:-0}" \
+        'BEGIN { printf "%.4f %.4f %.1f\n", d / 1e7 / s, x / 1e7 / s, m / 1024 }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.2f", a / b }'; }
 add() { awk -v a="$1" -v b="$2" 'BEGIN { print a + b }'; }
 
-echo "== Idle, percent of one core over ${seconds} s: process [X server]"
+echo "== Idle, percent of one core over ${seconds} s: process [X server] {peak memory}"
 sleep 1  # the server's own start-up is not counted
 read -r nothing_x < <(a=$(cpu_ns "$xvfb"); sleep "$seconds"; b=$(cpu_ns "$xvfb");
     awk -v d=$((b - a)) -v s="$seconds" 'BEGIN { printf "%.4f\n", d / 1e7 / s }')
 echo "X server with no client: $nothing_x%"
-c_sum=0 cx_sum=0 e_sum=0 ex_sum=0 k_sum=0 kx_sum=0
-for round in 1 2 3; do
-    read -r c cx < <(sample "$tocklet")
-    read -r e ex < <(sample env TOCKLET_TEST_EVERY_FRAME=1 "$tocklet")
-    read -r k kx < <(sample xclock -update 1)
-    echo "round $round: clock $c% [$cx%]   every-frame loop $e% [$ex%]   xclock $k% [$kx%]"
-    c_sum=$(add "$c_sum" "$c"); cx_sum=$(add "$cx_sum" "$cx")
-    e_sum=$(add "$e_sum" "$e"); ex_sum=$(add "$ex_sum" "$ex")
-    k_sum=$(add "$k_sum" "$k"); kx_sum=$(add "$kx_sum" "$kx")
+for renderer in software gl; do
+    echo "-- --renderer $renderer"
+    c_sum=0 cx_sum=0 e_sum=0 ex_sum=0 k_sum=0 kx_sum=0 c_peak=0 k_peak=0
+    for round in 1 2 3; do
+        read -r c cx cm < <(sample "$tocklet" --renderer "$renderer")
+        read -r e ex em < <(sample env TOCKLET_TEST_EVERY_FRAME=1 "$tocklet" --renderer "$renderer")
+        read -r k kx km < <(sample xclock -update 1)
+        echo "round $round: clock $c% [$cx%] {$cm MB}   every-frame loop $e% [$ex%]   xclock $k% [$kx%] {$km MB}"
+        c_sum=$(add "$c_sum" "$c"); cx_sum=$(add "$cx_sum" "$cx")
+        e_sum=$(add "$e_sum" "$e"); ex_sum=$(add "$ex_sum" "$ex")
+        k_sum=$(add "$k_sum" "$k"); kx_sum=$(add "$kx_sum" "$kx")
+        c_peak=$(awk -v a="$c_peak" -v b="$cm" 'BEGIN { print (b > a ? b : a) }')
+        k_peak=$(awk -v a="$k_peak" -v b="$km" 'BEGIN { print (b > a ? b : a) }')
+    done
+    echo "$renderer: clock / xclock: process $(ratio "$c_sum" "$k_sum") (goal: at most 2)," \
+        "X server $(ratio "$cx_sum" "$kx_sum") (goal: at most 2)," \
+        "peak memory $c_peak MB against xclock's $k_peak MB (goal: at most 25 MB)"
+    echo "$renderer: clock / every-frame loop: process $(ratio "$c_sum" "$e_sum"), X server $(ratio "$cx_sum" "$ex_sum")"
+    awk -v c="$c_sum" -v k="$k_sum" -v e="$e_sum" -v r="$renderer" \
+        'BEGIN { printf "%s: mean: clock %.3f%%, xclock %.3f%%, every-frame loop %.2f%% of one core\n", r, c / 3, k / 3, e / 3 }'
 done
-echo "clock / xclock: process $(ratio "$c_sum" "$k_sum") (goal: at most 3)," \
-    "X server $(ratio "$cx_sum" "$kx_sum") (goal: at most 2)"
-echo "clock / every-frame loop: process $(ratio "$c_sum" "$e_sum"), X server $(ratio "$cx_sum" "$ex_sum")"
-awk -v c="$c_sum" -v k="$k_sum" -v e="$e_sum" \
-    'BEGIN { printf "mean: clock %.3f%%, xclock %.3f%%, every-frame loop %.2f%% of one core\n", c / 3, k / 3, e / 3 }'
 
 echo
 echo "== Dragging the dial, percent of one core over ${seconds} s: process [X server]"
-c_sum=0 cx_sum=0 e_sum=0 ex_sum=0
-for round in 1 2 3; do
-    read -r c cx < <(sample drag "$tocklet")
-    read -r e ex < <(sample drag env TOCKLET_TEST_EVERY_FRAME=1 "$tocklet")
-    echo "round $round: clock $c% [$cx%]   every-frame loop $e% [$ex%]"
-    c_sum=$(add "$c_sum" "$c"); cx_sum=$(add "$cx_sum" "$cx")
-    e_sum=$(add "$e_sum" "$e"); ex_sum=$(add "$ex_sum" "$ex")
+for renderer in software gl; do
+    c_sum=0 cx_sum=0 e_sum=0 ex_sum=0
+    for round in 1 2 3; do
+        read -r c cx _ < <(sample drag "$tocklet" --renderer "$renderer")
+        read -r e ex _ < <(sample drag env TOCKLET_TEST_EVERY_FRAME=1 "$tocklet" --renderer "$renderer")
+        echo "$renderer round $round: clock $c% [$cx%]   every-frame loop $e% [$ex%]"
+        c_sum=$(add "$c_sum" "$c"); cx_sum=$(add "$cx_sum" "$cx")
+        e_sum=$(add "$e_sum" "$e"); ex_sum=$(add "$ex_sum" "$ex")
+    done
+    echo "$renderer: clock / every-frame loop while dragging: process $(ratio "$c_sum" "$e_sum")" \
+        "(goal: at most 1), X server $(ratio "$cx_sum" "$ex_sum")"
 done
-echo "clock / every-frame loop while dragging: process $(ratio "$c_sum" "$e_sum")" \
-    "(goal: at most 1), X server $(ratio "$cx_sum" "$ex_sum")"

@@ -10,6 +10,7 @@ namespace {
 DrawColour g_colour;
 DrawPoint g_origin;
 DrawPoint g_scale{1.0f, 1.0f};
+int g_line_width = 1;
 Draw2DBackend* g_backend = nullptr;
 }  // namespace
 
@@ -32,6 +33,13 @@ void SetDrawingScale(float sx, float sy) {
 }
 DrawPoint DrawingScale() {
     return g_scale;
+}
+
+void SetLineWidth(int width) {
+    g_line_width = std::max(width, 1);
+}
+int LineWidth() {
+    return g_line_width;
 }
 
 void SetDraw2DBackend(Draw2DBackend* backend) {

@@ -30,6 +30,10 @@ DrawPoint DrawingOrigin();
 void SetDrawingScale(float sx, float sy);
 DrawPoint DrawingScale();
 
+// The width in whole pixels of later lines, at least 1 (smaller values give 1). 1 at start.
+void SetLineWidth(int width);
+int LineWidth();
+
 // What a display supplies. Coordinates arrive as the caller gave them: the back end applies
 // the origin, the scale and the colour from the state above.
 class Draw2DBackend {
@@ -46,7 +50,8 @@ Draw2DBackend* CurrentDraw2DBackend();
 
 // Fills the frame with black.
 void ClearFrame();
-// A one-pixel line; the end pixel is drawn too when include_end is true.
+// A line of the line width (one pixel at start); the end pixel is drawn too when include_end is
+// true.
 void DrawLine(float x1, float y1, float x2, float y2, bool include_end);
 // Frame `frame` of `image` with its top-left corner at (x, y). Frames out of range draw nothing.
 void DrawImageFrame(const Image& image, int frame, float x, float y);

@@ -47,12 +47,7 @@ GLDraw2DBackend::GLDraw2DBackend(SDL_Window* window, int width, int height)
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     max_texture_size_ = max_size;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, height, 0.0, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    SetUpProjection();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_LINE_SMOOTH);
@@ -62,6 +57,22 @@ GLDraw2DBackend::GLDraw2DBackend(SDL_Window* window, int width, int height)
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GEQUAL, 0.5f);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+void GLDraw2DBackend::SetUpProjection() {
+    glViewport(0, 0, width_, height_);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, width_, height_, 0.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void GLDraw2DBackend::Resize(int width, int height) {
+    Flush();
+    width_ = width;
+    height_ = height;
+    SetUpProjection();
 }
 
 GLDraw2DBackend::~GLDraw2DBackend() {
@@ -87,8 +98,18 @@ void GLDraw2DBackend::Clear() {
 void GLDraw2DBackend::Line(float x1, float y1, float x2, float y2, bool include_end) {
     FlushQuads();
     const DrawColour c = DrawingColour();
-    if (!lines_.empty() && (c.r != colour_.r || c.g != colour_.g || c.b != colour_.b)) FlushLines();
+    const int width = LineWidth();
+    if (!lines_.empty() &&
+        (c.r != colour_.r || c.g != colour_.g || c.b != colour_.b || width != line_width_)) {
+        FlushLines();
+    }
     colour_ = c;
+    if (width != line_width_) {
+        // A wide line and its end point grow by whole pixels about the same centre.
+        glLineWidth(static_cast<float>(width));
+        glPointSize(static_cast<float>(width));
+        line_width_ = width;
+    }
     const DrawPoint o = DrawingOrigin();
     // GL samples pixel centres: the +0.5 lands whole coordinates on them. The last pixel of a
     // GL line is never drawn, so it comes as a point when the caller wants it.

@@ -46,6 +46,7 @@ class GLDraw2DBackend final : public WindowBackend {
     void Line(float x1, float y1, float x2, float y2, bool include_end) override;
     void ImageFrame(const Image& image, int frame, float x, float y) override;
     void Present() override;
+    void Resize(int width, int height) override;
     std::shared_ptr<PixelBuffer> ReadFrame() override;
 
     // True when textures made from `image` are cached. For tests.
@@ -66,6 +67,7 @@ class GLDraw2DBackend final : public WindowBackend {
     };
 
     void Flush();
+    void SetUpProjection();
     void FlushLines();
     void FlushQuads();
     void DropPending();
@@ -84,6 +86,7 @@ class GLDraw2DBackend final : public WindowBackend {
     std::vector<float> lines_;   // x, y of both ends of each pending line
     std::vector<float> points_;  // x, y of each pending end pixel
     DrawColour colour_;          // the colour of the pending lines or quads
+    int line_width_ = 1;         // the width of the pending lines, and the GL state's
     // Pending quads, all from the texture quads_texture_: for each the corners x0, y0, x1, y1
     // and the texture coordinates u0, v0, u1, v1.
     std::vector<float> quads_;

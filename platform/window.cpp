@@ -1,6 +1,7 @@
 // The SDL host of the window: the window itself, its events, the pointer and the pacing of
 // presents. The drawing goes to a back end (platform/window_backend.h) that this host makes at
-// open and destroys at close; today that is the OpenGL one.
+// open and destroys at close: the OpenGL one (platform/gl_draw2d.h) or the software one
+// (platform/soft_draw2d.h), as WindowSettings::renderer says.
 #include "tocklet/platform/window.h"
 
 #include <SDL2/SDL.h>
@@ -9,22 +10,22 @@
 #include <cstring>
 #include <optional>
 
+#include "tocklet/platform/desktop_window.h"
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/gl_draw2d.h"
 #include "tocklet/platform/lost_display.h"
 #include "tocklet/platform/pacer.h"
+#include "tocklet/platform/soft_draw2d.h"
 #include "tocklet/platform/ticks.h"
 
 namespace tocklet {
 
 namespace {
 
-// The drawing back end the window is made for.
-using Backend = GLDraw2DBackend;
-
 struct WindowState {
     SDL_Window* window = nullptr;
     std::unique_ptr<WindowBackend> backend;
+    Renderer renderer = Renderer::GL;
     int width = 0, height = 0;
     int refresh = 60;
     std::optional<FramePacer> pacer;
@@ -38,6 +39,7 @@ struct WindowState {
 
 WindowState g_window;
 std::string g_title;
+DesktopIdentity g_identity;
 
 // The fastest pacing a millisecond counter can space out.
 constexpr int kMaxRate = 1000;
@@ -54,10 +56,18 @@ void HandleEvent(const SDL_Event& e) {
                     g_window.close_requested = true;
                     break;
                 // The window's pixels may be gone or stale: it must be drawn again.
-                case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (e.window.data1 > 0 && e.window.data2 > 0 &&
+                        (e.window.data1 != g_window.width || e.window.data2 != g_window.height)) {
+                        g_window.width = e.window.data1;
+                        g_window.height = e.window.data2;
+                        g_window.backend->Resize(g_window.width, g_window.height);
+                    }
+                    g_window.exposed = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_RESTORED:
                     g_window.exposed = true;
@@ -131,21 +141,40 @@ void StartVideo() {
 
 }  // namespace
 
+void SetAppIdentity(const std::string& wm_class, std::vector<std::shared_ptr<PixelBuffer>> icons) {
+    g_identity = {wm_class, std::move(icons)};
+}
+
 void SetAppTitle(const std::string& title) {
     g_title = title;
     if (g_window.window) SDL_SetWindowTitle(g_window.window, g_title.c_str());
 }
 
-void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
+namespace {
+
+void Open(int width, int height, int depth, int refresh, const WindowSettings& settings) {
     CloseWindow();
     // A clock on screen is no reason to keep the screensaver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Before the display is opened: from then on a server that goes away, or a window destroyed
     // under us, must end the clock with one line, never with Xlib's report.
     EndOnLostDisplay();
+    Renderer renderer = settings.renderer;
+    if (renderer == Renderer::AUTO) {
+        // Asked before SDL opens the display here: the child opens its own.
+        const std::string gl = ProbeGLRenderer();
+        renderer = gl.empty() || IsSoftwareRenderer(gl) ? Renderer::SOFTWARE : Renderer::GL;
+    }
+    const bool soft = renderer == Renderer::SOFTWARE;
     StartVideo();
-    Uint32 window_flags = Backend::PrepareWindow();
+    Uint32 window_flags =
+        soft ? SoftwareDraw2DBackend::PrepareWindow() : GLDraw2DBackend::PrepareWindow();
     if (depth != 0) window_flags |= SDL_WINDOW_FULLSCREEN;
+    if (settings.resizable) window_flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.on_top) window_flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (settings.borderless) window_flags |= SDL_WINDOW_BORDERLESS;
+    // Shown once the desktop's properties are on it, so the window manager reads them at map.
+    window_flags |= SDL_WINDOW_HIDDEN;
     SDL_Window* window = SDL_CreateWindow(g_title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, width, height, window_flags);
     if (!window) {
@@ -154,17 +183,28 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
         throw WindowError("cannot open the window: " + reason);
     }
     WatchWindow(window);
+    ApplyDesktopIdentity(window, g_identity, settings.borderless);
+    if (settings.resizable) {
+        SDL_SetWindowMinimumSize(window, std::max(settings.min_width, 1),
+                                 std::max(settings.min_height, 1));
+    }
     std::unique_ptr<WindowBackend> backend;
     try {
-        backend = std::make_unique<Backend>(window, width, height);
+        if (soft) {
+            backend = std::make_unique<SoftwareDraw2DBackend>(window, width, height);
+        } else {
+            backend = std::make_unique<GLDraw2DBackend>(window, width, height);
+        }
     } catch (...) {
         WatchWindow(nullptr);
         SDL_DestroyWindow(window);
         SDL_Quit();
         throw;
     }
+    SDL_ShowWindow(window);
     g_window.window = window;
     g_window.backend = std::move(backend);
+    g_window.renderer = renderer;
     g_window.width = width;
     g_window.height = height;
     g_window.refresh = refresh < 1 ? 60 : std::min(refresh, kMaxRate);
@@ -176,6 +216,27 @@ void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
     g_window.mouse_buttons = 0;
     g_window.wheel = 0;
     SetDraw2DBackend(g_window.backend.get());
+}
+
+}  // namespace
+
+void OpenWindow(int width, int height, int depth, int refresh, int /*flags*/) {
+    Open(width, height, depth, refresh, WindowSettings{});
+}
+
+void OpenWindow(int width, int height, int refresh, const WindowSettings& settings) {
+    Open(width, height, 0, refresh, settings);
+}
+
+Renderer WindowRenderer() {
+    return g_window.window ? g_window.renderer : Renderer::GL;
+}
+
+int WindowWidth() {
+    return g_window.window ? g_window.width : 0;
+}
+int WindowHeight() {
+    return g_window.window ? g_window.height : 0;
 }
 
 void CloseWindow() {

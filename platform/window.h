@@ -1,5 +1,6 @@
 // The window part of the platform: one SDL2 window, the 2D back end that draws into it (OpenGL,
-// platform/gl_draw2d.h), frame presenting with pacing, the close request and the polled pointer.
+// platform/gl_draw2d.h, or software, platform/soft_draw2d.h), frame presenting with pacing, the
+// close request and the polled pointer.
 //
 // There is at most one window. While it is open, its back end is installed with
 // SetDraw2DBackend (platform/draw2d.h), so ClearFrame, DrawLine and DrawImageFrame draw into it
@@ -13,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tocklet/platform/pixel_buffer.h"
 
@@ -35,6 +37,37 @@ void SetAppTitle(const std::string& title);
 // of the opening. Throws WindowError, with the system's reason, when no display, window or
 // OpenGL context can be had; nothing is left open then.
 void OpenWindow(int width, int height, int depth, int refresh, int flags);
+
+// Sets the class and icons of later windows (platform/desktop_window.h); none at start.
+void SetAppIdentity(const std::string& wm_class, std::vector<std::shared_ptr<PixelBuffer>> icons);
+
+// How a desktop window behaves beyond its size: whether the user may resize it (never below
+// min_width by min_height), keep it above other windows, or have it drawn without the window
+// manager's frame.
+// Which back end draws into the window: OpenGL, the software one of platform/soft_draw2d.h, or
+// the software one when OpenGL's own renderer is a software rasteriser (found out in a child
+// process, so that this one never loads the driver) and OpenGL otherwise.
+enum class Renderer { GL, SOFTWARE, AUTO };
+
+struct WindowSettings {
+    Renderer renderer = Renderer::GL;
+    bool resizable = false;
+    int min_width = 1, min_height = 1;
+    bool on_top = false;
+    bool borderless = false;
+};
+
+// OpenWindow(width, height, 0, refresh, 0) for a window on the desktop with `settings`.
+void OpenWindow(int width, int height, int refresh, const WindowSettings& settings);
+
+// The size of the open window's drawing area in pixels, following the user's resizes as the
+// events processed so far report them; (0, 0) when no window is open.
+int WindowWidth();
+int WindowHeight();
+
+// The back end drawing into the open window: Renderer::GL or Renderer::SOFTWARE (never AUTO);
+// GL when no window is open.
+Renderer WindowRenderer();
 
 // Closes the window and removes its back end; does nothing when none is open.
 void CloseWindow();

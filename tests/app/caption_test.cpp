@@ -9,6 +9,7 @@
 
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/text.h"
 #include "tocklet/platform/window.h"
 
 namespace tocklet {
@@ -81,6 +82,59 @@ TEST_F(CaptionTest, EvenWidthStartsHalfTheWidthLeft) {
     ASSERT_FALSE(glyphs.empty());
     EXPECT_EQ(glyphs.front().x, -28.0f);
     EXPECT_EQ(glyphs.back().code, 'M');
+}
+
+TEST(CaptionTextTest, StylesShapeTheTime) {
+    const timestamp afternoon = timestamp::Create(2026, 12, 15, 15, 7, 9);
+    const timestamp midnight = timestamp::Create(2026, 12, 15, 0, 0, 5);
+    const struct {
+        timestamp time;
+        CaptionStyle style;
+        std::u16string text;
+    } cases[] = {
+        {afternoon, {}, u"03:07:09 PM"},
+        {afternoon, {true, true, u""}, u"15:07:09"},
+        {afternoon, {false, false, u""}, u"03:07 PM"},
+        {afternoon, {true, false, u""}, u"15:07"},
+        {afternoon, {true, true, u"JST"}, u"15:07:09 JST"},
+        {afternoon, {false, false, u"CET"}, u"03:07 PM CET"},
+        {midnight, {true, true, u""}, u"00:00:05"},
+        {midnight, {}, u"00:00:05 AM"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TextToUtf8(CaptionText(c.time, c.style)), TextToUtf8(c.text));
+    }
+}
+
+// The caption at a whole scale: every glyph's place and the block's centring scale with it.
+TEST_F(CaptionTest, AScaledCaptionIsCentredAtItsScaledWidth) {
+    GlyphRecorder recorder;
+    SetDraw2DBackend(&recorder);
+    DrawCaption(u"03:07:09 PM", 480, 2);
+    SetDraw2DBackend(nullptr);
+    ASSERT_EQ(recorder.glyphs.size(), 11u);
+    // 55 pixels at scale 1 are 110 at scale 2: the block starts 55 left of the centre.
+    std::vector<int> xs;
+    for (const Glyph& g : recorder.glyphs) {
+        xs.push_back(int(g.x));
+        EXPECT_EQ(g.y, 480.0f);
+    }
+    EXPECT_EQ(xs, (std::vector<int>{-55, -43, -31, -27, -15, -3, 1, 13, 25, 33, 45}));
+    EXPECT_EQ(DrawingScale().x, 1.0f);  // the scale is left as it was
+}
+
+TEST_F(CaptionTest, ACaptionFontIsReadFromItsFileAndAMissingOneIsAnErrorNamingIt) {
+    LoadCaptionFont("builtin");
+    ASSERT_NE(ClockFont, nullptr);
+    EXPECT_EQ(ClockFont->charh, 7);
+    try {
+        LoadCaptionFont("/nonexistent/caption.ift");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "cannot read the caption font /nonexistent/caption.ift: cannot open "
+                     "/nonexistent/caption.ift: No such file or directory");
+    }
 }
 
 TEST_F(CaptionTest, UnreadableBuiltInFontIsAnErrorSayingSo) {

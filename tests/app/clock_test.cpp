@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "tocklet/app/caption.h"
+#include "tocklet/app/options.h"
 #include "tocklet/app/pointer.h"
 #include "tocklet/font/font.h"
 #include "tocklet/platform/draw2d.h"
+#include "tocklet/platform/raster2d.h"
 #include "tocklet/platform/window.h"
 
 namespace tocklet {
@@ -199,6 +201,10 @@ class RecordingPlatform final : public ClockPlatform, public Draw2DBackend {
         EXPECT_EQ(shown.second, Current().second);
         return 640;
     }
+    int ToNextMinute(const FaceState& shown) override {
+        EXPECT_EQ(shown.second, 0);
+        return 42000;
+    }
     bool Exposed() override { return Current().exposed; }
     void Present() override { Log("present"); }
     void KeepPace() override { Log("pace"); }
@@ -327,6 +333,27 @@ TEST(ClockLoopTest, DrawsOnlyWhenThePictureChangesAndSleepsOnEventsWhenNothingMo
     ResetAfterRun();
 }
 
+// Without seconds the face has no second hand, a new second changes nothing, and the loop
+// waits for the next minute.
+TEST(ClockLoopTest, WithoutSecondsTheLoopDrawsOnceAMinute) {
+    RecordingPlatform platform;
+    platform.script = {
+        {Input(1000, 100, 100), 30},
+        {Input(1017, 100, 100), 31},
+        {Input(2017, 100, 100), 59},
+    };
+    ClockOptions options;
+    options.no_seconds = true;
+    EXPECT_EQ(RunClock(platform, options), 0);
+    ASSERT_EQ(platform.frames.size(), 3u);
+    EXPECT_EQ(platform.frames[0],
+              "pointer now clear lines 255,255,255 lines 0,255,0 lines "
+              "255,0,0 caption present close? sleep 10");
+    EXPECT_EQ(platform.frames[1], "pointer now close? wait 42000");
+    EXPECT_EQ(platform.frames[2], "pointer now close?");
+    ResetAfterRun();
+}
+
 TEST(ClockLoopTest, TheTrackerCountsTheFramesSkippedWhileWaiting) {
     // A click, then the loop waits: after a wait of a second the tracker has counted the 60
     // updates the every-frame loop would have made, as if none had been left out.
@@ -398,6 +425,89 @@ TEST(ClockLoopTest, TheWaitEndsJustPastTheNextSecondOfTheTimeShown) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(MillisecondsToNextSecond(shown, c.now_ms), c.expected) << c.what;
+}
+
+TEST(ClockFaceTest, SmoothHandsMoveWithTheSmallerUnits) {
+    const struct {
+        int hour, minute, second;
+        double hour_angle, minute_angle;  // from 12 o'clock, clockwise
+    } cases[] = {
+        {3, 30, 0, 105, 180},
+        {15, 30, 0, 465, 180},
+        {0, 0, 30, 0.25, 3},
+        {11, 59, 59, 359.99166666666667, 359.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << ":" << c.second);
+        const timestamp t = timestamp::Create(2026, 12, 15, c.hour, c.minute, c.second);
+        const HandAngles smooth = HandAnglesFor(t, 10, true);
+        EXPECT_NEAR(smooth.hour, c.hour_angle - 90 + 10, 1e-9);
+        EXPECT_NEAR(smooth.minute, c.minute_angle - 90 + 10, 1e-9);
+        // The second hand keeps its whole-second steps; without smoothing nothing changes.
+        EXPECT_EQ(smooth.second, HandAnglesFor(t, 10).second);
+        const HandAngles plain = HandAnglesFor(t, 10, false);
+        EXPECT_EQ(plain.hour, HandAnglesFor(t, 10).hour);
+        EXPECT_EQ(plain.minute, HandAnglesFor(t, 10).minute);
+    }
+}
+
+TEST(ClockOptionsTest, ZonesAreNamesInTheTzDatabaseOnly) {
+    EXPECT_EQ(ZoneFile("Asia/Tokyo"), "/usr/share/zoneinfo/Asia/Tokyo");
+    EXPECT_EQ(ZoneFile("UTC"), "/usr/share/zoneinfo/UTC");
+    for (const char* name : {"Mars/Olympus", "", "Asia", "Asia/", "/etc/localtime", ":UTC",
+                             "../zoneinfo/UTC", "Asia/../UTC", "Asia//Tokyo", "zone.tab"}) {
+        EXPECT_EQ(ZoneFile(name), "") << name;
+    }
+}
+
+TEST(ClockFaceTest, TheDialIsCentredAndScaledByTheShorterSide) {
+    const struct {
+        int width, height;
+        DialGeometry expected;
+    } cases[] = {
+        {512, 512, {256, 256, 1.0, 1, 1}},
+        {300, 300, {150, 150, 300 / 512.0, 1, 1}},
+        {1000, 1000, {500, 500, 1000 / 512.0, 1, 1}},
+        {1024, 1024, {512, 512, 2.0, 2, 2}},
+        {1600, 1537, {800, 768, 1537 / 512.0, 3, 3}},
+        {801, 400, {400, 200, 400 / 512.0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const DialGeometry g = DialGeometryFor(c.width, c.height);
+        EXPECT_EQ(g.cx, c.expected.cx);
+        EXPECT_EQ(g.cy, c.expected.cy);
+        EXPECT_DOUBLE_EQ(g.scale, c.expected.scale);
+        EXPECT_EQ(g.line_width, c.expected.line_width);
+        EXPECT_EQ(g.caption_scale, c.expected.caption_scale);
+    }
+}
+
+TEST(ClockLoopTest, WithoutSecondsTheWaitEndsJustPastTheNextMinute) {
+    const int64_t base_ms = int64_t{1765000020} * 1000;  // a whole minute
+    const auto t = static_cast<std::time_t>(base_ms / 1000);
+    std::tm local{};
+    ASSERT_NE(localtime_r(&t, &local), nullptr);
+    ASSERT_EQ(local.tm_sec, 0);
+    const FaceState shown{local.tm_hour, local.tm_min, 0, 0};
+    const struct {
+        int64_t now_ms;
+        int expected;
+        const char* what;
+    } cases[] = {
+        {base_ms, 60001, "at the start of the minute"},
+        {base_ms + 25360, 34641, "within it"},
+        {base_ms + 59999, 2, "at its end"},
+        {base_ms + 60000, 1, "the next minute began: look again at once"},
+        {base_ms - 1, 1, "before the minute shown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MillisecondsToNextMinute(shown, c.now_ms), c.expected) << c.what;
+    // Without seconds a frame's state keeps its second at 0, so seconds change nothing.
+    const timestamp a = timestamp::Create(2026, 12, 15, 3, 4, 5);
+    const timestamp b = timestamp::Create(2026, 12, 15, 3, 4, 59);
+    EXPECT_EQ(FaceStateOf(a, 0, false), FaceStateOf(b, 0, false));
+    EXPECT_NE(FaceStateOf(a, 0, true), FaceStateOf(b, 0, true));
 }
 
 // Frames drawn by the real OpenGL back end on SDL's offscreen driver and read back.
@@ -500,6 +610,61 @@ TEST_F(ClockFrameTest, NothingIsDrawnOutsideTheDial) {
         EXPECT_EQ(outside, 0);
         EXPECT_GT(inside, 61 * 5);  // the face is there at all
     }
+}
+
+// The software back end's rasteriser draws every frame of the face and caption exactly as the
+// OpenGL back end does, whatever the time, the rotation and the style.
+TEST_F(ClockFrameTest, TheSoftwareRasteriserDrawsTheSameFrames) {
+    RegisterClockFontResource();
+    LoadClockFont();
+    const struct {
+        int hour, minute, second;
+        double rotation;
+        bool smooth;
+    } cases[] = {
+        {0, 0, 0, 0, false},        {3, 25, 40, 0, false},         {15, 7, 9, 0, false},
+        {10, 10, 33, 0, true},      {3, 30, 0, 0, true},           {23, 59, 59, 0, false},
+        {6, 15, 45, 37.5, false},   {9, 45, 15, -90, false},       {12, 1, 2, 180, true},
+        {17, 47, 21, 271.25, true}, {4, 44, 44, 1234.5678, false}, {8, 8, 8, -0.5, true},
+    };
+    for (int side : {512, 1024, 300, 1000}) {
+        // A window of this size for the OpenGL frames; the suite's own comes back after.
+        CloseWindow();
+        OpenWindow(side, side, 0, 60, 0);
+        const DialGeometry g = DialGeometryFor(side, side);
+        SetDrawingOrigin(static_cast<float>(g.cx), static_cast<float>(g.cy));
+        Draw2DBackend* gl = CurrentDraw2DBackend();
+        RasterCanvas canvas(side, side);
+        const auto draw = [&](const auto& c) {
+            const timestamp t = timestamp::Create(2026, 12, 19, c.hour, c.minute, c.second);
+            SetLineWidth(g.line_width);
+            DrawClockFace(t, c.rotation, FaceStyle{g.scale, c.smooth, true});
+            SetLineWidth(1);
+            DrawCaption(t.gettime(), static_cast<int32_t>(CAPTION_TOP * g.scale), g.caption_scale);
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << side << " pixels, " << c.hour << ":" << c.minute
+                                            << ":" << c.second << " turned " << c.rotation);
+            ClearFrame();
+            draw(c);
+            const auto expected = ReadFrame();
+            SetDraw2DBackend(&canvas);
+            canvas.Clear();
+            draw(c);
+            SetDraw2DBackend(gl);
+            const auto got = canvas.ToBuffer();
+            int differ = 0;
+            std::string where;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    if (expected->GetPixel(x, y) != got->GetPixel(x, y) && ++differ <= 4)
+                        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            EXPECT_EQ(differ, 0) << where;
+        }
+    }
+    CloseWindow();
+    OpenWindow(512, 512, 0, 60, 0);
+    SetDrawingOrigin(256, 256);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/gl_draw2d.h"
 #include "tocklet/platform/image.h"
+#include "tocklet/platform/soft_draw2d.h"
 #include "tocklet/platform/ticks.h"
 
 namespace tocklet {
@@ -203,6 +204,68 @@ TEST_F(WindowTest, CloseRequestIsReportedOnce) {
         EXPECT_TRUE(CloseRequested());
         EXPECT_FALSE(CloseRequested());
     }
+}
+
+// Wide lines grow by whole pixels about the thin line's pixels.
+TEST_F(WindowTest, WideLinesGrowByWholePixels) {
+    SetLineWidth(3);
+    DrawLine(10, 30, 50, 30, true);
+    SetLineWidth(1);
+    DrawLine(40, 5, 40, 20, true);
+    const auto frame = ReadFrame();
+    for (int y = 26; y <= 34; ++y) {
+        EXPECT_EQ(frame->GetPixel(30, y) != BLACK, y >= 29 && y <= 31) << "row " << y;
+    }
+    for (int x = 38; x <= 42; ++x) {
+        EXPECT_EQ(frame->GetPixel(x, 12) != BLACK, x == 40) << "column " << x;
+    }
+}
+
+// A size change that the system reports is followed by the size queries and by the frame read
+// back, and the window is to be drawn again.
+TEST_F(WindowTest, AResizedWindowReportsItsNewSize) {
+    EXPECT_EQ(WindowWidth(), 64);
+    EXPECT_EQ(WindowHeight(), 48);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, 100, 80);
+    PollInput();
+    EXPECT_TRUE(WindowExposed());
+    EXPECT_EQ(WindowWidth(), 100);
+    EXPECT_EQ(WindowHeight(), 80);
+    const auto frame = ReadFrame();
+    EXPECT_EQ(frame->width(), 100);
+    EXPECT_EQ(frame->height(), 80);
+}
+
+TEST(SoftwareWindowTest, DrawsWithoutOpenGLAndShowsItsFrames) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    WindowSettings settings;
+    settings.renderer = Renderer::SOFTWARE;
+    OpenWindow(64, 48, 60, settings);
+    ASSERT_TRUE(WindowIsOpen());
+    EXPECT_EQ(WindowRenderer(), Renderer::SOFTWARE);
+    EXPECT_EQ(dynamic_cast<GLDraw2DBackend*>(CurrentDraw2DBackend()), nullptr);
+    SetDrawingOrigin(0, 0);
+    SetDrawingColour(0, 255, 0);
+    ClearFrame();
+    DrawLine(5, 10, 40, 10, true);
+    const auto frame = ReadFrame();
+    ASSERT_EQ(frame->width(), 64);
+    for (int x = 3; x <= 42; ++x)
+        EXPECT_EQ(frame->GetPixel(x, 10), x >= 5 && x <= 40 ? 0xFF00FF00u : BLACK) << x;
+    PresentFrame(0);
+    CloseWindow();
+    EXPECT_EQ(WindowRenderer(), Renderer::GL);
+}
+
+TEST(SoftwareWindowTest, SoftwareRenderersAreKnownByName) {
+    for (const char* name :
+         {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer", "Mesa X11 swrast"})
+        EXPECT_TRUE(IsSoftwareRenderer(name)) << name;
+    for (const char* name :
+         {"", "AMD Radeon RX 6600 (radeonsi, navi23)", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"})
+        EXPECT_FALSE(IsSoftwareRenderer(name)) << name;
 }
 
 TEST_F(WindowTest, PresentsWaitForTheirFrameSlots) {

@@ -127,7 +127,13 @@ TEST(ManPagesTest, PagesCoverEveryOptionAndSubcommandOfTheirProgram) {
     const struct {
         const char* program;
         const char* page;
-    } tools[] = {{TOCKLET_FONT_TOOL, "tocklet-font.1"}, {TOCKLET_BLEND_TOOL, "tocklet-blend.1"}};
+    } tools[] = {
+        {TOCKLET_FONT_TOOL, "tocklet-font.1"},
+        {TOCKLET_BLEND_TOOL, "tocklet-blend.1"},
+#ifdef TOCKLET_CLOCK
+        {TOCKLET_CLOCK, "tocklet.1"},
+#endif
+    };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.page);
         const std::string plain = PlainSource(Slurp(kManDir / tool.page));
