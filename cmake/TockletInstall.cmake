@@ -7,7 +7,8 @@ include(CMakePackageConfigHelpers)
 
 # The libraries a program of someone else's can use, in link order (users before what they use).
 # The window layer and the clock's own library stay inside the clock.
-set(TOCKLET_INSTALLED_LIBRARIES font_import font font_data codec colour geom time platform)
+# blend_rows (the fast row loops) comes before colour, whose row functions it speeds up.
+set(TOCKLET_INSTALLED_LIBRARIES font_import font font_data codec blend_rows colour geom time platform)
 # The folders whose public headers go with them (font_import's header lives in font/).
 set(TOCKLET_HEADER_FOLDERS font font_data codec colour geom time platform)
 
@@ -36,7 +37,10 @@ foreach(folder ${TOCKLET_HEADER_FOLDERS})
             # The blend formulas are the mode definitions' own; users reach modes through the table.
             PATTERN "*_formulas.h" EXCLUDE
             PATTERN "*_recipes.h" EXCLUDE
-            PATTERN "mode_wrappers.h" EXCLUDE)
+            PATTERN "mode_wrappers.h" EXCLUDE
+            # The row loops' own tables and lists.
+            PATTERN "blend_row_*.h" EXCLUDE
+            PATTERN "blend_lane_modes.h" EXCLUDE)
 endforeach()
 
 install(TARGETS ${installed_targets}
@@ -60,6 +64,10 @@ install(FILES ${PROJECT_BINARY_DIR}/TockletConfig.cmake
 # they call (libpng and zlib, FreeType for the importer).
 set(TOCKLET_PC_LIBS "")
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
+    # The row loops are taken from their library only when something names them.
+    if(name STREQUAL "blend_rows")
+        string(APPEND TOCKLET_PC_LIBS " -Wl,--undefined=tocklet_blend_rows_linked")
+    endif()
     string(APPEND TOCKLET_PC_LIBS " -ltocklet_${name}")
 endforeach()
 file(RELATIVE_PATH TOCKLET_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

@@ -21,19 +21,20 @@ programs=(tocklet-font tocklet-blend)
 for p in "${programs[@]}"; do
     [ -x "$root/bin/$p" ] || fail "bin/$p is not installed"
 done
-for lib in platform time geom codec colour font font_data font_import; do
+for lib in platform time geom codec colour blend_rows font font_data font_import; do
     [ -f "$root/$libdir/libtocklet_$lib.a" ] || fail "$libdir/libtocklet_$lib.a is not installed"
 done
 for header in codec/png.h colour/blend.h colour/blend_modes.h font/font.h platform/stream.h \
               time/timestamp.h geom/vector.h font_data/builtin.h font/sheet_builder.h \
-              font/freetype_import.h; do
+              font/freetype_import.h colour/simd.h; do
     [ -f "$root/include/tocklet/$header" ] || fail "include/tocklet/$header is not installed"
 done
 # The clock's window layer, the file writer's test seam and the blend modes' formula headers are
 # internal.
 for header in platform/window.h platform/window_backend.h platform/gl_draw2d.h \
               platform/file_writer_calls.h \
-              colour/mode_wrappers.h colour/per_channel_formulas.h colour/colour_space_recipes.h; do
+              colour/mode_wrappers.h colour/per_channel_formulas.h colour/colour_space_recipes.h \
+              colour/blend_row_kernels.h colour/blend_lane_modes.h; do
     [ ! -e "$root/include/tocklet/$header" ] || fail "internal header $header is installed"
 done
 [ -f "$root/$libdir/cmake/Tocklet/TockletConfig.cmake" ] || fail "no CMake package"
