@@ -46,6 +46,24 @@ struct Isa {
     static bool AlphasZero(V a) {
         return _mm256_testz_si256(a, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
     }
+    static V UnpackLo16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V PackS32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm256_sub_epi32(a, b); }
+    static V CmpEq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
+    static bool AllSet(V a, V mask) { return _mm256_testc_si256(a, mask) != 0; }
+    using F = __m256;
+    static F ToFloat(V a) { return _mm256_cvtepi32_ps(a); }
+    static V Truncate(F a) { return _mm256_cvttps_epi32(a); }
+    static F SetF(float x) { return _mm256_set1_ps(x); }
+    static F AddF(F a, F b) { return _mm256_add_ps(a, b); }
+    static F SubF(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F MaxF(F a, F b) { return _mm256_max_ps(a, b); }
+    static F Reciprocal(F a) { return _mm256_rcp_ps(a); }
+    static V CmpGeF(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_GE_OQ)); }
+    static V CmpLtF(F a, F b) { return _mm256_castps_si256(_mm256_cmp_ps(a, b, _CMP_LT_OQ)); }
     static V SpreadBytes(const uint8_t* b) {
         const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
         return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(eight), _mm256_set1_epi32(0x01010101));

@@ -53,6 +53,30 @@ struct Isa {
     static bool AlphasZero(V a) {
         return _mm512_test_epi32_mask(a, _mm512_set1_epi32(static_cast<int>(0xFF000000u))) == 0;
     }
+    static V UnpackLo16(V a, V b) { return _mm512_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm512_unpackhi_epi16(a, b); }
+    static V PackS32(V a, V b) { return _mm512_packs_epi32(a, b); }
+    static V Add32(V a, V b) { return _mm512_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm512_sub_epi32(a, b); }
+    static V CmpEq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+    static bool AllSet(V a, V mask) {
+        return _mm512_cmpneq_epi32_mask(_mm512_and_si512(a, mask), mask) == 0;
+    }
+    using F = __m512;
+    static F ToFloat(V a) { return _mm512_cvtepi32_ps(a); }
+    static V Truncate(F a) { return _mm512_cvttps_epi32(a); }
+    static F SetF(float x) { return _mm512_set1_ps(x); }
+    static F AddF(F a, F b) { return _mm512_add_ps(a, b); }
+    static F SubF(F a, F b) { return _mm512_sub_ps(a, b); }
+    static F MulF(F a, F b) { return _mm512_mul_ps(a, b); }
+    static F MaxF(F a, F b) { return _mm512_max_ps(a, b); }
+    static F Reciprocal(F a) { return _mm512_rcp14_ps(a); }
+    static V CmpGeF(F a, F b) {
+        return _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(a, b, _CMP_GE_OQ), -1);
+    }
+    static V CmpLtF(F a, F b) {
+        return _mm512_maskz_set1_epi32(_mm512_cmp_ps_mask(a, b, _CMP_LT_OQ), -1);
+    }
     static V SpreadBytes(const uint8_t* b) {
         const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
         return _mm512_mullo_epi32(_mm512_cvtepu8_epi32(sixteen), _mm512_set1_epi32(0x01010101));

@@ -45,6 +45,26 @@ struct Isa {
         return _mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())) == 0xFFFF;
     }
     static bool AlphasZero(V a) { return AllZero(_mm_srli_epi32(a, 24)); }
+    static V UnpackLo16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V UnpackHi16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V PackS32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V Sub32(V a, V b) { return _mm_sub_epi32(a, b); }
+    static V CmpEq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
+    static bool AllSet(V a, V mask) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(a, mask), mask)) == 0xFFFF;
+    }
+    using F = __m128;
+    static F ToFloat(V a) { return _mm_cvtepi32_ps(a); }
+    static V Truncate(F a) { return _mm_cvttps_epi32(a); }
+    static F SetF(float x) { return _mm_set1_ps(x); }
+    static F AddF(F a, F b) { return _mm_add_ps(a, b); }
+    static F SubF(F a, F b) { return _mm_sub_ps(a, b); }
+    static F MulF(F a, F b) { return _mm_mul_ps(a, b); }
+    static F MaxF(F a, F b) { return _mm_max_ps(a, b); }
+    static F Reciprocal(F a) { return _mm_rcp_ps(a); }
+    static V CmpGeF(F a, F b) { return _mm_castps_si128(_mm_cmpge_ps(a, b)); }
+    static V CmpLtF(F a, F b) { return _mm_castps_si128(_mm_cmplt_ps(a, b)); }
     static V SpreadBytes(const uint8_t* b) {
         const uint32_t four =
             b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;

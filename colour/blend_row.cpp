@@ -105,14 +105,28 @@ void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* c
 
 void BlendLayerRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
                    PixelBuffer& target, int x, int y, int count, int strength) {
+    const RowKernels& kernels = *state.row_kernels();
+    const int layout = InPlaceLayout(kernels, target.format());
     uint32_t colours[STAGE], pixels[STAGE];
     for (int done = 0; done < count; done += STAGE) {
         const int n = std::min(STAGE, count - done);
         source.GetRow(sx + done, sy, n, colours);
+        // The modes with a layer loop composite whole blocks of pixels in it, in place or
+        // through ARGB words; the rest of the stage goes pixel by pixel below.
+        int i = 0;
+        if (kernels.layer[0] && layout >= 0) {
+            i = kernels.layer[layout](state.function(), colours, target.PixelAddress(x + done, y),
+                                      n, strength, state.flags());
+        } else if (kernels.layer[0]) {
+            target.GetRow(x + done, y, n, pixels);
+            i = kernels.layer[2](state.function(), colours, pixels, n, strength, state.flags());
+            if (i > 0) target.SetRow(x + done, y, i, pixels);
+        }
+        if (i == n) continue;
         // The destination as it was before this stage: every pixel is blended from its own
         // value alone, so which way each one goes is decided from these.
-        target.GetRow(x + done, y, n, pixels);
-        for (int i = 0; i < n;) {
+        target.GetRow(x + done + i, y, n - i, pixels + i);
+        while (i < n) {
             int end = i;
             while (end < n && pixels[end] >> 24 == 255)
                 ++end;

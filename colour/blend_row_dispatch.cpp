@@ -150,12 +150,20 @@ void CoverageOnPath(BlendFunction function, uint32_t colour, const uint8_t* cove
     ActiveTable()[L].coverage[LAYOUT](function, colour, coverage, step, dest, count, strength,
                                       flags);
 }
+template <int L, int LAYOUT>
+int LayerOnPath(BlendFunction function, const uint32_t* source, void* dest, int count, int strength,
+                int flags) {
+    const RowKernels::Layer layer = ActiveTable()[L].layer[LAYOUT];
+    return layer ? layer(function, source, dest, count, strength, flags) : 0;
+}
 template <LaneMode M>
 constexpr RowKernels ON_PATH = {
     {PixelsOnPath<static_cast<int>(M), 0>, PixelsOnPath<static_cast<int>(M), 1>,
      PixelsOnPath<static_cast<int>(M), 2>},
     {CoverageOnPath<static_cast<int>(M), 0>, CoverageOnPath<static_cast<int>(M), 1>,
      CoverageOnPath<static_cast<int>(M), 2>},
+    {LayerOnPath<static_cast<int>(M), 0>, LayerOnPath<static_cast<int>(M), 1>,
+     LayerOnPath<static_cast<int>(M), 2>},
 };
 
 constexpr RowKernels LANE_MODES[LANE_MODE_COUNT] = {

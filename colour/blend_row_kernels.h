@@ -18,10 +18,16 @@ struct RowKernels {
                             int strength, int flags);
     using Coverage = void (*)(BlendFunction function, uint32_t colour, const uint8_t* coverage,
                               std::ptrdiff_t step, void* dest, int count, int strength, int flags);
+    // Layer compositing over the first pixels of a run, as BlendLayerPixel on each: returns how
+    // many it did (from 0 up to count; the caller composites the rest).
+    using Layer = int (*)(BlendFunction function, const uint32_t* source, void* dest, int count,
+                          int strength, int flags);
     // Indexed by destination layout: RGBA 32 bytes, BGRA 32 bytes (null: go through ARGB words),
     // ARGB words.
     Pixels pixels[3];
     Coverage coverage[3];
+    // Null where the mode has no such loop: BlendLayerRow then composites pixel by pixel.
+    Layer layer[3] = {nullptr, nullptr, nullptr};
 };
 
 // The loops that call the mode's function per pixel (blend_row.cpp): for the colour-space modes,

@@ -69,6 +69,54 @@ TEST_F(BlendLanesTest, EveryPathGivesEachModesResultForEveryPair) {
     }
 }
 
+// Layers over every pair of source and destination alphas: pixel i of a row has source channels
+// i, i ^ 0x33, 255 - i and destination channels that move with i and both alphas, so every
+// (a, b, s) meets the division of the layer formula with many d. Against BlendLayerARGB, which
+// divides, in both byte orders and with and without strength. The division is the same for every
+// mode; the modes here cover a computed result and a looked-up one.
+TEST_F(BlendLanesTest, EveryPathCompositesLayersOverEveryPairOfAlphas) {
+    for (const SimdPath path : PATHS) {
+        if (!UseSimdPath(path)) continue;
+        const struct {
+            const char* name;
+            PixelFormat format;
+        } cases[] = {{"Normal", PixelFormat::RGBA32},
+                     {"Multiply", PixelFormat::BGRA32},
+                     {"W3CSoftLight", PixelFormat::RGBA32}};
+        for (const auto& [name, format] : cases) {
+            const BlendState state(FindBlendMode(name)->function, -1);
+            std::string failure;
+            {
+                auto source = PixelBuffer::Create(256, 1, PixelFormat::RGBA32);
+                auto row = PixelBuffer::Create(256, 1, format);
+                for (int a = 0; a < 256 && failure.empty(); ++a) {
+                    for (int b = 0; b < 256 && failure.empty(); ++b) {
+                        const int strength = (a + b) % 7 == 0 ? 200 : 255;
+                        uint32_t before[256];
+                        for (int i = 0; i < 256; ++i) {
+                            source->SetPixel(i, 0, Argb(a, i, i ^ 0x33, 255 - i));
+                            before[i] = Argb(b, (i * 7 + a) & 255, (i * 13 + b) & 255,
+                                             (a + b + 3 * i) & 255);
+                            row->SetPixel(i, 0, before[i]);
+                        }
+                        BlendLayerRow(state, *source, 0, 0, *row, 0, 0, 256, strength);
+                        for (int i = 0; i < 256 && failure.empty(); ++i) {
+                            const uint32_t expected = BlendLayerARGB(state, source->GetPixel(i, 0),
+                                                                     before[i], strength, -1);
+                            if (row->GetPixel(i, 0) != expected) {
+                                failure = "format " + std::to_string(static_cast<int>(format)) +
+                                          " alphas " + std::to_string(a) + ", " +
+                                          std::to_string(b) + " pixel " + std::to_string(i);
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(failure, "") << SimdPathName(path) << " " << name;
+        }
+    }
+}
+
 TEST_F(BlendLanesTest, PathsAreNamedAndOnlyAvailableOnesAreUsed) {
     EXPECT_TRUE(SimdPathAvailable(SimdPath::Portable));
     for (const SimdPath path : PATHS) {
