@@ -49,9 +49,10 @@ namespace {
 // The 32-bit formats go in whole words where the machine is little-endian: BGRA 32 bytes are then
 // an ARGB word's own bytes, and RGBA 32 bytes one with red and blue exchanged. The rows of the
 // blend engine stage through these, so they are worth loops the compiler can widen.
+constexpr bool LITTLE_ENDIAN_WORDS = std::endian::native == std::endian::little;
 template <PixelFormat F>
-constexpr bool IN_WORDS = (F == PixelFormat::BGRA32 || F == PixelFormat::RGBA32) &&
-                          std::endian::native == std::endian::little;
+constexpr bool IN_WORDS = LITTLE_ENDIAN_WORDS &&
+                          (F == PixelFormat::BGRA32 || F == PixelFormat::RGBA32);
 
 // ARGB with red and blue exchanged, both ways.
 constexpr uint32_t SwapRedBlue(uint32_t v) {

@@ -282,8 +282,8 @@ int main(int argc, char** argv) {
     app.set_version_flag(
         "--version",
         [] {
-            return "tocklet-blend " + std::string(cli::Version()) + "\nrow kernels: " +
-                   std::string(SimdPathName(ActiveSimdPath()));
+            return "tocklet-blend " + std::string(cli::Version()) +
+                   "\nrow kernels: " + std::string(SimdPathName(ActiveSimdPath()));
         },
         "Print the version and exit");
     return cli::Run(app, [&] { return Blend(blend_tool::Parse(app, argc, argv)); });
