@@ -91,6 +91,26 @@ const RowKernels* TableFor(SimdPath path) {
     }
 }
 
+// The path's layer loops, null for the portable one.
+const LayerKernels* LayersFor(SimdPath path) {
+    switch (path) {
+#if defined(TOCKLET_HAVE_SSE2)
+        case SimdPath::SSE2:
+            return SSE2_LAYER_KERNELS;
+#endif
+#if defined(TOCKLET_HAVE_AVX2)
+        case SimdPath::AVX2:
+            return AVX2_LAYER_KERNELS;
+#endif
+#if defined(TOCKLET_HAVE_AVX512)
+        case SimdPath::AVX512:
+            return AVX512_LAYER_KERNELS;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
 bool CpuHas(SimdPath path) {
     switch (path) {
         case SimdPath::Portable:
@@ -130,6 +150,7 @@ SimdPath ChoosePath() {
 // call; relaxed atomics, since every value stored is a complete table.
 std::atomic<int> g_path{-1};
 std::atomic<const RowKernels*> g_table{nullptr};
+std::atomic<const LayerKernels*> g_layers{nullptr};
 
 const RowKernels* ActiveTable() {
     const RowKernels* table = g_table.load(std::memory_order_relaxed);
@@ -153,8 +174,9 @@ void CoverageOnPath(BlendFunction function, uint32_t colour, const uint8_t* cove
 template <int L, int LAYOUT>
 int LayerOnPath(BlendFunction function, const uint32_t* source, void* dest, int count, int strength,
                 int flags) {
-    const RowKernels::Layer layer = ActiveTable()[L].layer[LAYOUT];
-    return layer ? layer(function, source, dest, count, strength, flags) : 0;
+    ActiveTable();  // chooses the path on first use
+    const LayerKernels* layers = g_layers.load(std::memory_order_relaxed);
+    return layers ? layers[L].layer[LAYOUT](function, source, dest, count, strength, flags) : 0;
 }
 template <LaneMode M>
 constexpr RowKernels ON_PATH = {
@@ -243,6 +265,7 @@ SimdPath ActiveSimdPath() {
     int path = g_path.load(std::memory_order_relaxed);
     if (path < 0) {
         const SimdPath chosen = ChoosePath();
+        g_layers.store(LayersFor(chosen), std::memory_order_relaxed);
         g_table.store(TableFor(chosen), std::memory_order_relaxed);
         g_path.store(static_cast<int>(chosen), std::memory_order_relaxed);
         path = static_cast<int>(chosen);
@@ -252,6 +275,7 @@ SimdPath ActiveSimdPath() {
 
 bool UseSimdPath(SimdPath path) {
     if (!SimdPathAvailable(path)) return false;
+    g_layers.store(LayersFor(path), std::memory_order_relaxed);
     g_table.store(TableFor(path), std::memory_order_relaxed);
     g_path.store(static_cast<int>(path), std::memory_order_relaxed);
     return true;

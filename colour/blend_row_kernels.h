@@ -30,6 +30,11 @@ struct RowKernels {
     Layer layer[3] = {nullptr, nullptr, nullptr};
 };
 
+// The layer loops of one lane mode on one instruction set, by destination layout as above.
+struct LayerKernels {
+    RowKernels::Layer layer[3];
+};
+
 // The loops that call the mode's function per pixel (blend_row.cpp): for the colour-space modes,
 // functions outside the table, and every mode where tocklet_blend_rows is not linked.
 extern const RowKernels CALLED_ROW_KERNELS;
@@ -51,6 +56,10 @@ extern const RowKernels PORTABLE_LANE_KERNELS[LANE_MODE_COUNT];
 extern const RowKernels SSE2_LANE_KERNELS[LANE_MODE_COUNT];
 extern const RowKernels AVX2_LANE_KERNELS[LANE_MODE_COUNT];
 extern const RowKernels AVX512_LANE_KERNELS[LANE_MODE_COUNT];
+// Their layer loops (none for the portable path), also indexed by LaneMode.
+extern const LayerKernels SSE2_LAYER_KERNELS[LANE_MODE_COUNT];
+extern const LayerKernels AVX2_LAYER_KERNELS[LANE_MODE_COUNT];
+extern const LayerKernels AVX512_LAYER_KERNELS[LANE_MODE_COUNT];
 
 // What a lane kernel hands back to the portable code: the pixels past its last whole block, and
 // the results of the standard modes that are looked up rather than computed.
