@@ -10,7 +10,8 @@ include(CMakePackageConfigHelpers)
 
 # The libraries a program of someone else's can use, in link order (users before what they use).
 # The window layer and the clock's own library stay inside the clock.
-set(TOCKLET_INSTALLED_LIBRARIES font_import font font_data codec colour geom time platform)
+# blend_rows (the fast row loops) comes before colour, whose row functions it speeds up.
+set(TOCKLET_INSTALLED_LIBRARIES font_import font font_data codec blend_rows colour geom time platform)
 
 # The version header belongs to the bottom of the stack, so every library brings it.
 target_sources(tocklet_platform PUBLIC FILE_SET HEADERS BASE_DIRS ${TOCKLET_INCLUDE_ROOT}
@@ -32,6 +33,9 @@ endforeach()
 set(api_includes "")
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
     get_target_property(headers tocklet_${name} HEADER_SET)
+    if(NOT headers)
+        continue()  # a library with no public header of its own (the row loops)
+    endif()
     foreach(header ${headers})
         file(RELATIVE_PATH relative ${TOCKLET_INCLUDE_ROOT} ${header})
         # A list included once per use (no #pragma once) comes in through the header using it.
@@ -130,6 +134,10 @@ install(FILES ${PROJECT_BINARY_DIR}/TockletConfig.cmake
 # libtocklet.so when it is built, and the static libraries otherwise.
 set(TOCKLET_PC_STATIC_LIBS "")
 foreach(name ${TOCKLET_INSTALLED_LIBRARIES})
+    # The row loops are taken from their library only when something names them.
+    if(name STREQUAL "blend_rows")
+        string(APPEND TOCKLET_PC_STATIC_LIBS " -Wl,--undefined=tocklet_blend_rows_linked")
+    endif()
     string(APPEND TOCKLET_PC_STATIC_LIBS " -ltocklet_${name}")
 endforeach()
 file(RELATIVE_PATH TOCKLET_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)

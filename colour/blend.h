@@ -44,8 +44,8 @@ inline constexpr int BLEND_ALL = 15;
 void BlendNormal(int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b);
 
 namespace blend_detail {
-// The row loops of one blend mode (colour/blend_row.cpp): a BlendState looks its mode's set up
-// once, when it is set, so that a row call finds it without a search.
+// The row loops of one blend mode (colour/blend_row_kernels.h): a BlendState looks its mode's set
+// up once, when it is set, so that a row call finds it without a search.
 struct RowKernels;
 // BlendNormal's set, which a state holds from the start.
 extern const RowKernels NORMAL_ROW_KERNELS;
@@ -141,10 +141,14 @@ void BlendLayerPixel(const BlendState& state, PixelBuffer& target, int x, int y,
 // default flags, the same strength, in any of the six formats. What differs is the cost: the mode,
 // the flags, the strength's special cases and the buffer's format are resolved once per call, and
 // for most modes the formula is inlined into the loop. The exceptions, which call the mode's
-// function once per pixel from the loop instead: the colour-space modes and the standard
-// non-separable ones (their conversions cost far more than the call), and any BlendFunction that
-// is not in the table of blend_modes.h. RGBA 32 and BGRA 32 are blended in place; the other formats
-// (and BGRA 32 with a function outside the table) go through ARGB in runs of 256 pixels.
+// function once per pixel from the loop instead: the colour-space modes (their conversions cost
+// far more than the call), and any BlendFunction that is not in the table of blend_modes.h.
+// RGBA 32 and BGRA 32 are blended in place; the other formats (and BGRA 32 with a function
+// outside the table) go through ARGB in runs of 256 pixels.
+// The inlined loops, and the lane kernels of Normal, the simple per-channel modes and the
+// separable standard modes (on the instruction set colour/simd.h chooses), are in the
+// tocklet_blend_rows library: a program that does not link it gets the same bytes from loops that
+// call the mode's function for every mode.
 // Nothing happens for count <= 0; otherwise the run must lie inside the buffer (not checked).
 //
 // To replace a loop of BlendPixel(*dest, x, y, source->GetPixel(x, y), strength) over a whole
@@ -173,11 +177,12 @@ void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* c
 
 // Layer compositing along a row: leaves exactly the bytes that BlendLayerPixel(state, target,
 // x + i, y, source.GetPixel(sx + i, sy), strength) would leave called for i = 0, 1, ...,
-// count - 1 in turn. Runs of destination pixels that are opaque go through BlendRow's loops (as
-// BlendLayerPixel sends them to BlendPixel); the others are composited one by one with
-// BlendLayerARGB. The source run must lie inside `source`, and `source` may be `target` itself
-// only where the two runs do not overlap. Nothing happens for count <= 0; otherwise the run must
-// lie inside `target` (not checked).
+// count - 1 in turn. The modes with lane kernels composite whole blocks of pixels in lanes over
+// any destination alpha; otherwise runs of destination pixels that are opaque go through
+// BlendRow's loops (as BlendLayerPixel sends them to BlendPixel) and the others are composited one
+// by one with BlendLayerARGB. The source run must lie inside `source`, and `source` may be `target`
+// itself only where the two runs do not overlap. Nothing happens for count <= 0; otherwise the run
+// must lie inside `target` (not checked).
 void BlendLayerRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
                    PixelBuffer& target, int x, int y, int count, int strength);
 

@@ -1,6 +1,8 @@
 #include "tocklet/platform/pixel_buffer.h"
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -44,16 +46,50 @@ std::shared_ptr<PixelBuffer> PixelBuffer::Create(int width, int height, PixelFor
 
 namespace {
 
+// The 32-bit formats go in whole words where the machine is little-endian: BGRA 32 bytes are then
+// an ARGB word's own bytes, and RGBA 32 bytes one with red and blue exchanged. The rows of the
+// blend engine stage through these, so they are worth loops the compiler can widen.
+constexpr bool LITTLE_ENDIAN_WORDS = std::endian::native == std::endian::little;
+template <PixelFormat F>
+constexpr bool IN_WORDS = LITTLE_ENDIAN_WORDS &&
+                          (F == PixelFormat::BGRA32 || F == PixelFormat::RGBA32);
+
+// ARGB with red and blue exchanged, both ways.
+constexpr uint32_t SwapRedBlue(uint32_t v) {
+    return (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+}
+
 template <PixelFormat F>
 void DecodeRun(const uint8_t* p, int count, uint32_t* argb) {
-    for (int i = 0; i < count; ++i, p += BytesPerPixel(F))
-        argb[i] = PixelBuffer::Decode<F>(p);
+    if constexpr (IN_WORDS<F>) {
+        std::memcpy(argb, p, static_cast<std::size_t>(count) * 4);
+        if constexpr (F == PixelFormat::RGBA32) {
+            for (int i = 0; i < count; ++i)
+                argb[i] = SwapRedBlue(argb[i]);
+        }
+    } else {
+        for (int i = 0; i < count; ++i, p += BytesPerPixel(F))
+            argb[i] = PixelBuffer::Decode<F>(p);
+    }
 }
 
 template <PixelFormat F>
 void EncodeRun(uint8_t* p, int count, const uint32_t* argb) {
-    for (int i = 0; i < count; ++i, p += BytesPerPixel(F))
-        PixelBuffer::Encode<F>(p, argb[i]);
+    if constexpr (IN_WORDS<F> && F == PixelFormat::BGRA32) {
+        std::memcpy(p, argb, static_cast<std::size_t>(count) * 4);
+    } else if constexpr (IN_WORDS<F>) {
+        uint32_t words[64];
+        for (int done = 0; done < count; done += 64) {
+            const int n = count - done < 64 ? count - done : 64;
+            for (int i = 0; i < n; ++i)
+                words[i] = SwapRedBlue(argb[done + i]);
+            std::memcpy(p + static_cast<std::size_t>(done) * 4, words,
+                        static_cast<std::size_t>(n) * 4);
+        }
+    } else {
+        for (int i = 0; i < count; ++i, p += BytesPerPixel(F))
+            PixelBuffer::Encode<F>(p, argb[i]);
+    }
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "tocklet/codec/png_encoder.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/simd.h"
 #include "tocklet/platform/pixel_buffer.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/tools/blend_args.h"
@@ -283,5 +284,13 @@ int Blend(const blend_tool::Args& args) {
 int main(int argc, char** argv) {
     CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
     cli::Configure(app, "tocklet-blend");
+    // The version's second line names the instruction set the row loops run on.
+    app.set_version_flag(
+        "--version",
+        [] {
+            return "tocklet-blend " + std::string(cli::Version()) +
+                   "\nrow kernels: " + std::string(SimdPathName(ActiveSimdPath()));
+        },
+        "Print the version and exit");
     return cli::Run(app, [&] { return Blend(blend_tool::Parse(app, argc, argv)); });
 }

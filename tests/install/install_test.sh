@@ -25,7 +25,7 @@ programs=(tocklet-font tocklet-blend)
 for p in "${programs[@]}"; do
     [ -x "$root/bin/$p" ] || fail "bin/$p is not installed"
 done
-for lib in platform time geom codec colour font font_data font_import; do
+for lib in platform time geom codec colour blend_rows font font_data font_import; do
     [ -f "$root/$libdir/libtocklet_$lib.a" ] || fail "$libdir/libtocklet_$lib.a is not installed"
 done
 # The installed headers are exactly the public list of docs/library.md, and none but them.
