@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
+#include "run_tool.h"
 #include "tocklet/colour/simd.h"
-#include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
 namespace {
