@@ -33,6 +33,8 @@ foreach(folder ${TOCKLET_HEADER_FOLDERS})
             PATTERN "gl_draw2d.h" EXCLUDE
             # The file writer's test seam.
             PATTERN "file_writer_calls.h" EXCLUDE
+            # The importers' glyph measuring, over FreeType's own types.
+            PATTERN "freetype_glyph_box.h" EXCLUDE
             # The blend formulas are the mode definitions' own; users reach modes through the table.
             PATTERN "*_formulas.h" EXCLUDE
             PATTERN "*_recipes.h" EXCLUDE

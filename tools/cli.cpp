@@ -225,6 +225,11 @@ std::string FileUrl(const std::string& path) {
 }
 
 std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit) {
+    return ReadInput(path, limit, limit);
+}
+
+std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit,
+                               std::size_t stream_limit) {
     int fd = STDIN_FILENO;
     if (!IsStdio(path)) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -233,25 +238,34 @@ std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit) {
     std::vector<uint8_t> bytes;
     int error = 0;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
-    bool over = false;
-    while (error == 0) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) error = EISDIR;
+    // A regular file's size is known before it is read; of anything else, one byte past the
+    // bound tells input at the bound from longer input.
+    const bool regular = known && S_ISREG(st.st_mode);
+    const std::size_t bound = regular ? limit : stream_limit;
+    bool over = regular && static_cast<uint64_t>(st.st_size) > limit;
+    if (regular && !over) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    while (error == 0 && !over) {
         uint8_t chunk[65536];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const std::size_t want = std::min(sizeof chunk, bound + 1 - bytes.size());
+        const ssize_t n = ::read(fd, chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
         if (n <= 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-            over = true;
-            break;
-        }
         bytes.insert(bytes.end(), chunk, chunk + n);
+        over = bytes.size() > bound;
     }
     if (fd != STDIN_FILENO) ::close(fd);
     if (error) throw FileError("read", path, error);
     if (over) {
-        throw DataError(Describe(path, false) + " is over the limit of " + std::to_string(limit) +
-                        " bytes");
+        std::string message =
+            Describe(path, false) + " is over the limit of " + std::to_string(bound) + " bytes";
+        if (stream_limit != limit && !regular) {
+            message += " for input that is not a regular file (a regular file may have " +
+                       std::to_string(limit) + ")";
+        }
+        throw DataError(message);
     }
     return bytes;
 }

@@ -98,8 +98,14 @@ inline bool IsStdio(std::string_view path) {
 }
 
 // Reads the whole of `path`, or standard input for "-". Refuses a directory, and anything over
-// `limit` bytes, with a DataError naming the reason.
+// `limit` bytes, with a DataError naming the reason; a regular file over it is refused from its
+// size, without reading it.
 std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit);
+// The same with `stream_limit` instead for what is not a regular file (a pipe, a device), whose
+// length is only known once it has been read: it is read up to one byte past that limit and no
+// further.
+std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit,
+                               std::size_t stream_limit);
 
 // A stream on `path` for reading, or on standard input for "-", read as it is asked for, never
 // held whole; throws the DataError with the system's reason when it cannot be opened or read.

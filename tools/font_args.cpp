@@ -191,6 +191,11 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     } else if (*import) {
         args.command = Command::Import;
         args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
+        // Checked here, before the font file is opened, so that a mistyped size costs nothing.
+        if (args.import.size < 1 || args.import.size > MAX_IMPORT_SIZE) {
+            throw UsageError("--size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
+                             " pixels, not " + std::to_string(args.import.size));
+        }
     } else {
         args.command = Command::Sheet;
         CheckPngName(args.out, sheet_force);

@@ -245,10 +245,6 @@ void Build(const std::string& source_path, const std::string& out_path) {
     WriteOutput(out_path, record, "a font record");
 }
 
-// The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while a
-// mistaken argument such as /dev/zero is refused instead of read until memory runs out.
-constexpr std::size_t MAX_FONT_FILE = std::size_t{256} << 20;
-
 // Codes as hexadecimal runs: "00-1F, 7F-9F, AD".
 std::string HexRuns(const std::vector<int>& codes) {
     std::string out;
@@ -277,7 +273,8 @@ void Import(const std::string& font_path, const std::string& out_path,
     options.mono = o.mono;
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
-    const std::vector<uint8_t> data = cli::ReadInput(font_path, MAX_FONT_FILE);
+    const std::vector<uint8_t> data =
+        cli::ReadInput(font_path, MAX_FONT_FILE_BYTES, MAX_FONT_STREAM_BYTES);
     FontImport imported;
     try {
         imported = ImportFontData(

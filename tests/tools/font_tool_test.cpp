@@ -13,6 +13,7 @@
 #include "tocklet/font/freetype_import.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/text.h"
+#include "tocklet/tests/font/font_files.h"
 #include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
@@ -412,6 +413,7 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
     std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
     std::ofstream(dir / "keep.ift") << "earlier";
+    std::ofstream(dir / "no_bitmap.bdf") << fonttest::BdfWithoutBitmap();
     std::ofstream(dir / "binary.glyphs", std::ios::binary) << std::string("cell\0\x01\x02", 7);
     std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
     std::ofstream(dir / "controls.glyphs") << "\x7f"
@@ -506,10 +508,6 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
          "o18.ift"},
         {"build - o11.ift < bad.glyphs", 1,
          "standard input: line 4: character 'A': row has 2 columns, expected 3", "o11.ift"},
-        {"import " + DEJAVU + " o24.ift --size 0", 1,
-         "the size must be from 1 to 256 pixels, not 0", "o24.ift"},
-        {"import " + DEJAVU + " o25.ift --size 257", 1,
-         "the size must be from 1 to 256 pixels, not 257", "o25.ift"},
         {"import " + FIXED_9X15 + " o26.ift --size 12 --mono", 1,
          FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels", "o26.ift"},
         {"import absent.ttf o27.ift --size 12", 1,
@@ -519,6 +517,10 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
          "bad.ift is not a font FreeType can read (invalid stream operation)", "o29.ift"},
         {"import - o30.ift --size 12 < bad.glyphs", 1,
          "standard input is not a font FreeType can read (invalid stream operation)", "o30.ift"},
+        {"import no_bitmap.bdf o35.ift --size 10", 1,
+         "the glyph of code 106 in no_bitmap.bdf is 3 by 6 pixels but has no bitmap data; the "
+         "font is damaged",
+         "o35.ift"},
         {"import " + DEJAVU + " nodir/o.ift --size 12", 1,
          "cannot write nodir/o.ift: No such file or directory", nullptr},
         {"sheet bad.ift o31.png", 1, "bad.ift: Failed to read font", "o31.png"},
