@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 namespace tocklet::cli {
 namespace {
@@ -43,6 +44,35 @@ std::size_t Utf8Length(std::string_view s, char32_t& code) {
     }
     if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return length;
+}
+
+// Set by Run when the tool started with standard output closed. Descriptor 1 is then held on
+// /dev/null, so that no file the tool opens takes its place and receives its output, and every
+// write to standard output fails as it would have: with EBADF.
+bool stdout_closed = false;
+
+void HoldClosedStdout() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    stdout_closed = true;
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+}
+
+// Writes all of `data` to standard output; the DataError "cannot write standard output: REASON"
+// when that fails.
+void WriteAllStdout(const void* data, std::size_t size) {
+    if (stdout_closed) throw FileError("write", "-", EBADF);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError("write", "-", errno);
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 std::string Describe(const std::string& path, bool output) {
@@ -186,10 +216,26 @@ void Configure(CLI::App& app, const std::string& name) {
 
 int Run(CLI::App& app, const std::function<int()>& body) {
     const std::string tool = app.get_name();
+    HoldClosedStdout();
     try {
-        return body();
+        const int status = body();
+        // Anything a library left in the stream buffer goes out, and is checked, before exit.
+        std::cout.flush();
+        if (!std::cout) throw FileError("write", "-", errno);
+        return status;
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version, on stdout
+        if (e.get_exit_code() == 0) {
+            // --help and --version: on standard output, checked like any other text.
+            std::ostringstream out, err;
+            const int status = app.exit(e, out, err);
+            try {
+                WriteText(out.str());
+            } catch (const Failure& failure) {
+                Report(tool, failure.what());
+                return failure.status;
+            }
+            return status;
+        }
         Report(tool, UsageMessage(app, e));
         return EXIT_USAGE;
     } catch (const Failure& failure) {
@@ -305,18 +351,16 @@ std::shared_ptr<Stream> OpenInput(const std::string& path) {
     return stream;
 }
 
+void WriteText(std::string_view text) {
+    WriteAllStdout(text.data(), text.size());
+}
+
 void WriteStdout(const std::vector<uint8_t>& bytes, std::string_view what) {
     if (::isatty(STDOUT_FILENO)) {
         throw DataError("refusing to write " + std::string(what) +
                         " to a terminal; redirect standard output");
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError("write", "-", errno);
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAllStdout(bytes.data(), bytes.size());
     if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError("write", "-", errno);
     }

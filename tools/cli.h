@@ -76,7 +76,10 @@ void Configure(CLI::App& app, const std::string& name);
 // Runs `body` and turns what it throws into the tool's exit status and one escaped line on
 // standard error: --help and --version (from CLI11) print and return 0, CLI11's parse errors
 // and UsageError return 2, DataError and any other exception return 1. `body` parses with
-// app.parse and returns the exit status.
+// app.parse and returns the exit status. Standard output is checked to the end: text that cannot
+// be written (a full disk, a closed standard output, which no file the tool opens then takes
+// the place of) exits 1 with "cannot write standard output: REASON".
+
 int Run(CLI::App& app, const std::function<int()>& body);
 
 // Exactly `count` comma-separated whole numbers (each with an optional sign) from `text`, the
@@ -110,6 +113,10 @@ std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit,
 // A stream on `path` for reading, or on standard input for "-", read as it is asked for, never
 // held whole; throws the DataError with the system's reason when it cannot be opened or read.
 std::shared_ptr<Stream> OpenInput(const std::string& path);
+
+// Writes `text` to standard output at once, unbuffered: the DataError "cannot write standard
+// output: REASON" when it cannot be written whole.
+void WriteText(std::string_view text);
 
 // Writes `bytes`, which are `what` ("a PNG image"), to standard output and flushes it; a
 // DataError with the reason on failure. Binary data would garble a terminal, so when standard

@@ -144,7 +144,7 @@ void Info(const font_tool::Args& args) {
         }
         out << "\n";
     }
-    std::cout << out.str();
+    cli::WriteText(out.str());
 }
 
 // One line on standard error that does not change the exit status.
@@ -182,7 +182,7 @@ void Measure(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
-    std::cout << Narrow(font->Size(chars, args.box).ToString()) << "\n";
+    cli::WriteText(Narrow(font->Size(chars, args.box).ToString()) + "\n");
 }
 
 // Writes `bytes`, which are `what` ("a PNG image"), to the file `out_path`, or to standard

@@ -84,6 +84,37 @@ TEST(ToolConventionsTest, HelpAndVersionOnStandardOutput) {
     fs::remove_all(dir);
 }
 
+// Text on standard output is checked to its end: a full disk or a closed standard output is one
+// line and exit 1, for every command that prints text.
+TEST(ToolConventionsTest, TextThatCannotBeWrittenIsAnError) {
+    const fs::path dir = fs::temp_directory_path() / ("tocklet_text_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string blend = TOCKLET_BLEND_TOOL, font = TOCKLET_FONT_TOOL;
+    const struct {
+        const std::string& tool;
+        const char* args;
+    } commands[] = {
+        {font, "--help"},          {font, "--version"},
+        {font, "info builtin"},    {font, "measure builtin ab"},
+        {font, "import --help"},   {blend, "--help"},
+        {blend, "--version"},      {blend, "--list"},
+        {blend, "--list --names"},
+    };
+    for (const auto& c : commands) {
+        const std::string name = fs::path(c.tool).filename().string();
+        const std::string command = "'" + c.tool + "' " + c.args;
+        SCOPED_TRACE(command);
+        auto run = RunCommand(command, dir, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, name + ": cannot write standard output: No space left on device\n");
+        // Closed, and no file the tool opens takes its place.
+        run = RunCommand("{ cd '" + dir.string() + "' && " + command + " >&-; }", dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, name + ": cannot write standard output: Bad file descriptor\n");
+    }
+    fs::remove_all(dir);
+}
+
 // Runs `argv` with standard output on a new pseudo-terminal and standard error to `err`. Returns
 // the exit status (-1 when the program did not exit) and, in `shown`, what reached the terminal;
 // false when this system has no pseudo-terminals.
