@@ -20,7 +20,9 @@
 // line each on standard error and leave the exit status 0. --max-pixels bounds every image the
 // tool reads (a font's glyph sheet, refused from its header before it is decoded) or makes (the
 // canvas of render, the character map of sheet).
+#include <sys/stat.h>
 #include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -226,11 +228,46 @@ void Render(const font_tool::Args& args) {
     WritePngOutput(args.out, pixels);
 }
 
+// What a file that exists is, for a message: "a directory", "a character device".
+std::string Kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Export writes regular files: PATH itself, and its two files, must each be a regular file or a
+// new name (a symbolic link counts as what it leads to). A directory or a device is bad usage,
+// refused before the font is read.
+void CheckExportFiles(const std::string& path) {
+    const std::string base = StripExtension(path);
+    for (const std::string& name : {path, base + ".png", base + ".dat"}) {
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        throw UsageError(
+            "PATH '" + path + "'" + (name == path ? "" : " would write " + name + ", which") +
+            " is " + Kind(st.st_mode) + ": export writes the regular files PATH.png and PATH.dat");
+    }
+}
+
 // Export writes both files or neither: a sheet that cannot be written fails the export too.
 // PATH is the system's bytes and is used as it is, whether or not it is UTF-8.
 void Export(const font_tool::Args& args) {
+    CheckExportFiles(args.path);
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
-    ExportFontFiles(*font, std::string_view(FileUrl(args.path)));
+    try {
+        ExportFontFiles(*font, std::string_view(args.path));
+    } catch (const FontWriteError& e) {
+        // The library's messages start with a capital, as the font record's own do; a tool's
+        // messages do not.
+        std::string message = e.what();
+        if (!message.empty()) {
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+        }
+        throw DataError(message);
+    }
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {
