@@ -11,8 +11,9 @@ namespace {
 constexpr uint32_t MAGIC_GONT = 0x746E6F67;  // "gont"
 constexpr uint32_t MAGIC_FONT = 0x746E6F66;  // "font", older records without base and top
 
-// The width table's image: 256 entries are 16 by 16 pixels, so its header may claim no more.
-constexpr PNGLimits WIDTH_TABLE_LIMITS{16, 16, 0};
+// The width table's image: 256 entries, written 16 by 16 pixels. Any other shape of 256 pixels
+// (32 by 8, 256 by 1) holds them as well and is read row by row; its header may claim no more.
+constexpr PNGLimits WIDTH_TABLE_LIMITS{256, 256, 256};
 
 // Runs one of the image decoders on the record's `field`. A record cut short keeps the stream's
 // own error; anything else that makes the field unreadable is a font that cannot be read, with
@@ -89,8 +90,16 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t
     // never be written again.
     if (sheet->width() < 16 || sheet->height() < 16) throw FontReadError();
     font->image = Image::Cut(*sheet, sheet->width() / 16, sheet->height() / 16, 16, 256, 0);
-    font->name = ReadInvertedString(stream);
-    font->author = ReadInvertedString(stream);
+    // A text cannot be longer than what is left of a file; from a pipe, whose end is unknown, it is
+    // held to FONT_MAX_STREAM_TEXT.
+    const uint64_t text_bound = stream->Remaining().value_or(FONT_MAX_STREAM_TEXT);
+    for (auto [field, text] : {std::pair{"name", &font->name}, {"author", &font->author}}) {
+        try {
+            *text = ReadInvertedString(stream, text_bound);
+        } catch (const CodecError& e) {
+            throw FontReadError(std::string(field) + ": " + e.what());
+        }
+    }
     font->charh = stream->ReadI32();
     font->base = has_metrics ? stored_base : font->charh;
     font->top = has_metrics ? stored_top : 0;

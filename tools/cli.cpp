@@ -320,17 +320,43 @@ namespace {
 
 // Standard input as a stream, read as the readers ask for it: what a reader refuses after its
 // first bytes (a header over a limit, no image at all) costs no more than those bytes, however
-// much a pipe or /dev/zero would go on giving. Standard input stays open.
+// much a pipe or /dev/zero would go on giving. Reads go through a buffer as large as a file
+// stream's, so that a reader taking a byte at a time costs no more read(2) calls from a pipe than
+// from a file. Standard input stays open.
 class StdinStream final : public Stream {
   public:
     std::size_t ReadSome(void* dst, std::size_t n) override {
+        if (next_ == end_) {
+            // A large read goes straight to its destination.
+            if (n >= sizeof buffer_) return Read(dst, n);
+            next_ = 0;
+            end_ = Read(buffer_, sizeof buffer_);
+        }
+        const std::size_t got = std::min(n, end_ - next_);
+        std::memcpy(dst, buffer_ + next_, got);
+        next_ += got;
+        return got;
+    }
+    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+    std::optional<uint64_t> Remaining() const override {
+        struct stat st;
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || at < 0) return std::nullopt;
+        const auto size = static_cast<uint64_t>(st.st_size), pos = static_cast<uint64_t>(at);
+        return (size > pos ? size - pos : 0) + (end_ - next_);
+    }
+
+  private:
+    static std::size_t Read(void* dst, std::size_t n) {
         for (;;) {
             const ssize_t got = ::read(STDIN_FILENO, dst, n);
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) throw FileError("read", "-", errno);
         }
     }
-    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+
+    uint8_t buffer_[BUFSIZ];
+    std::size_t next_ = 0, end_ = 0;
 };
 
 }  // namespace

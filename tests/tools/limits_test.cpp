@@ -174,7 +174,7 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "limit of 2048 \u00d7 2048)"},
         {font, "info widths.ift", 1,
          "widths.ift: Failed to read font (width table: Cannot read integer array: no valid PNG "
-         "image (image is 16384 \u00d7 16384, over the limit of 16 \u00d7 16))"},
+         "image (image is 16384 \u00d7 16384, over the limit of 256 \u00d7 256))"},
         {font, "measure builtin ab --max-pixels 14335", 1,
          "builtin: Failed to read font (glyph sheet: image is 128 \u00d7 112 (14336 pixels), "
          "over the limit of 14335 pixels)"},
@@ -273,6 +273,10 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
     ASSERT_FALSE(small_em.empty()) << "DejaVuSans.ttf is missing or not as expected: script/setup "
                                       "installs fonts-dejavu-core";
     Put(dir_ / "small_em.ttf", small_em);
+    // The built-in record up to the end of its sheet: what follows on a pipe is its name.
+    const std::string record = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data" / "mentor.ift");
+    ASSERT_NE(record.find("IEND"), std::string::npos);
+    Put(dir_ / "head.ift", record.substr(0, record.find("IEND") + 8));
     const std::string font = TOCKLET_FONT_TOOL;
     const struct {
         std::string args;
@@ -300,6 +304,15 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
         EXPECT_EQ(r.err, "tocklet-font: " + c.message + "\n");
         EXPECT_FALSE(fs::exists(dir_ / "out.ift"));
     }
+    // A record on a pipe whose name never ends.
+    const std::string limit = SANITIZED ? "" : "ulimit -v 65536 && ";
+    const ToolRun r = RunCommand("cd '" + dir_.string() + "' && (cat head.ift; yes) | { " + limit +
+                                     "'" + font + "' info -; }",
+                                 dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tocklet-font: standard input: Failed to read font (name: Cannot read inverted "
+              "string: no end within 65536 bytes)\n");
 }
 
 // A file name is the system's bytes: an export PATH that is not UTF-8 names its files with the
