@@ -51,6 +51,18 @@ class FontReadError : public std::runtime_error {
 // 64 MB; a larger one is refused from the sheet's header before anything is allocated.
 inline constexpr uint32_t FONT_MAX_SHEET = 16 * 128;
 
+// Raised by Font::Read for a record cut short: the stream's own error, with its message ("Error
+// reading from stream"), and field() naming the field the stream ended in: "magic", "base and
+// top", "glyph sheet", "name", "author", "metrics" or "width table".
+class FontCutShortError : public StreamReadError {
+  public:
+    explicit FontCutShortError(const char* field) : field_(field) {}
+    const char* field() const { return field_; }
+
+  private:
+    const char* field_;  // a string literal
+};
+
 // Longest name or author, in bytes, that Font::Read takes from a stream that does not know its own
 // length (a pipe): a text with no end within it is refused with FontReadError. From a file or
 // memory a text may be as long as the rest of the record.
@@ -137,7 +149,8 @@ class Font {
     // Reads one .ift record ("gont", or the older "font" without base and top) and leaves the
     // stream just after it. Throws FontReadError for an unknown magic, a sheet that is not an
     // image, is under 16 pixels wide or high (its cells would be empty) or over FONT_MAX_SHEET
-    // either way, or a width table that is not 256 entries; StreamReadError for a record cut short.
+    // either way, or a width table that is not 256 entries; StreamReadError (a FontCutShortError
+    // naming the field) for a record cut short.
     // Nothing else.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream);
     // The same, also refusing a sheet of more than `max_sheet_pixels` pixels (0 = no bound but

@@ -72,6 +72,9 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
         header = image.reader->ReadHeader(&error);
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
+    } catch (const StreamReadError& e) {
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
+                        ": it ends before its image data)");
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }
@@ -90,6 +93,9 @@ std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& reg
         pixels = image.reader->ReadImage(region, &error);
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
+    } catch (const StreamReadError& e) {
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
+                        ": it ends inside its image data)");
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }

@@ -75,6 +75,34 @@ void WriteAllStdout(const void* data, std::size_t size) {
     }
 }
 
+// True for a character a terminal shows as nothing while it changes how the text around it is
+// shown or read: the format characters (Unicode category Cf: bidirectional embeddings, overrides
+// and isolates, zero-width characters, the byte-order mark, the tags) and the line and paragraph
+// separators, which would start a second line.
+bool Invisible(char32_t c) {
+    static constexpr struct {
+        char32_t first, last;
+    } RANGES[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+        {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& r : RANGES) {
+        if (c >= r.first && c <= r.last) return true;
+    }
+    return false;
+}
+
+// "\u{202e}": at least four hexadecimal digits.
+std::string CodePoint(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\\u{%04x}", static_cast<unsigned>(c));
+    return text;
+}
+
 std::string Describe(const std::string& path, bool output) {
     if (IsStdio(path)) return output ? "standard output" : "standard input";
     return path;
@@ -197,6 +225,9 @@ std::string Escape(std::string_view text) {
             for (std::size_t i = 0; i < n; ++i)
                 out += Hex(static_cast<unsigned char>(text[i]));
             text.remove_prefix(n);
+        } else if (Invisible(code)) {
+            out += CodePoint(code);
+            text.remove_prefix(length);
         } else {
             out.append(text.substr(0, length));
             text.remove_prefix(length);

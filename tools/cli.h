@@ -63,8 +63,11 @@ struct DataError : Failure {
 DataError FileError(std::string_view verb, const std::string& path, int error);
 
 // `text` with every byte that a terminal could take as a control (C0 controls, DEL, the C1 range
-// U+0080..U+009F) and every byte that is not part of valid UTF-8 written as \xHH. Printable
-// text, including any other UTF-8 character, passes unchanged.
+// U+0080..U+009F) and every byte that is not part of valid UTF-8 written as \xHH, and every
+// invisible character that changes how the text is shown (bidirectional controls U+202A..U+202E
+// and U+2066..U+2069, the byte-order mark U+FEFF, every other format character of category Cf,
+// the line and paragraph separators) written as \u{202e}. Printable text, including any other
+// UTF-8 character, passes unchanged.
 std::string Escape(std::string_view text);
 
 // "Tocklet's version", as CMake's project() gives it.

@@ -88,6 +88,8 @@ std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
     } catch (const FontReadError& e) {
         const std::string reason = e.reason();
         throw DataError(name + ": " + e.what() + (reason.empty() ? "" : " (" + reason + ")"));
+    } catch (const FontCutShortError& e) {
+        throw DataError(name + ": " + e.what() + " (the record ends inside its " + e.field() + ")");
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
     } catch (const std::exception& e) {

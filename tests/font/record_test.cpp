@@ -225,14 +225,39 @@ TEST(FontRecord, BadMagicConsumesOnlyTheMagic) {
     EXPECT_EQ(stream->position(), 4u);
 }
 
-TEST(FontRecord, RecordCutShortRaisesTheStreamError) {
-    const std::vector<uint8_t> good = Record(*MakeTestFont());
-    // Inside base/top, the sheet, the texts, the metrics and the width table.
-    for (const std::size_t keep :
-         {std::size_t{5}, std::size_t{30}, good.size() / 2, good.size() - 200, good.size() - 1}) {
-        SCOPED_TRACE(keep);
-        const std::vector<uint8_t> cut(good.begin(), good.begin() + keep);
-        EXPECT_THROW(ReadBytes(cut), StreamReadError);
+TEST(FontRecord, RecordCutShortRaisesTheStreamErrorNamingTheField) {
+    const auto font = MakeTestFont();
+    const std::vector<uint8_t> good = Record(*font);
+    auto sheet = std::make_shared<MemoryStream>(good);
+    sheet->Seek(8);
+    ASSERT_NE(ReadPNG(sheet), nullptr);
+    const std::size_t name = sheet->position(), author = name + font->name.size() + 1;
+    const std::size_t metrics = author + font->author.size() + 1;
+    const struct {
+        std::size_t keep;
+        const char* field;
+    } cases[] = {
+        {2, "magic"},
+        {5, "base and top"},
+        {30, "glyph sheet"},
+        {name + 1, "name"},
+        {author, "author"},
+        {metrics + 3, "metrics"},
+        {metrics + 16, "metrics"},
+        {metrics + 17, "width table"},
+        {good.size() - 1, "width table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        const std::vector<uint8_t> cut(good.begin(),
+                                       good.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        try {
+            ReadBytes(cut);
+            ADD_FAILURE() << "no exception";
+        } catch (const FontCutShortError& e) {
+            EXPECT_STREQ(e.what(), "Error reading from stream");
+            EXPECT_STREQ(e.field(), c.field);
+        }
     }
 }
 

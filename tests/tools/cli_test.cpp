@@ -45,6 +45,19 @@ TEST(EscapeTest, ControlsAndBrokenUtf8BecomeHexPrintableTextStays) {
         {"\xc0\x9b", "\\xc0\\x9b"},
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        // Invisible characters that change how the text reads: a right-to-left override, an
+        // isolate, a byte-order mark, a zero-width joiner, a soft hyphen, a line separator and a
+        // tag. The characters beside them pass.
+        {"txt.\xe2\x80\xaegnp", "txt.\\u{202e}gnp"},
+        {"\xe2\x81\xa6"
+         "a\xe2\x81\xa9",
+         "\\u{2066}a\\u{2069}"},
+        {"\xef\xbb\xbfname", "\\u{feff}name"},
+        {"a\xe2\x80\x8d"
+         "b \xc2\xad \xe2\x80\xa8",
+         "a\\u{200d}b \\u{00ad} \\u{2028}"},
+        {"\xf3\xa0\x80\x81", "\\u{e0001}"},
+        {"\xe2\x80\xa9\xe2\x80\xaf \xef\xbb\xbe", "\\u{2029}\xe2\x80\xaf \xef\xbb\xbe"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Escape(c.in), c.out) << "input " << ::testing::PrintToString(c.in);

@@ -414,6 +414,13 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
     std::ofstream(dir / "keep.ift") << "earlier";
     std::ofstream(dir / "no_bitmap.bdf") << fonttest::BdfWithoutBitmap();
+    std::ofstream(dir / "bom.glyphs") << "\xef\xbb\xbf"
+                                         "cell 3 2\n";
+    // The built-in record cut inside its sheet, and two bytes into its name.
+    const std::string builtin = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data/mentor.ift");
+    std::ofstream(dir / "cut_sheet.ift", std::ios::binary) << builtin.substr(0, 100);
+    std::ofstream(dir / "cut_name.ift", std::ios::binary)
+        << builtin.substr(0, builtin.find("IEND") + 10);
     std::ofstream(dir / "binary.glyphs", std::ios::binary) << std::string("cell\0\x01\x02", 7);
     std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
     std::ofstream(dir / "controls.glyphs") << "\x7f"
@@ -512,6 +519,11 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"info - < folder", 1, "cannot read standard input: Is a directory", nullptr},
         {"info bad.ift", 1, "bad.ift: Failed to read font", nullptr},
         {"info - < bad.ift", 1, "standard input: Failed to read font", nullptr},
+        {"info cut_name.ift", 1,
+         "cut_name.ift: Error reading from stream (the record ends inside its name)", nullptr},
+        {"info - < cut_sheet.ift", 1,
+         "standard input: Error reading from stream (the record ends inside its glyph sheet)",
+         nullptr},
         {"render bad.ift ab o6.png", 1, "bad.ift: Failed to read font", "o6.png"},
         {"render builtin ab nodir/o.png", 1, "cannot write nodir/o.png: No such file or directory",
          nullptr},
@@ -563,6 +575,10 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"import 'a\x1b[2J.ttf' o33.ift --size 12", 1,
          "cannot open a\\x1b[2J.ttf: No such file or directory", "o33.ift"},
         // Control characters from a file or an argument reach the terminal escaped.
+        {"build bom.glyphs o36.ift", 1, "bom.glyphs: line 1: unknown setting '\\u{feff}cell'",
+         "o36.ift"},
+        {"info 'a\xe2\x80\xaegnp.ift'", 1,
+         "cannot open a\\u{202e}gnp.ift: No such file or directory", nullptr},
         {"build hostile.glyphs o12.ift", 1,
          "hostile.glyphs: line 2: unknown setting '\\x1b]0;owned\\x07title'", "o12.ift"},
         {"build controls.glyphs o13.ift", 1,
