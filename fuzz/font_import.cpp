@@ -21,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const FontImportError&) {
         return 0;
     }
+    // A record of the largest cells (a 2048 by 2048 sheet) costs some 50 MB to write and read
+    // again; with the sanitizer holding freed memory for a while, many such runs in a row would
+    // take the fuzzer over its memory budget. Small cells test the same code.
+    if (imported.font->image->FrameWidth() > 32 || imported.font->image->FrameHeight() > 32) {
+        return 0;
+    }
     auto record = std::make_shared<MemoryStream>();
     imported.font->Write(record);
     record->Seek(0);
