@@ -269,6 +269,10 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
     const std::string ttf = WriteFile("tiny.ttf", fonttest::TinyTrueType());
     const std::string text = WriteFile("text.ttf", "This is not a font.\n");
     const std::string nowhere = (TempDir() / "no-such.ttf").string();
+    // One byte over the bound, sparse: refused from its size, never read.
+    const std::string huge = (TempDir() / "huge.ttf").string();
+    std::ofstream(huge).close();
+    fs::resize_file(huge, MAX_FONT_FILE_BYTES + 1);
     const struct Case {
         std::string path;
         int size;
@@ -280,6 +284,10 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {nowhere, 12, "cannot read " + nowhere + ": No such file or directory"},
         {TempDir().string(), 12, "cannot read " + TempDir().string() + ": Is a directory"},
         {text, 12, text + " is not a font FreeType can read ("},
+        {huge, 12, huge + " is over the limit of 268435456 bytes for a font file"},
+        {"/dev/zero", 12,
+         "/dev/zero is over the limit of 16777216 bytes for a font read from a pipe or device (a "
+         "regular file may have 268435456)"},
         {FIXED_9X15, 12,
          FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels"},
         {tiny, 11, " is a bitmap font without a 11-pixel size; it has 10 pixels"},
@@ -311,6 +319,7 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+    fs::remove(huge);
 }
 
 // An outline font's glyphs, measured from their metrics before they are drawn, lie within the
