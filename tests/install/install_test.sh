@@ -29,10 +29,10 @@ for header in codec/png.h colour/blend.h colour/blend_modes.h font/font.h platfo
               font/freetype_import.h; do
     [ -f "$root/include/tocklet/$header" ] || fail "include/tocklet/$header is not installed"
 done
-# The clock's window layer, the file writer's test seam and the blend modes' formula headers are
-# internal.
+# The clock's window layer, the file writer's test seam, the importers' glyph measuring and the
+# blend modes' formula headers are internal.
 for header in platform/window.h platform/window_backend.h platform/gl_draw2d.h \
-              platform/file_writer_calls.h \
+              platform/file_writer_calls.h font/freetype_glyph_box.h \
               colour/mode_wrappers.h colour/per_channel_formulas.h colour/colour_space_recipes.h; do
     [ ! -e "$root/include/tocklet/$header" ] || fail "internal header $header is installed"
 done
