@@ -88,7 +88,8 @@ std::string_view LastPart(std::string_view path) {
 // A PATH that names no file: its last part, or what is left of it once its extension goes, is
 // empty, "." or "..", so the two files would be hidden ones (".png") or not files at all.
 void CheckExportName(const std::string& path) {
-    for (const std::string_view part : {LastPart(path), LastPart(StripExtension(path))}) {
+    const std::string base = StripExtension(path);
+    for (const std::string_view part : {LastPart(path), LastPart(base)}) {
         if (part.empty() || part == "." || part == "..") {
             throw UsageError("PATH '" + path +
                              "' has no file name: export writes PATH.png and PATH.dat beside it");
