@@ -183,8 +183,9 @@ Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool 
              FreeTypeMessage(error));
     }
     const FT_GlyphSlot slot = face->glyph;
-    if (!cell.With(LoadedGlyphBox(slot)).Within(MAX_GLYPH_CELL)) {
-        FailCell(cell.With(LoadedGlyphBox(slot)), code, size, name);
+    if (const CellExtent measured = cell.With(LoadedGlyphBox(slot));
+        !measured.Within(MAX_GLYPH_CELL)) {
+        FailCell(measured, code, size, name);
     }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
         if (const FT_Error error =
