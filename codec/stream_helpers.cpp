@@ -91,9 +91,17 @@ int WriteInvertedString(const std::shared_ptr<Stream>& stream, std::u16string_vi
 }
 
 std::u16string ReadInvertedString(const std::shared_ptr<Stream>& stream) {
+    return ReadInvertedString(stream, UINT64_MAX);
+}
+
+std::u16string ReadInvertedString(const std::shared_ptr<Stream>& stream, uint64_t max_bytes) {
     RequireStream(stream, "Cannot read inverted string");
     std::u16string text;
     for (uint8_t b = stream->ReadU8(); b != 0; b = stream->ReadU8()) {
+        if (text.size() == max_bytes) {
+            throw CodecError(CodecFault::TooLarge, "Cannot read inverted string: no end within " +
+                                                       std::to_string(max_bytes) + " bytes");
+        }
         text.push_back(static_cast<char16_t>(0xFF - b));
     }
     return text;

@@ -29,9 +29,9 @@ namespace tocklet {
 
 // Raised by Font::Read for a record it cannot use: an unknown magic, a sheet field that holds no
 // decodable image, one too small for 16 by 16 non-empty cells or over the size bounds below, or a
-// width table that is not 256 entries. what() is always "Failed to read font"; reason() says
-// why where an image was refused ("glyph sheet: image is 16384 × 16384, over the limit of
-// 2048 × 2048"), and is empty otherwise.
+// width table that is not 256 entries, a name or author too long (FONT_MAX_STREAM_TEXT). what() is
+// always "Failed to read font"; reason() says why where an image was refused ("glyph sheet: image
+// is 16384 × 16384, over the limit of 2048 × 2048"), and is empty otherwise.
 class FontReadError : public std::runtime_error {
   public:
     FontReadError() : std::runtime_error("Failed to read font") {}
@@ -50,6 +50,23 @@ class FontReadError : public std::runtime_error {
 // 32 MB (the sheet, then its 256 frames), so a small record claiming a large sheet stays under
 // 64 MB; a larger one is refused from the sheet's header before anything is allocated.
 inline constexpr uint32_t FONT_MAX_SHEET = 16 * 128;
+
+// Raised by Font::Read for a record cut short: the stream's own error, with its message ("Error
+// reading from stream"), and field() naming the field the stream ended in: "magic", "base and
+// top", "glyph sheet", "name", "author", "metrics" or "width table".
+class FontCutShortError : public StreamReadError {
+  public:
+    explicit FontCutShortError(const char* field) : field_(field) {}
+    const char* field() const { return field_; }
+
+  private:
+    const char* field_;  // a string literal
+};
+
+// Longest name or author, in bytes, that Font::Read takes from a stream that does not know its own
+// length (a pipe): a text with no end within it is refused with FontReadError. From a file or
+// memory a text may be as long as the rest of the record.
+inline constexpr uint64_t FONT_MAX_STREAM_TEXT = 64 * 1024;
 
 // Raised by Font::Write and Font::Export when they cannot produce their output; the message
 // names what failed (and the path, for files).
@@ -132,12 +149,14 @@ class Font {
     // Reads one .ift record ("gont", or the older "font" without base and top) and leaves the
     // stream just after it. Throws FontReadError for an unknown magic, a sheet that is not an
     // image, is under 16 pixels wide or high (its cells would be empty) or over FONT_MAX_SHEET
-    // either way, or a width table that is not 256 entries; StreamReadError for a record cut short.
+    // either way, or a width table that is not 256 entries; StreamReadError (a FontCutShortError
+    // naming the field) for a record cut short.
     // Nothing else.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream);
     // The same, also refusing a sheet of more than `max_sheet_pixels` pixels (0 = no bound but
-    // FONT_MAX_SHEET) with FontReadError, before decoding it. The width table, always 16 by 16
-    // pixels, is refused from its header when it claims to be larger.
+    // FONT_MAX_SHEET) with FontReadError, before decoding it. The width table, 256 pixels of any
+    // shape, is refused from its header when it claims more; a name or author with no end within
+    // what is left of the stream (or FONT_MAX_STREAM_TEXT, where that is unknown) is refused too.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream,
                                       uint64_t max_sheet_pixels);
 

@@ -1,6 +1,10 @@
 #include "tocklet/font/freetype_import.h"
 
+#include <fcntl.h>
 #include <ft2build.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include FT_FREETYPE_H
 #include FT_BDF_H
 #include FT_BITMAP_H
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <limits>
 
+#include "tocklet/font/freetype_glyph_box.h"
 #include "tocklet/font/sheet_builder.h"
 #include "tocklet/platform/text.h"
 
@@ -157,19 +162,57 @@ struct Rendered {
     int32_t advance = 0;
 };
 
-Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool mono) {
-    const FT_Int32 flags = FT_LOAD_RENDER | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
+// "at 12 pixels the glyph of code 65 in x.ttf needs a cell of at least 1536 by 1790 pixels; a
+// font record holds at most 128 by 128".
+[[noreturn]] void FailCell(const CellExtent& cell, int code, int size, const std::string& name) {
+    Fail("at " + std::to_string(size) + " pixels the glyph of code " + std::to_string(code) +
+         " in " + name + " needs a cell of at least " + std::to_string(cell.width()) + " by " +
+         std::to_string(cell.height()) + " pixels; a font record holds at most " +
+         std::to_string(MAX_GLYPH_CELL) + " by " + std::to_string(MAX_GLYPH_CELL));
+}
+
+// Loads and renders the glyph of `code`, adding its box to `cell`. The box is checked from the
+// glyph's metrics before FreeType draws the bitmap, and from the bitmap itself after, so that
+// the first glyph that would take the cell over MAX_GLYPH_CELL is refused before its bitmap is
+// allocated.
+Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool mono,
+                CellExtent& cell, int size, const std::string& name) {
+    const FT_Int32 flags = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
     if (const FT_Error error = FT_Load_Glyph(face, glyph, flags)) {
         Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
              FreeTypeMessage(error));
     }
     const FT_GlyphSlot slot = face->glyph;
+    if (const CellExtent measured = cell.With(LoadedGlyphBox(slot));
+        !measured.Within(MAX_GLYPH_CELL)) {
+        FailCell(measured, code, size, name);
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+        if (const FT_Error error =
+                FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)) {
+            Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
+                 FreeTypeMessage(error));
+        }
+    }
     Rendered r;
     // Hinted advances are whole pixels already; rounding covers fonts that are not hinted.
     r.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
     r.left = slot->bitmap_left;
     r.top = slot->bitmap_top;
+    const GlyphBox drawn = LoadedGlyphBox(slot);
+    if (!cell.With(drawn).Within(MAX_GLYPH_CELL)) FailCell(cell.With(drawn), code, size, name);
+    cell = cell.With(drawn);
 
+    const int w = static_cast<int>(slot->bitmap.width), h = static_cast<int>(slot->bitmap.rows);
+    if (w <= 0 || h <= 0) return r;
+    // A BDF glyph with a BBX and no BITMAP section comes back with a size and no pixels. Its
+    // font is damaged: which pixels it meant is unknown, and a blank in their place would pass
+    // unseen.
+    if (!slot->bitmap.buffer) {
+        Fail("the glyph of code " + std::to_string(code) + " in " + name + " is " +
+             std::to_string(w) + " by " + std::to_string(h) +
+             " pixels but has no bitmap data; the font is damaged");
+    }
     FT_Bitmap gray;
     FT_Bitmap_Init(&gray);
     const FT_Bitmap* bitmap = &slot->bitmap;
@@ -177,29 +220,27 @@ Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool 
     if (mode != FT_PIXEL_MODE_MONO && mode != FT_PIXEL_MODE_GRAY) {
         // Two- and four-bit coverage (rare): to one byte per pixel, levels kept.
         if (const FT_Error error = FT_Bitmap_Convert(library, bitmap, &gray, 1)) {
+            FT_Bitmap_Done(library, &gray);
             Fail("cannot convert the glyph of code " + std::to_string(code) + ": " +
                  FreeTypeMessage(error));
         }
         bitmap = &gray;
     }
-    const int w = static_cast<int>(bitmap->width), h = static_cast<int>(bitmap->rows);
-    if (w > 0 && h > 0) {
-        r.alpha = PixelBuffer::Create(w, h, PixelFormat::Alpha8);
-        const int levels = std::max(2, static_cast<int>(bitmap->num_grays));
-        // A negative pitch means the rows are stored bottom-up.
-        const unsigned char* row = bitmap->buffer;
-        if (bitmap->pitch < 0) row -= static_cast<std::ptrdiff_t>(h - 1) * bitmap->pitch;
-        for (int k = 0; k < h; ++k, row += bitmap->pitch) {
-            uint8_t* out = r.alpha->Row(k);
-            for (int j = 0; j < w; ++j) {
-                if (bitmap->pixel_mode == FT_PIXEL_MODE_MONO) {
-                    out[j] = (row[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
-                } else if (levels == 256) {
-                    out[j] = row[j];
-                } else {
-                    out[j] = static_cast<uint8_t>(std::min(row[j], uint8_t(levels - 1)) * 255 /
-                                                  (levels - 1));
-                }
+    r.alpha = PixelBuffer::Create(w, h, PixelFormat::Alpha8);
+    const int levels = std::max(2, static_cast<int>(bitmap->num_grays));
+    // A negative pitch means the rows are stored bottom-up.
+    const unsigned char* row = bitmap->buffer;
+    if (bitmap->pitch < 0) row -= static_cast<std::ptrdiff_t>(h - 1) * bitmap->pitch;
+    for (int k = 0; k < h; ++k, row += bitmap->pitch) {
+        uint8_t* out = r.alpha->Row(k);
+        for (int j = 0; j < w; ++j) {
+            if (bitmap->pixel_mode == FT_PIXEL_MODE_MONO) {
+                out[j] = (row[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
+            } else if (levels == 256) {
+                out[j] = row[j];
+            } else {
+                out[j] = static_cast<uint8_t>(std::min(row[j], uint8_t(levels - 1)) * 255 /
+                                              (levels - 1));
             }
         }
     }
@@ -210,27 +251,57 @@ Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool 
 }  // namespace
 
 FontImport ImportFont(const std::string& path, const FontImportOptions& options) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) Fail("cannot read " + path + ": " + std::strerror(errno));
+    CheckImportSize(options.size);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("cannot read " + path + ": " + std::strerror(errno));
+    struct stat st;
+    int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
+    const bool regular = error == 0 && S_ISREG(st.st_mode);
+    if (regular && static_cast<uint64_t>(st.st_size) > MAX_FONT_FILE_BYTES) {
+        ::close(fd);
+        Fail(FontFileTooLarge(path, true));
+    }
+    // One byte beyond the bound tells a font at the bound from a longer one.
+    const std::size_t bound = regular ? MAX_FONT_FILE_BYTES : MAX_FONT_STREAM_BYTES;
     std::string data;
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        data.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed) Fail("cannot read " + path + ": " + std::strerror(error));
+    if (regular) data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    while (error == 0 && data.size() <= bound) {
+        char chunk[65536];
+        const std::size_t want = std::min(sizeof chunk, bound + 1 - data.size());
+        const ssize_t n = ::read(fd, chunk, want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
+        if (n <= 0) break;
+        data.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (error) Fail("cannot read " + path + ": " + std::strerror(error));
+    if (data.size() > bound) Fail(FontFileTooLarge(path, regular));
     return ImportFontData(data, path, options);
+}
+
+void CheckImportSize(int size) {
+    if (size < 1 || size > MAX_IMPORT_SIZE) {
+        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
+             std::to_string(size));
+    }
+}
+
+std::string FontFileTooLarge(std::string_view label, bool regular) {
+    if (regular) {
+        return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_FILE_BYTES) +
+               " bytes for a font file";
+    }
+    return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_STREAM_BYTES) +
+           " bytes for a font read from a pipe or device (a regular file may have " +
+           std::to_string(MAX_FONT_FILE_BYTES) + ")";
 }
 
 FontImport ImportFontData(std::string_view data, std::string_view label,
                           const FontImportOptions& options) {
     const std::string name(label);
-    if (options.size < 1 || options.size > MAX_IMPORT_SIZE) {
-        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
-             std::to_string(options.size));
-    }
+    CheckImportSize(options.size);
     FreeType ft;
     if (const FT_Error error = FT_Init_FreeType(&ft.library)) {
         Fail(std::string("cannot start FreeType: ") + FreeTypeMessage(error));
@@ -249,6 +320,23 @@ FontImport ImportFontData(std::string_view data, std::string_view label,
     }
     SetSize(face, options.size, name);
 
+    // The cell: from the pen position, every glyph's columns; from the baseline, the ascender
+    // or the tallest glyph above and the descender or the deepest glyph below. The font's own
+    // ascender and descender may already be more than a record holds.
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    const long ascender = std::clamp(static_cast<long>((metrics.ascender + 63) >> 6), 0L, 1L << 30);
+    const long descender =
+        std::clamp(static_cast<long>((-metrics.descender + 63) >> 6), 0L, 1L << 30);
+    const long line_height = static_cast<long>((metrics.height + 32) >> 6);
+    CellExtent cell;
+    cell.above = ascender;
+    cell.below = descender;
+    if (!cell.Within(MAX_GLYPH_CELL)) {
+        Fail("at " + std::to_string(options.size) + " pixels the ascender and descender of " +
+             name + " need a cell " + std::to_string(cell.height()) +
+             " pixels high; a font record holds at most " + std::to_string(MAX_GLYPH_CELL));
+    }
+
     FontImport result;
     std::array<Rendered, 256> glyphs;
     for (int code = 0; code < 256; ++code) {
@@ -257,32 +345,13 @@ FontImport ImportFontData(std::string_view data, std::string_view label,
             result.missing.push_back(code);
             continue;
         }
-        glyphs[code] = Render(ft.library, face, index, code, options.mono);
+        glyphs[code] =
+            Render(ft.library, face, index, code, options.mono, cell, options.size, name);
     }
-
-    // The cell: from the pen position, every glyph's columns; from the baseline, the ascender
-    // or the tallest glyph above and the descender or the deepest glyph below.
-    const FT_Size_Metrics& metrics = face->size->metrics;
-    const long ascender = std::max(0L, static_cast<long>((metrics.ascender + 63) >> 6));
-    const long descender = std::max(0L, static_cast<long>((-metrics.descender + 63) >> 6));
-    const long line_height = static_cast<long>((metrics.height + 32) >> 6);
-    long above = ascender, below = descender, leftmost = 0, right = 1;
-    for (const Rendered& g : glyphs) {
-        if (!g.alpha) continue;
-        above = std::max(above, static_cast<long>(g.top));
-        below = std::max(below, static_cast<long>(g.alpha->height()) - g.top);
-        leftmost = std::min(leftmost, static_cast<long>(g.left));
-        right = std::max(right, static_cast<long>(g.left) + g.alpha->width());
-    }
-    const long origin_x = -leftmost;
-    const long cell_w = origin_x + right;
-    const long cell_h = std::max(1L, above + below);
-    if (cell_w > MAX_GLYPH_CELL || cell_h > MAX_GLYPH_CELL) {
-        Fail("at " + std::to_string(options.size) + " pixels the glyphs of " + name +
-             " need a cell of " + std::to_string(cell_w) + " by " + std::to_string(cell_h) +
-             " pixels; a font record holds at most " + std::to_string(MAX_GLYPH_CELL) + " by " +
-             std::to_string(MAX_GLYPH_CELL));
-    }
+    const long above = cell.above;
+    const long origin_x = -cell.leftmost;
+    const long cell_w = cell.width();
+    const long cell_h = cell.height();
 
     SheetFont description;
     description.cell_width = static_cast<int>(cell_w);

@@ -19,6 +19,7 @@
 //   `missing`.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,14 @@ namespace tocklet {
 // The largest pixel size an import accepts: beyond it a sheet of 256 glyphs takes hundreds of
 // megabytes, and bitmap text that large is better drawn from outlines.
 inline constexpr int MAX_IMPORT_SIZE = 256;
+
+// The largest font file ImportFont reads, whose size it checks before reading: collections of
+// large CJK fonts reach about 120 MiB.
+inline constexpr std::size_t MAX_FONT_FILE_BYTES = std::size_t{256} << 20;
+// The most ImportFont reads from what is not a regular file (a pipe, a device), whose size is not
+// known in advance: enough for any single font of a script with an alphabet, while /dev/zero
+// given by mistake is refused after 16 MiB instead of filling memory.
+inline constexpr std::size_t MAX_FONT_STREAM_BYTES = std::size_t{16} << 20;
 
 // A font that cannot be imported, with the reason: the file cannot be read ("cannot read
 // fonts/x.ttf: No such file or directory"), FreeType cannot use it ("fonts/x.txt is not a font
@@ -66,8 +75,18 @@ struct FontImport {
     int origin_x = 0;
 };
 
-// Imports the font file at `path` (a file path, read whole). Throws FontImportError.
+// Imports the font file at `path` (a file path, read whole). The size is checked before the file
+// is read; a regular file over MAX_FONT_FILE_BYTES is refused from its size, anything else once
+// more than MAX_FONT_STREAM_BYTES have come. Throws FontImportError.
 FontImport ImportFont(const std::string& path, const FontImportOptions& options);
+
+// Refuses, with FontImportError, a size outside 1..MAX_IMPORT_SIZE: "the size must be from 1 to
+// 256 pixels, not 0".
+void CheckImportSize(int size);
+
+// The reason a font file is refused for its length: "<label> is over the limit of N bytes for a
+// font file", or, for a pipe or device (`regular` false), the stream limit and the file limit.
+std::string FontFileTooLarge(std::string_view label, bool regular);
 
 // Imports a font held in memory; `label` names it in messages. Throws FontImportError.
 FontImport ImportFontData(std::string_view data, std::string_view label,

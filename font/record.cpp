@@ -11,8 +11,9 @@ namespace {
 constexpr uint32_t MAGIC_GONT = 0x746E6F67;  // "gont"
 constexpr uint32_t MAGIC_FONT = 0x746E6F66;  // "font", older records without base and top
 
-// The width table's image: 256 entries are 16 by 16 pixels, so its header may claim no more.
-constexpr PNGLimits WIDTH_TABLE_LIMITS{16, 16, 0};
+// The width table's image: 256 entries, written 16 by 16 pixels. Any other shape of 256 pixels
+// (32 by 8, 256 by 1) holds them as well and is read row by row; its header may claim no more.
+constexpr PNGLimits WIDTH_TABLE_LIMITS{256, 256, 256};
 
 // Runs one of the image decoders on the record's `field`. A record cut short keeps the stream's
 // own error; anything else that makes the field unreadable is a font that cannot be read, with
@@ -69,11 +70,18 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream) {
     return Read(stream, 0);
 }
 
-std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t max_sheet_pixels) {
+namespace {
+
+// Font::Read's steps, with `field` naming the field being read, for the message of a record cut
+// short.
+std::shared_ptr<Font> ReadRecord(const std::shared_ptr<Stream>& stream, uint64_t max_sheet_pixels,
+                                 const char*& field) {
+    field = "magic";
     const uint32_t magic = stream->ReadU32();
     if (magic != MAGIC_GONT && magic != MAGIC_FONT) throw FontReadError();
     const bool has_metrics = magic == MAGIC_GONT;
     uint16_t stored_base = 0, stored_top = 0;
+    field = "base and top";
     if (has_metrics) {
         stored_base = stream->ReadU16();
         stored_top = stream->ReadU16();
@@ -82,6 +90,7 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t
     auto font = std::make_shared<Font>();
     const PNGLimits sheet_limits{FONT_MAX_SHEET, FONT_MAX_SHEET, max_sheet_pixels};
     CodecError error;
+    field = "glyph sheet";
     const std::shared_ptr<PixelBuffer> sheet =
         DecodeField("glyph sheet", [&] { return ReadPNG(stream, sheet_limits, &error); });
     if (!sheet) throw FontReadError(std::string("glyph sheet: ") + error.what());
@@ -89,8 +98,18 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t
     // never be written again.
     if (sheet->width() < 16 || sheet->height() < 16) throw FontReadError();
     font->image = Image::Cut(*sheet, sheet->width() / 16, sheet->height() / 16, 16, 256, 0);
-    font->name = ReadInvertedString(stream);
-    font->author = ReadInvertedString(stream);
+    // A text cannot be longer than what is left of a file; from a pipe, whose end is unknown, it is
+    // held to FONT_MAX_STREAM_TEXT.
+    const uint64_t text_bound = stream->Remaining().value_or(FONT_MAX_STREAM_TEXT);
+    for (auto [name, text] : {std::pair{"name", &font->name}, {"author", &font->author}}) {
+        field = name;
+        try {
+            *text = ReadInvertedString(stream, text_bound);
+        } catch (const CodecError& e) {
+            throw FontReadError(std::string(name) + ": " + e.what());
+        }
+    }
+    field = "metrics";
     font->charh = stream->ReadI32();
     font->base = has_metrics ? stored_base : font->charh;
     font->top = has_metrics ? stored_top : 0;
@@ -98,11 +117,23 @@ std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t
     font->hspacing = stream->ReadI32();
     font->vspacing = stream->ReadI32();
     stream->ReadU8();
+    field = "width table";
     const std::vector<int32_t> widths =
         DecodeField("width table", [&] { return ReadIntArrayPNG(stream, WIDTH_TABLE_LIMITS); });
     if (widths.size() != font->charw.size()) throw FontReadError();
     std::copy(widths.begin(), widths.end(), font->charw.begin());
     return font;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Font::Read(const std::shared_ptr<Stream>& stream, uint64_t max_sheet_pixels) {
+    const char* field = "";
+    try {
+        return ReadRecord(stream, max_sheet_pixels, field);
+    } catch (const StreamReadError&) {
+        throw FontCutShortError(field);
+    }
 }
 
 std::shared_ptr<Font> ReadFontFile(std::string_view url) {

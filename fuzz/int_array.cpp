@@ -1,7 +1,8 @@
 // Reads an integer array from arbitrary bytes. Any input must end in an array or an exception
 // derived from std::runtime_error; an array that was read must come back unchanged through
 // WriteIntArrayPNG and ReadIntArrayPNG (unless its length has no image shape that ReadPNG
-// accepts, which the writer refuses).
+// accepts, which the writer refuses). Reads are held to 4 million pixels, within the fuzzer's
+// memory budget, where the codec's own bounds would allow 1 GiB.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto in = std::make_shared<MemoryStream>(std::vector<uint8_t>(data, data + size));
     std::vector<int32_t> values;
     try {
-        values = ReadIntArrayPNG(in);
+        values = ReadIntArrayPNG(in, PNGLimits{4096, 4096, uint64_t{1} << 22});
     } catch (const std::runtime_error&) {
         return 0;
     }

@@ -1,6 +1,8 @@
 // Decodes arbitrary bytes with ReadPNG. Any input must end in a pixel buffer, none, or the
 // stream read error; a decoded image must read the same from the bytes the read consumed alone,
-// and survive WritePNG and a second ReadPNG unchanged.
+// and survive WritePNG and a second ReadPNG unchanged. Reads are held to 4 million pixels, 16 MB
+// as RGBA: the codec's own bounds allow 1 GiB, twice over the fuzzer's memory budget, and a
+// larger image tests nothing a smaller one does not.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,6 +11,8 @@
 #include "tocklet/codec/png.h"
 
 namespace {
+
+constexpr tocklet::PNGLimits LIMITS{4096, 4096, uint64_t{1} << 22};
 
 bool SamePixels(const tocklet::PixelBuffer& a, const std::shared_ptr<tocklet::PixelBuffer>& b) {
     if (!b || b->format() != a.format() || b->width() != a.width() || b->height() != a.height()) {
@@ -29,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto in = std::make_shared<MemoryStream>(std::vector<uint8_t>(data, data + size));
     std::shared_ptr<PixelBuffer> image;
     try {
-        image = ReadPNG(in);
+        image = ReadPNG(in, LIMITS, nullptr);
     } catch (const StreamReadError&) {
         return 0;
     }
@@ -38,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The image is the bytes the read consumed, and nothing after them: those bytes alone read
     // the same again.
     const std::size_t end = in->position();
-    auto alone = ReadPNG(std::make_shared<MemoryStream>(std::vector<uint8_t>(data, data + end)));
+    auto alone = ReadPNG(std::make_shared<MemoryStream>(std::vector<uint8_t>(data, data + end)),
+                         LIMITS, nullptr);
     if (!SamePixels(*image, alone)) __builtin_trap();
     // Re-encoding costs far more than decoding; keep the executions quick.
     if (static_cast<int64_t>(image->width()) * image->height() > (1 << 16)) return 0;

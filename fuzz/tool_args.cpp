@@ -2,7 +2,10 @@
 // runs it, without the actions: no file is opened. The input is the arguments after the
 // program's name, separated by NUL bytes. Parsing must end in an exit status of 0 (--help,
 // --version, a valid command line) or 2 (bad usage), never in a crash or any other status; its
-// messages go to a discarded stream.
+// messages go to a discarded stream, and standard output to /dev/null.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -35,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {
         std::cout.rdbuf(sink.rdbuf());
         std::cerr.rdbuf(sink.rdbuf());
+        // --help and --version write to the descriptor itself.
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, STDOUT_FILENO);
         return true;
     }();
     (void)quiet;

@@ -1,5 +1,7 @@
 #include "tocklet/platform/stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -99,6 +101,7 @@ class ResourceStream : public Stream {
     }
     std::size_t WriteSome(const void*, std::size_t) override { return 0; }
     void Close() override { closed_ = true; }
+    std::optional<uint64_t> Remaining() const override { return closed_ ? 0 : data_.size() - pos_; }
 
   private:
     std::span<const uint8_t> data_;
@@ -127,6 +130,14 @@ class FileStream : public Stream {
     }
     void Flush() override {
         if (f_ && std::fflush(f_) != 0) throw StreamWriteError();
+    }
+    std::optional<uint64_t> Remaining() const override {
+        if (!f_) return 0;
+        struct stat st;
+        const long at = std::ftell(f_);
+        if (::fstat(::fileno(f_), &st) != 0 || !S_ISREG(st.st_mode) || at < 0) return std::nullopt;
+        const auto size = static_cast<uint64_t>(st.st_size), pos = static_cast<uint64_t>(at);
+        return size > pos ? size - pos : 0;
     }
     void Close() override {
         if (!f_) return;

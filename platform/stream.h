@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,9 @@ class Stream {
     virtual void Flush() {}
     // Releases the underlying resource; later reads and writes fail. Closing twice is harmless.
     virtual void Close() {}
+    // How many bytes are left to read, where the stream knows: memory, built-in data, a regular
+    // file. None for a pipe or a device, whose end is only found by reading it.
+    virtual std::optional<uint64_t> Remaining() const { return std::nullopt; }
 
     // Reads exactly n bytes or throws StreamReadError (bytes read before the end are consumed).
     // A ReadSome that claims more bytes than asked is a broken stream: StreamReadError too.
@@ -80,6 +84,7 @@ class MemoryStream : public Stream {
     std::size_t ReadSome(void* dst, std::size_t n) override;
     std::size_t WriteSome(const void* src, std::size_t n) override;
     void Close() override { closed_ = true; }
+    std::optional<uint64_t> Remaining() const override { return closed_ ? 0 : data_.size() - pos_; }
 
     const std::vector<uint8_t>& data() const { return data_; }
     std::size_t position() const { return pos_; }

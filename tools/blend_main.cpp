@@ -75,6 +75,9 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels,
         header = image.reader->ReadHeader(&error);
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
+    } catch (const StreamReadError& e) {
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
+                        ": it ends before its image data)");
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }
@@ -93,6 +96,9 @@ std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& reg
         pixels = image.reader->ReadImage(region, &error);
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
+    } catch (const StreamReadError& e) {
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
+                        ": it ends inside its image data)");
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
     }
@@ -193,7 +199,8 @@ void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& imag
 
 // The --list table: name, family and what the mode does, in aligned columns, with the other
 // names the mode answers to.
-void PrintModeTable() {
+std::string ModeTable() {
+    std::string table;
     std::size_t name_width = 4, family_width = 6;
     for (const BlendMode& mode : BlendModes()) {
         name_width = std::max(name_width, mode.name.size());
@@ -204,7 +211,7 @@ void PrintModeTable() {
         line.resize(name_width + 2, ' ');
         line += family;
         line.resize(name_width + 2 + family_width + 2, ' ');
-        std::cout << line << text << '\n';
+        table += line + text + '\n';
     };
     row("name", "family", "what it does");
     for (const BlendMode& mode : BlendModes()) {
@@ -217,16 +224,19 @@ void PrintModeTable() {
         row(mode.name, BlendFamilyName(mode.family),
             std::string(mode.description) + (others.empty() ? "" : others + ")"));
     }
+    return table;
 }
 
 int Blend(const blend_tool::Args& args) {
     if (args.list) {
+        std::string text;
         if (args.names) {
             for (const BlendMode& mode : BlendModes())
-                std::cout << mode.name << '\n';
+                text += std::string(mode.name) + '\n';
         } else {
-            PrintModeTable();
+            text = ModeTable();
         }
+        cli::WriteText(text);
         return 0;
     }
 

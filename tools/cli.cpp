@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 namespace tocklet::cli {
 namespace {
@@ -43,6 +44,63 @@ std::size_t Utf8Length(std::string_view s, char32_t& code) {
     }
     if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
     return length;
+}
+
+// Set by Run when the tool started with standard output closed. Descriptor 1 is then held on
+// /dev/null, so that no file the tool opens takes its place and receives its output, and every
+// write to standard output fails as it would have: with EBADF.
+bool stdout_closed = false;
+
+void HoldClosedStdout() {
+    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
+    stdout_closed = true;
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && fd != STDOUT_FILENO) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::close(fd);
+    }
+}
+
+// Writes all of `data` to standard output; the DataError "cannot write standard output: REASON"
+// when that fails.
+void WriteAllStdout(const void* data, std::size_t size) {
+    if (stdout_closed) throw FileError("write", "-", EBADF);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw FileError("write", "-", errno);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// True for a character a terminal shows as nothing while it changes how the text around it is
+// shown or read: the format characters (Unicode category Cf: bidirectional embeddings, overrides
+// and isolates, zero-width characters, the byte-order mark, the tags) and the line and paragraph
+// separators, which would start a second line.
+bool Invisible(char32_t c) {
+    static constexpr struct {
+        char32_t first, last;
+    } RANGES[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+        {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+        {0x200B, 0x200F},   {0x2028, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+        {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+        {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const auto& r : RANGES) {
+        if (c >= r.first && c <= r.last) return true;
+    }
+    return false;
+}
+
+// "\u{202e}": at least four hexadecimal digits.
+std::string CodePoint(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\\u{%04x}", static_cast<unsigned>(c));
+    return text;
 }
 
 std::string Describe(const std::string& path, bool output) {
@@ -167,6 +225,9 @@ std::string Escape(std::string_view text) {
             for (std::size_t i = 0; i < n; ++i)
                 out += Hex(static_cast<unsigned char>(text[i]));
             text.remove_prefix(n);
+        } else if (Invisible(code)) {
+            out += CodePoint(code);
+            text.remove_prefix(length);
         } else {
             out.append(text.substr(0, length));
             text.remove_prefix(length);
@@ -186,10 +247,26 @@ void Configure(CLI::App& app, const std::string& name) {
 
 int Run(CLI::App& app, const std::function<int()>& body) {
     const std::string tool = app.get_name();
+    HoldClosedStdout();
     try {
-        return body();
+        const int status = body();
+        // Anything a library left in the stream buffer goes out, and is checked, before exit.
+        std::cout.flush();
+        if (!std::cout) throw FileError("write", "-", errno);
+        return status;
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help and --version, on stdout
+        if (e.get_exit_code() == 0) {
+            // --help and --version: on standard output, checked like any other text.
+            std::ostringstream out, err;
+            const int status = app.exit(e, out, err);
+            try {
+                WriteText(out.str());
+            } catch (const Failure& failure) {
+                Report(tool, failure.what());
+                return failure.status;
+            }
+            return status;
+        }
         Report(tool, UsageMessage(app, e));
         return EXIT_USAGE;
     } catch (const Failure& failure) {
@@ -225,6 +302,11 @@ std::string FileUrl(const std::string& path) {
 }
 
 std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit) {
+    return ReadInput(path, limit, limit);
+}
+
+std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit,
+                               std::size_t stream_limit) {
     int fd = STDIN_FILENO;
     if (!IsStdio(path)) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -233,25 +315,34 @@ std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit) {
     std::vector<uint8_t> bytes;
     int error = 0;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
-    bool over = false;
-    while (error == 0) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known && S_ISDIR(st.st_mode)) error = EISDIR;
+    // A regular file's size is known before it is read; of anything else, one byte past the
+    // bound tells input at the bound from longer input.
+    const bool regular = known && S_ISREG(st.st_mode);
+    const std::size_t bound = regular ? limit : stream_limit;
+    bool over = regular && static_cast<uint64_t>(st.st_size) > limit;
+    if (regular && !over) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    while (error == 0 && !over) {
         uint8_t chunk[65536];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const std::size_t want = std::min(sizeof chunk, bound + 1 - bytes.size());
+        const ssize_t n = ::read(fd, chunk, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) error = errno;
         if (n <= 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
-            over = true;
-            break;
-        }
         bytes.insert(bytes.end(), chunk, chunk + n);
+        over = bytes.size() > bound;
     }
     if (fd != STDIN_FILENO) ::close(fd);
     if (error) throw FileError("read", path, error);
     if (over) {
-        throw DataError(Describe(path, false) + " is over the limit of " + std::to_string(limit) +
-                        " bytes");
+        std::string message =
+            Describe(path, false) + " is over the limit of " + std::to_string(bound) + " bytes";
+        if (stream_limit != limit && !regular) {
+            message += " for input that is not a regular file (a regular file may have " +
+                       std::to_string(limit) + ")";
+        }
+        throw DataError(message);
     }
     return bytes;
 }
@@ -260,17 +351,43 @@ namespace {
 
 // Standard input as a stream, read as the readers ask for it: what a reader refuses after its
 // first bytes (a header over a limit, no image at all) costs no more than those bytes, however
-// much a pipe or /dev/zero would go on giving. Standard input stays open.
+// much a pipe or /dev/zero would go on giving. Reads go through a buffer as large as a file
+// stream's, so that a reader taking a byte at a time costs no more read(2) calls from a pipe than
+// from a file. Standard input stays open.
 class StdinStream final : public Stream {
   public:
     std::size_t ReadSome(void* dst, std::size_t n) override {
+        if (next_ == end_) {
+            // A large read goes straight to its destination.
+            if (n >= sizeof buffer_) return Read(dst, n);
+            next_ = 0;
+            end_ = Read(buffer_, sizeof buffer_);
+        }
+        const std::size_t got = std::min(n, end_ - next_);
+        std::memcpy(dst, buffer_ + next_, got);
+        next_ += got;
+        return got;
+    }
+    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+    std::optional<uint64_t> Remaining() const override {
+        struct stat st;
+        const off_t at = ::lseek(STDIN_FILENO, 0, SEEK_CUR);
+        if (::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode) || at < 0) return std::nullopt;
+        const auto size = static_cast<uint64_t>(st.st_size), pos = static_cast<uint64_t>(at);
+        return (size > pos ? size - pos : 0) + (end_ - next_);
+    }
+
+  private:
+    static std::size_t Read(void* dst, std::size_t n) {
         for (;;) {
             const ssize_t got = ::read(STDIN_FILENO, dst, n);
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR) throw FileError("read", "-", errno);
         }
     }
-    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+
+    uint8_t buffer_[BUFSIZ];
+    std::size_t next_ = 0, end_ = 0;
 };
 
 }  // namespace
@@ -291,18 +408,16 @@ std::shared_ptr<Stream> OpenInput(const std::string& path) {
     return stream;
 }
 
+void WriteText(std::string_view text) {
+    WriteAllStdout(text.data(), text.size());
+}
+
 void WriteStdout(const std::vector<uint8_t>& bytes, std::string_view what) {
     if (::isatty(STDOUT_FILENO)) {
         throw DataError("refusing to write " + std::string(what) +
                         " to a terminal; redirect standard output");
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw FileError("write", "-", errno);
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAllStdout(bytes.data(), bytes.size());
     if (::fsync(STDOUT_FILENO) != 0 && errno != EINVAL && errno != EROFS) {
         throw FileError("write", "-", errno);
     }

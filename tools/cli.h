@@ -63,8 +63,11 @@ struct DataError : Failure {
 DataError FileError(std::string_view verb, const std::string& path, int error);
 
 // `text` with every byte that a terminal could take as a control (C0 controls, DEL, the C1 range
-// U+0080..U+009F) and every byte that is not part of valid UTF-8 written as \xHH. Printable
-// text, including any other UTF-8 character, passes unchanged.
+// U+0080..U+009F) and every byte that is not part of valid UTF-8 written as \xHH, and every
+// invisible character that changes how the text is shown (bidirectional controls U+202A..U+202E
+// and U+2066..U+2069, the byte-order mark U+FEFF, every other format character of category Cf,
+// the line and paragraph separators) written as \u{202e}. Printable text, including any other
+// UTF-8 character, passes unchanged.
 std::string Escape(std::string_view text);
 
 // "Tocklet's version", as CMake's project() gives it.
@@ -76,7 +79,10 @@ void Configure(CLI::App& app, const std::string& name);
 // Runs `body` and turns what it throws into the tool's exit status and one escaped line on
 // standard error: --help and --version (from CLI11) print and return 0, CLI11's parse errors
 // and UsageError return 2, DataError and any other exception return 1. `body` parses with
-// app.parse and returns the exit status.
+// app.parse and returns the exit status. Standard output is checked to the end: text that cannot
+// be written (a full disk, a closed standard output, which no file the tool opens then takes
+// the place of) exits 1 with "cannot write standard output: REASON".
+
 int Run(CLI::App& app, const std::function<int()>& body);
 
 // Exactly `count` comma-separated whole numbers (each with an optional sign) from `text`, the
@@ -98,12 +104,22 @@ inline bool IsStdio(std::string_view path) {
 }
 
 // Reads the whole of `path`, or standard input for "-". Refuses a directory, and anything over
-// `limit` bytes, with a DataError naming the reason.
+// `limit` bytes, with a DataError naming the reason; a regular file over it is refused from its
+// size, without reading it.
 std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit);
+// The same with `stream_limit` instead for what is not a regular file (a pipe, a device), whose
+// length is only known once it has been read: it is read up to one byte past that limit and no
+// further.
+std::vector<uint8_t> ReadInput(const std::string& path, std::size_t limit,
+                               std::size_t stream_limit);
 
 // A stream on `path` for reading, or on standard input for "-", read as it is asked for, never
 // held whole; throws the DataError with the system's reason when it cannot be opened or read.
 std::shared_ptr<Stream> OpenInput(const std::string& path);
+
+// Writes `text` to standard output at once, unbuffered: the DataError "cannot write standard
+// output: REASON" when it cannot be written whole.
+void WriteText(std::string_view text);
 
 // Writes `bytes`, which are `what` ("a PNG image"), to standard output and flushes it; a
 // DataError with the reason on failure. Binary data would garble a terminal, so when standard

@@ -7,6 +7,7 @@
 
 #include "tocklet/font/font.h"
 #include "tocklet/font/freetype_import.h"
+#include "tocklet/platform/text.h"
 
 namespace tocklet::font_tool {
 namespace {
@@ -76,6 +77,24 @@ RenderSettings CheckRender(const RenderTexts& o) {
         r.canvas_h = v[1];
     }
     return r;
+}
+
+// The last part of `path`, after its last '/'.
+std::string_view LastPart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// A PATH that names no file: its last part, or what is left of it once its extension goes, is
+// empty, "." or "..", so the two files would be hidden ones (".png") or not files at all.
+void CheckExportName(const std::string& path) {
+    const std::string base = StripExtension(path);
+    for (const std::string_view part : {LastPart(path), LastPart(base)}) {
+        if (part.empty() || part == "." || part == "..") {
+            throw UsageError("PATH '" + path +
+                             "' has no file name: export writes PATH.png and PATH.dat beside it");
+        }
+    }
 }
 
 }  // namespace
@@ -186,11 +205,17 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
                 "export writes two files, PATH.png and PATH.dat; standard output cannot "
                 "take them");
         }
+        CheckExportName(args.path);
     } else if (*build) {
         args.command = Command::Build;
     } else if (*import) {
         args.command = Command::Import;
         args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
+        // Checked here, before the font file is opened, so that a mistyped size costs nothing.
+        if (args.import.size < 1 || args.import.size > MAX_IMPORT_SIZE) {
+            throw UsageError("--size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
+                             " pixels, not " + std::to_string(args.import.size));
+        }
     } else {
         args.command = Command::Sheet;
         CheckPngName(args.out, sheet_force);

@@ -29,9 +29,9 @@ struct RenderSettings {
     bool tight = false;                         // --tight: the measured height, no descenders
 };
 
-// import's settings. The size is only parsed here: its range is the importer's to refuse.
+// import's settings.
 struct ImportSettings {
-    int32_t size = 0;  // --size PX
+    int32_t size = 0;  // --size PX, 1..MAX_IMPORT_SIZE
     bool mono = false;
     std::optional<std::string> name, author;
 };

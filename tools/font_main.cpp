@@ -20,7 +20,9 @@
 // line each on standard error and leave the exit status 0. --max-pixels bounds every image the
 // tool reads (a font's glyph sheet, refused from its header before it is decoded) or makes (the
 // canvas of render, the character map of sheet).
+#include <sys/stat.h>
 #include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -86,6 +88,8 @@ std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
     } catch (const FontReadError& e) {
         const std::string reason = e.reason();
         throw DataError(name + ": " + e.what() + (reason.empty() ? "" : " (" + reason + ")"));
+    } catch (const FontCutShortError& e) {
+        throw DataError(name + ": " + e.what() + " (the record ends inside its " + e.field() + ")");
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
     } catch (const std::exception& e) {
@@ -144,7 +148,7 @@ void Info(const font_tool::Args& args) {
         }
         out << "\n";
     }
-    std::cout << out.str();
+    cli::WriteText(out.str());
 }
 
 // One line on standard error that does not change the exit status.
@@ -182,7 +186,7 @@ void Measure(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
-    std::cout << Narrow(font->Size(chars, args.box).ToString()) << "\n";
+    cli::WriteText(Narrow(font->Size(chars, args.box).ToString()) + "\n");
 }
 
 // Writes `bytes`, which are `what` ("a PNG image"), to the file `out_path`, or to standard
@@ -226,11 +230,46 @@ void Render(const font_tool::Args& args) {
     WritePngOutput(args.out, pixels);
 }
 
+// What a file that exists is, for a message: "a directory", "a character device".
+std::string Kind(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Export writes regular files: PATH itself, and its two files, must each be a regular file or a
+// new name (a symbolic link counts as what it leads to). A directory or a device is bad usage,
+// refused before the font is read.
+void CheckExportFiles(const std::string& path) {
+    const std::string base = StripExtension(path);
+    for (const std::string& name : {path, base + ".png", base + ".dat"}) {
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0 || S_ISREG(st.st_mode)) continue;
+        throw UsageError(
+            "PATH '" + path + "'" + (name == path ? "" : " would write " + name + ", which") +
+            " is " + Kind(st.st_mode) + ": export writes the regular files PATH.png and PATH.dat");
+    }
+}
+
 // Export writes both files or neither: a sheet that cannot be written fails the export too.
 // PATH is the system's bytes and is used as it is, whether or not it is UTF-8.
 void Export(const font_tool::Args& args) {
+    CheckExportFiles(args.path);
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
-    ExportFontFiles(*font, std::string_view(FileUrl(args.path)));
+    try {
+        ExportFontFiles(*font, std::string_view(args.path));
+    } catch (const FontWriteError& e) {
+        // The library's messages start with a capital, as the font record's own do; a tool's
+        // messages do not.
+        std::string message = e.what();
+        if (!message.empty()) {
+            message[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(message[0])));
+        }
+        throw DataError(message);
+    }
 }
 
 void Build(const std::string& source_path, const std::string& out_path) {
@@ -244,10 +283,6 @@ void Build(const std::string& source_path, const std::string& out_path) {
     }
     WriteOutput(out_path, record, "a font record");
 }
-
-// The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while a
-// mistaken argument such as /dev/zero is refused instead of read until memory runs out.
-constexpr std::size_t MAX_FONT_FILE = std::size_t{256} << 20;
 
 // Codes as hexadecimal runs: "00-1F, 7F-9F, AD".
 std::string HexRuns(const std::vector<int>& codes) {
@@ -277,7 +312,8 @@ void Import(const std::string& font_path, const std::string& out_path,
     options.mono = o.mono;
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
-    const std::vector<uint8_t> data = cli::ReadInput(font_path, MAX_FONT_FILE);
+    const std::vector<uint8_t> data =
+        cli::ReadInput(font_path, MAX_FONT_FILE_BYTES, MAX_FONT_STREAM_BYTES);
     FontImport imported;
     try {
         imported = ImportFontData(

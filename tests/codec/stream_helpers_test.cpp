@@ -198,5 +198,29 @@ TEST(InvertedStringTest, AStreamThatEndsBeforeTheZeroIsTheStreamsError) {
     ExpectRuntimeError([] { WriteInvertedString(nullptr, u"a"); }, "no stream");
 }
 
+// A bound on the bytes before the zero: a text of that many reads, one more is refused once the
+// bound is read, and a stream that ends first is still the stream's error.
+TEST(InvertedStringTest, ABoundedReadRefusesATextWithNoEndWithinTheBound) {
+    const auto bytes = [](std::size_t length, bool terminated) {
+        std::vector<uint8_t> b(length, 0x9E);  // 'a' repeated
+        if (terminated) b.push_back(0);
+        return std::make_shared<MemoryStream>(b);
+    };
+    auto at_bound = bytes(5, true);
+    EXPECT_EQ(ReadInvertedString(at_bound, 5), u"aaaaa");
+    EXPECT_EQ(at_bound->position(), 6u);
+    auto over = bytes(6, true);
+    try {
+        ReadInvertedString(over, 5);
+        ADD_FAILURE() << "no exception";
+    } catch (const CodecError& e) {
+        EXPECT_EQ(e.fault(), CodecFault::TooLarge);
+        EXPECT_STREQ(e.what(), "Cannot read inverted string: no end within 5 bytes");
+        EXPECT_EQ(over->position(), 6u);  // the bound and the byte past it, no more
+    }
+    EXPECT_THROW(ReadInvertedString(bytes(3, false), 5), StreamReadError);
+    EXPECT_EQ(ReadInvertedString(bytes(0, true), 0), u"");
+}
+
 }  // namespace
 }  // namespace tocklet

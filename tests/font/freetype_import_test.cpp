@@ -10,19 +10,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "font/font_files.h"
 #include "font_fixture.h"
+#include "tocklet/font/freetype_glyph_box.h"
 #include "tocklet/font/sheet_builder.h"
 
 namespace tocklet {
 namespace {
 
 namespace fs = std::filesystem;
+using fonttest::Bdf;
+using fonttest::BdfGlyph;
 using fonttest::ExpectSameRecordFields;
+using fonttest::TINY_GLYPHS;
 using fonttest::WrittenAndReadBack;
 
 const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -200,55 +207,14 @@ TEST(FontImport, NameAndAuthorComeFromTheFontUnlessGiven) {
     EXPECT_EQ(named.font->author, u"Me?and you");
 }
 
-// A BDF glyph: its code, advance, and rows of '#' and '.' placed with their bottom-left corner
-// at (xoff, yoff) from the pen position on the baseline.
-struct BdfGlyph {
-    int code, advance, xoff, yoff;
-    std::vector<std::string> rows;
-};
-
-std::string Bdf(const std::string& registry, int ascent, int descent,
-                const std::vector<BdfGlyph>& glyphs) {
-    std::string out = "STARTFONT 2.1\nFONT -test-tiny-medium-r-normal--10-100-75-75-c-60-" +
-                      registry + "-1\nSIZE 10 75 75\nFONTBOUNDINGBOX 6 10 -1 -2\n";
-    out += "STARTPROPERTIES 7\nFAMILY_NAME \"Tiny\"\nCOPYRIGHT \"Drawn for the tests\"\n";
-    out += "PIXEL_SIZE 10\nFONT_ASCENT " + std::to_string(ascent) + "\nFONT_DESCENT " +
-           std::to_string(descent) + "\nCHARSET_REGISTRY \"" + registry +
-           "\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " + std::to_string(glyphs.size()) +
-           "\n";
-    for (const BdfGlyph& g : glyphs) {
-        const int w = g.rows.empty() ? 0 : static_cast<int>(g.rows[0].size());
-        const int h = static_cast<int>(g.rows.size());
-        out += "STARTCHAR c" + std::to_string(g.code) + "\nENCODING " + std::to_string(g.code) +
-               "\nSWIDTH 600 0\nDWIDTH " + std::to_string(g.advance) + " 0\nBBX " +
-               std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(g.xoff) + " " +
-               std::to_string(g.yoff) + "\nBITMAP\n";
-        for (const std::string& row : g.rows) {
-            std::vector<unsigned> bytes(static_cast<std::size_t>((w + 7) / 8), 0);
-            for (int j = 0; j < w; ++j)
-                if (row[static_cast<std::size_t>(j)] == '#') bytes[j / 8] |= 0x80u >> (j % 8);
-            for (const unsigned b : bytes) {
-                char hex[3];
-                std::snprintf(hex, sizeof hex, "%02X", b);
-                out += hex;
-            }
-            out += "\n";
-        }
-        out += "ENDCHAR\n";
-    }
-    return out + "ENDFONT\n";
-}
-
-const std::vector<BdfGlyph> TINY_GLYPHS = {
-    {'A', 6, 0, 0, {".#.", "#.#", "###", "#.#"}},
-    {'j', 4, -1, -2, {"..#", "...", "..#", "..#", "#.#", ".#."}},  // reaches left and below
-    {0xE9, 5, 1, 0, {"..#", ".#.", "###", "#..", "###"}},          // é, five rows tall
-};
-
 TEST(FontImport, ABitmapFontsGlyphsLandOnTheirBaselineInCellsThatHoldThemAll) {
-    const std::string path = WriteFile("tiny.bdf", Bdf("ISO10646", 4, 2, TINY_GLYPHS));
-    for (const bool mono : {false, true}) {
-        SCOPED_TRACE(mono ? "mono" : "coverage");
+    const std::string bdf = WriteFile("tiny.bdf", fonttest::TinyBdf());
+    // The same font compiled to PCF by the X font compiler imports the same.
+    const std::string pcf = (TempDir() / "tiny.pcf").string();
+    ASSERT_EQ(std::system(("bdftopcf -o '" + pcf + "' '" + bdf + "'").c_str()), 0);
+    for (const auto& [path, mono] : std::vector<std::pair<std::string, bool>>{
+             {bdf, false}, {bdf, true}, {pcf, false}, {pcf, true}}) {
+        SCOPED_TRACE(path + (mono ? " mono" : " coverage"));
         FontImportOptions options;
         options.size = 10;
         options.mono = mono;
@@ -294,12 +260,20 @@ TEST(FontImport, ABitmapFontsGlyphsLandOnTheirBaselineInCellsThatHoldThemAll) {
 }
 
 TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
-    const std::string tiny = WriteFile("tiny.bdf", Bdf("ISO10646", 4, 2, TINY_GLYPHS));
+    // Its own name: the baseline test writes a different tiny.bdf, and ctest may run both at once.
+    const std::string tiny = WriteFile("tiny-refusals.bdf", Bdf("ISO10646", 4, 2, TINY_GLYPHS));
     const std::string wide =
         WriteFile("wide.bdf", Bdf("ISO10646", 4, 2, {{'-', 1030, 0, 0, {std::string(1030, '#')}}}));
     const std::string koi = WriteFile("koi.bdf", Bdf("KOI8", 4, 2, TINY_GLYPHS));
+    const std::string no_bitmap = WriteFile("no_bitmap.bdf", fonttest::BdfWithoutBitmap());
+    const std::string small_em = WriteFile("small_em.ttf", fonttest::TinyTrueType(16));
+    const std::string ttf = WriteFile("tiny.ttf", fonttest::TinyTrueType());
     const std::string text = WriteFile("text.ttf", "This is not a font.\n");
     const std::string nowhere = (TempDir() / "no-such.ttf").string();
+    // One byte over the bound, sparse: refused from its size, never read.
+    const std::string huge = (TempDir() / "huge.ttf").string();
+    std::ofstream(huge).close();
+    fs::resize_file(huge, MAX_FONT_FILE_BYTES + 1);
     const struct Case {
         std::string path;
         int size;
@@ -311,13 +285,29 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {nowhere, 12, "cannot read " + nowhere + ": No such file or directory"},
         {TempDir().string(), 12, "cannot read " + TempDir().string() + ": Is a directory"},
         {text, 12, text + " is not a font FreeType can read ("},
+        {huge, 12, huge + " is over the limit of 268435456 bytes for a font file"},
+        {"/dev/zero", 12,
+         "/dev/zero is over the limit of 16777216 bytes for a font read from a pipe or device (a "
+         "regular file may have 268435456)"},
         {FIXED_9X15, 12,
          FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels"},
         {tiny, 11, " is a bitmap font without a 11-pixel size; it has 10 pixels"},
         {koi, 10, koi + " has no Unicode character map"},
         {wide, 10,
-         "at 10 pixels the glyphs of " + wide +
-             " need a cell of 1030 by 6 pixels; a font record holds at most 128 by 128"},
+         "at 10 pixels the glyph of code 45 in " + wide +
+             " needs a cell of at least 1030 by 6 pixels; a font record holds at most 128 by 128"},
+        {no_bitmap, 10,
+         "the glyph of code 106 in " + no_bitmap +
+             " is 3 by 6 pixels but has no bitmap data; the font is damaged"},
+        // Its 'é' reaches three ems up: at 50 pixels, past the cell limit, which 'A' is well
+        // within.
+        {ttf, 50,
+         "at 50 pixels the glyph of code 233 in " + ttf +
+             " needs a cell of at least 28 by 160 pixels; a font record holds at most 128 by 128"},
+        // Made for 1000 units to the em, given 16: its ascender and descender alone are too much.
+        {small_em, 10,
+         "at 10 pixels the ascender and descender of " + small_em +
+             " need a cell 625 pixels high; a font record holds at most 128"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -330,6 +320,87 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+    fs::remove(huge);
+}
+
+// An outline font's glyphs, measured from their metrics before they are drawn, lie within the
+// measured box once drawn: the importer's refusal before rendering never refuses a glyph that
+// would have fitted, and what it lets through is what gets drawn.
+TEST(FontImport, AGlyphsBoxFromItsMetricsHoldsItsBitmap) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, DEJAVU.c_str(), 0, &face), 0);
+    for (const int size : {7, 12, 40, 128}) {
+        ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)), 0);
+        for (const bool mono : {false, true}) {
+            for (FT_ULong code = 0x20; code < 0x100; ++code) {
+                SCOPED_TRACE(std::to_string(size) + (mono ? " mono, code " : ", code ") +
+                             std::to_string(code));
+                const FT_UInt index = FT_Get_Char_Index(face, code);
+                if (index == 0) continue;
+                ASSERT_EQ(FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : 0), 0);
+                const GlyphBox box = LoadedGlyphBox(face->glyph);
+                ASSERT_EQ(FT_Render_Glyph(face->glyph,
+                                          mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL),
+                          0);
+                const GlyphBox drawn = LoadedGlyphBox(face->glyph);
+                if (drawn.width == 0 || drawn.rows == 0) continue;
+                // A one-bit rendering gives an empty outline (a space) one pixel.
+                const long slack = box.width == 0 || box.rows == 0 ? 1 : 0;
+                EXPECT_GE(drawn.left, box.left - slack);
+                EXPECT_LE(drawn.left + drawn.width, box.left + box.width + slack);
+                EXPECT_LE(drawn.top, box.top + slack);
+                EXPECT_GE(drawn.top - drawn.rows, box.top - box.rows - slack);
+            }
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST(FontImport, AnOutlineFontMadeByTheTestsImports) {
+    FontImportOptions options;
+    options.size = 10;
+    const FontImport imported =
+        ImportFont(WriteFile("tiny.ttf", fonttest::TinyTrueType()), options);
+    const Font& font = *imported.font;
+    EXPECT_EQ(font.name, u"Tiny");
+    EXPECT_EQ(font.charw['A'], 6);
+    EXPECT_EQ(font.charw[0xE9], 6);
+    EXPECT_EQ(imported.missing.size(), 254u);
+    // 'A' is the box from 1 to 5 columns right of the pen, 7 rows up from the baseline.
+    const PixelBuffer& a = *font.image->Frame('A');
+    for (int y = 0; y < font.image->FrameHeight(); ++y) {
+        for (int x = 0; x < font.image->FrameWidth(); ++x) {
+            const bool ink = x >= imported.origin_x + 1 && x < imported.origin_x + 5 &&
+                             y >= font.base - 7 && y < font.base;
+            EXPECT_EQ(a.GetPixel(x, y) >> 24, ink ? 255u : 0u) << x << "," << y;
+        }
+    }
+}
+
+// The importer's fuzz seeds are the fonts these tests make, so that the fuzzer starts from
+// inputs whose import is known.
+TEST(FontImport, TheFuzzSeedsAreTheFontsTheseTestsMake) {
+    const fs::path corpus = fs::path(TOCKLET_SOURCE_DIR) / "fuzz/corpus/font_import";
+    const auto slurp = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string pcf = (TempDir() / "seed.pcf").string();
+    ASSERT_EQ(
+        std::system(("bdftopcf -o '" + pcf + "' '" + (corpus / "tiny.bdf").string() + "'").c_str()),
+        0);
+    const std::pair<const char*, std::string> seeds[] = {
+        {"tiny.bdf", fonttest::TinyBdf()},
+        {"no_bitmap.bdf", fonttest::BdfWithoutBitmap()},
+        {"tiny.pcf", slurp(pcf)},
+        {"tiny.ttf", fonttest::TinyTrueType()},
+        {"small_em.ttf", fonttest::TinyTrueType(16)},
+    };
+    for (const auto& [name, bytes] : seeds)
+        EXPECT_EQ(slurp(corpus / name), bytes) << name;
 }
 
 }  // namespace

@@ -142,20 +142,122 @@ TEST(FontRecord, UnusableRecordsFailToRead) {
     }
 }
 
+// The width table may have any shape of 256 pixels; it is read row by row.
+TEST(FontRecord, AWidthTableOfAnotherShapeOf256PixelsReads) {
+    auto font = MakeTestFont();
+    for (int code = 0; code < 256; ++code)
+        font->charw[code] = code % 13 - 3;
+    const std::vector<uint8_t> good = Record(*font);
+    auto table = std::make_shared<MemoryStream>();
+    WriteIntArrayPNG(table, std::vector<int32_t>(font->charw.begin(), font->charw.end()));
+    for (const auto& [w, h] : {std::pair{32, 8}, {256, 1}, {1, 256}}) {
+        SCOPED_TRACE(std::to_string(w) + " by " + std::to_string(h));
+        auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32);
+        for (int i = 0; i < 256; ++i)
+            pixels->SetPixel(i % w, i / w, ~static_cast<uint32_t>(font->charw[i]));
+        auto record = std::make_shared<MemoryStream>();
+        record->WriteExact(good.data(), good.size() - table->data().size());
+        ASSERT_EQ(WritePNG(record, pixels, 9), 1);
+        record->Seek(0);
+        EXPECT_EQ(Font::Read(record)->charw, font->charw);
+    }
+}
+
+// A stream that gives its bytes and then an endless run of one byte, and does not know its
+// length, as a pipe does not.
+class EndlessStream : public Stream {
+  public:
+    EndlessStream(std::vector<uint8_t> start, uint8_t then)
+        : start_(std::move(start)), then_(then) {}
+    std::size_t ReadSome(void* dst, std::size_t n) override {
+        auto* out = static_cast<uint8_t*>(dst);
+        for (std::size_t i = 0; i < n; ++i, ++read_)
+            out[i] = read_ < start_.size() ? start_[read_] : then_;
+        return n;
+    }
+    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+    std::size_t read() const { return read_; }
+
+  private:
+    std::vector<uint8_t> start_;
+    uint8_t then_;
+    std::size_t read_ = 0;
+};
+
+// A name or author without its end is read no further than its bound: the rest of a file, or
+// FONT_MAX_STREAM_TEXT from a stream that does not know its length.
+TEST(FontRecord, ANameWithoutItsEndIsReadOnlyToItsBound) {
+    const std::vector<uint8_t> good = Record(*MakeTestFont());
+    auto sheet = std::make_shared<MemoryStream>(good);
+    sheet->Seek(8);
+    ASSERT_NE(ReadPNG(sheet), nullptr);
+    const std::vector<uint8_t> head(good.begin(), good.begin() + sheet->position());
+    std::vector<uint8_t> named_head = head;
+    named_head.push_back(0);  // an empty name, then an endless author
+    for (const auto& [field, start] : {std::pair{"name", head}, {"author", named_head}}) {
+        SCOPED_TRACE(field);
+        auto endless = std::make_shared<EndlessStream>(start, 0x9E);
+        try {
+            Font::Read(endless);
+            ADD_FAILURE() << "no exception";
+        } catch (const FontReadError& e) {
+            EXPECT_EQ(std::string(e.reason()), std::string(field) +
+                                                   ": Cannot read inverted string: no end within "
+                                                   "65536 bytes");
+        }
+        EXPECT_EQ(endless->read(), start.size() + FONT_MAX_STREAM_TEXT + 1);
+    }
+    // From memory, a name as long as the rest of the record reads; one without its end is the
+    // record cut short.
+    std::vector<uint8_t> long_name = head;
+    long_name.insert(long_name.end(), 3 * FONT_MAX_STREAM_TEXT, 0x9E);
+    long_name.insert(long_name.end(), good.begin() + static_cast<std::ptrdiff_t>(head.size()),
+                     good.end());
+    EXPECT_EQ(ReadBytes(long_name)->name.size(),
+              3 * FONT_MAX_STREAM_TEXT + MakeTestFont()->name.size());
+    long_name.resize(head.size() + FONT_MAX_STREAM_TEXT);
+    EXPECT_THROW(ReadBytes(long_name), StreamReadError);
+}
+
 TEST(FontRecord, BadMagicConsumesOnlyTheMagic) {
     auto stream = std::make_shared<MemoryStream>(std::vector<uint8_t>{'F', 'O', 'N', 'T', 1, 2});
     EXPECT_THROW(Font::Read(stream), FontReadError);
     EXPECT_EQ(stream->position(), 4u);
 }
 
-TEST(FontRecord, RecordCutShortRaisesTheStreamError) {
-    const std::vector<uint8_t> good = Record(*MakeTestFont());
-    // Inside base/top, the sheet, the texts, the metrics and the width table.
-    for (const std::size_t keep :
-         {std::size_t{5}, std::size_t{30}, good.size() / 2, good.size() - 200, good.size() - 1}) {
-        SCOPED_TRACE(keep);
-        const std::vector<uint8_t> cut(good.begin(), good.begin() + keep);
-        EXPECT_THROW(ReadBytes(cut), StreamReadError);
+TEST(FontRecord, RecordCutShortRaisesTheStreamErrorNamingTheField) {
+    const auto font = MakeTestFont();
+    const std::vector<uint8_t> good = Record(*font);
+    auto sheet = std::make_shared<MemoryStream>(good);
+    sheet->Seek(8);
+    ASSERT_NE(ReadPNG(sheet), nullptr);
+    const std::size_t name = sheet->position(), author = name + font->name.size() + 1;
+    const std::size_t metrics = author + font->author.size() + 1;
+    const struct {
+        std::size_t keep;
+        const char* field;
+    } cases[] = {
+        {2, "magic"},
+        {5, "base and top"},
+        {30, "glyph sheet"},
+        {name + 1, "name"},
+        {author, "author"},
+        {metrics + 3, "metrics"},
+        {metrics + 16, "metrics"},
+        {metrics + 17, "width table"},
+        {good.size() - 1, "width table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        const std::vector<uint8_t> cut(good.begin(),
+                                       good.begin() + static_cast<std::ptrdiff_t>(c.keep));
+        try {
+            ReadBytes(cut);
+            ADD_FAILURE() << "no exception";
+        } catch (const FontCutShortError& e) {
+            EXPECT_STREQ(e.what(), "Error reading from stream");
+            EXPECT_STREQ(e.field(), c.field);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tocklet {
@@ -124,6 +125,28 @@ TEST(StreamTest, AFileThatCannotTakeTheBytesFailsOnCloseAtTheLatest) {
     ASSERT_NE(s, nullptr);
     s->WriteI32(1);
     EXPECT_THROW(s->Close(), StreamWriteError);
+}
+
+// What is left to read is known of memory, built-in data and regular files, not of a device.
+TEST(StreamTest, RemainingIsKnownWhereTheLengthIs) {
+    auto memory = std::make_shared<MemoryStream>(std::vector<uint8_t>{1, 2, 3, 4, 5});
+    memory->ReadU16();
+    EXPECT_EQ(memory->Remaining(), 3u);
+    static const uint8_t data[] = {9, 8, 7};
+    RegisterResource("remaining_test", data);
+    auto resource = OpenStream("res:remaining_test", StreamMode::Read);
+    resource->ReadU8();
+    EXPECT_EQ(resource->Remaining(), 2u);
+    const auto path = std::filesystem::temp_directory_path() / "tocklet_remaining_test";
+    std::ofstream(path, std::ios::binary) << "0123456789";
+    auto file = OpenStream(path.string(), StreamMode::Read);
+    file->ReadU32();
+    EXPECT_EQ(file->Remaining(), 6u);
+    file->Close();
+    std::filesystem::remove(path);
+    auto device = OpenStream("/dev/zero", StreamMode::Read);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Remaining(), std::nullopt);
 }
 
 TEST(StreamTest, UrlsThatCannotBeOpenedGiveNone) {

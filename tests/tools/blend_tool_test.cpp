@@ -437,6 +437,8 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
     Image("wide.png", 5, 4, PixelFormat::RGBA32, 5);
     std::ofstream(Path("text.png")) << "not an image at all\n";
     std::ofstream(Path("empty.png")) << "";
+    const std::string a = Slurp(Path("b.png"));
+    std::ofstream(Path("cut.png"), std::ios::binary) << a.substr(0, a.size() - 20);  // in IDAT
     std::ofstream(Path("out.png")) << "earlier";
     fs::create_directory(dir_ / "folder.png");
     const std::string usage =
@@ -492,7 +494,13 @@ TEST_F(BlendToolTest, BadInputFailsWithOneLineAndLeavesOutAlone) {
         {"normal - b.png out.png < folder.png", 1, "cannot read standard input: Is a directory"},
         {"normal a.png text.png out.png", 1, "text.png is not a PNG image"},
         {"normal - b.png out.png < empty.png", 1,
-         "standard input is not a readable PNG image (Error reading from stream)"},
+         "standard input is not a readable PNG image (Error reading from stream: it ends before "
+         "its image data)"},
+        {"normal a.png cut.png out.png", 1,
+         "cut.png is not a readable PNG image (Error reading from stream: it ends inside its "
+         "image data)"},
+        {"normal 'a\xe2\x80\xaegnp.png' b.png out.png", 1,
+         "cannot open a\\u{202e}gnp.png: No such file or directory"},
         {"normal a.png b.png missing/out.png", 1,
          "cannot write missing/out.png: No such file or directory"},
         // Control characters from arguments reach the terminal escaped.

@@ -45,6 +45,19 @@ TEST(EscapeTest, ControlsAndBrokenUtf8BecomeHexPrintableTextStays) {
         {"\xc0\x9b", "\\xc0\\x9b"},
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        // Invisible characters that change how the text reads: a right-to-left override, an
+        // isolate, a byte-order mark, a zero-width joiner, a soft hyphen, a line separator and a
+        // tag. The characters beside them pass.
+        {"txt.\xe2\x80\xaegnp", "txt.\\u{202e}gnp"},
+        {"\xe2\x81\xa6"
+         "a\xe2\x81\xa9",
+         "\\u{2066}a\\u{2069}"},
+        {"\xef\xbb\xbfname", "\\u{feff}name"},
+        {"a\xe2\x80\x8d"
+         "b \xc2\xad \xe2\x80\xa8",
+         "a\\u{200d}b \\u{00ad} \\u{2028}"},
+        {"\xf3\xa0\x80\x81", "\\u{e0001}"},
+        {"\xe2\x80\xa9\xe2\x80\xaf \xef\xbb\xbe", "\\u{2029}\xe2\x80\xaf \xef\xbb\xbe"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Escape(c.in), c.out) << "input " << ::testing::PrintToString(c.in);
@@ -80,6 +93,37 @@ TEST(ToolConventionsTest, HelpAndVersionOnStandardOutput) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.first_line);
         EXPECT_EQ(run.err, "");
+    }
+    fs::remove_all(dir);
+}
+
+// Text on standard output is checked to its end: a full disk or a closed standard output is one
+// line and exit 1, for every command that prints text.
+TEST(ToolConventionsTest, TextThatCannotBeWrittenIsAnError) {
+    const fs::path dir = fs::temp_directory_path() / ("tocklet_text_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string blend = TOCKLET_BLEND_TOOL, font = TOCKLET_FONT_TOOL;
+    const struct {
+        const std::string& tool;
+        const char* args;
+    } commands[] = {
+        {font, "--help"},          {font, "--version"},
+        {font, "info builtin"},    {font, "measure builtin ab"},
+        {font, "import --help"},   {blend, "--help"},
+        {blend, "--version"},      {blend, "--list"},
+        {blend, "--list --names"},
+    };
+    for (const auto& c : commands) {
+        const std::string name = fs::path(c.tool).filename().string();
+        const std::string command = "'" + c.tool + "' " + c.args;
+        SCOPED_TRACE(command);
+        auto run = RunCommand(command, dir, "/dev/full");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, name + ": cannot write standard output: No space left on device\n");
+        // Closed, and no file the tool opens takes its place.
+        run = RunCommand("{ cd '" + dir.string() + "' && " + command + " >&-; }", dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, name + ": cannot write standard output: Bad file descriptor\n");
     }
     fs::remove_all(dir);
 }

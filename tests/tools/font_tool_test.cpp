@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "font/font_files.h"
 #include "run_tool.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/font/font.h"
@@ -412,6 +413,14 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
     std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
     std::ofstream(dir / "keep.ift") << "earlier";
+    std::ofstream(dir / "no_bitmap.bdf") << fonttest::BdfWithoutBitmap();
+    std::ofstream(dir / "bom.glyphs") << "\xef\xbb\xbf"
+                                         "cell 3 2\n";
+    // The built-in record cut inside its sheet, and two bytes into its name.
+    const std::string builtin = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data/mentor.ift");
+    std::ofstream(dir / "cut_sheet.ift", std::ios::binary) << builtin.substr(0, 100);
+    std::ofstream(dir / "cut_name.ift", std::ios::binary)
+        << builtin.substr(0, builtin.find("IEND") + 10);
     std::ofstream(dir / "binary.glyphs", std::ios::binary) << std::string("cell\0\x01\x02", 7);
     std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
     std::ofstream(dir / "controls.glyphs") << "\x7f"
@@ -473,22 +482,54 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"export builtin -", 2,
          "export writes two files, PATH.png and PATH.dat; standard output cannot take them",
          "-.dat"},
+        // Names that name no file, or no regular file, for export's two files.
+        {"export builtin ''", 2,
+         "PATH '' has no file name: export writes PATH.png and PATH.dat beside it", ".png"},
+        {"export builtin .", 2,
+         "PATH '.' has no file name: export writes PATH.png and PATH.dat beside it", ".png"},
+        {"export builtin ..", 2,
+         "PATH '..' has no file name: export writes PATH.png and PATH.dat beside it", "..png"},
+        {"export builtin folder/", 2,
+         "PATH 'folder/' has no file name: export writes PATH.png and PATH.dat beside it",
+         "folder/.png"},
+        {"export builtin folder/.ift", 2,
+         "PATH 'folder/.ift' has no file name: export writes PATH.png and PATH.dat beside it",
+         "folder/.png"},
+        {"export builtin /", 2,
+         "PATH '/' has no file name: export writes PATH.png and PATH.dat beside it", nullptr},
+        {"export builtin folder", 2,
+         "PATH 'folder' is a directory: export writes the regular files PATH.png and PATH.dat",
+         "folder.png"},
+        {"export builtin /dev/full", 2,
+         "PATH '/dev/full' is a character device: export writes the regular files PATH.png and "
+         "PATH.dat",
+         nullptr},
+        // A metrics file that cannot be written, once with an earlier sheet beside it.
+        {"export builtin half.ift", 2,
+         "PATH 'half.ift' would write half.dat, which is a directory: export writes the regular "
+         "files PATH.png and PATH.dat",
+         "half.png"},
+        {"export builtin again.ift", 2,
+         "PATH 'again.ift' would write again.dat, which is a directory: export writes the regular "
+         "files PATH.png and PATH.dat",
+         nullptr},
         // Files and data: exit 1.
         {"info absent.ift", 1, "cannot open absent.ift: No such file or directory", nullptr},
         {"info folder", 1, "cannot read folder: Is a directory", nullptr},
         {"info - < folder", 1, "cannot read standard input: Is a directory", nullptr},
         {"info bad.ift", 1, "bad.ift: Failed to read font", nullptr},
         {"info - < bad.ift", 1, "standard input: Failed to read font", nullptr},
+        {"info cut_name.ift", 1,
+         "cut_name.ift: Error reading from stream (the record ends inside its name)", nullptr},
+        {"info - < cut_sheet.ift", 1,
+         "standard input: Error reading from stream (the record ends inside its glyph sheet)",
+         nullptr},
         {"render bad.ift ab o6.png", 1, "bad.ift: Failed to read font", "o6.png"},
         {"render builtin ab nodir/o.png", 1, "cannot write nodir/o.png: No such file or directory",
          nullptr},
         {"render builtin ab taken.png", 1, "cannot write taken.png: Is a directory", nullptr},
         {"export builtin nodir/x.ift", 1,
-         "Cannot create font metrics file ./nodir/x.dat: No such file or directory", nullptr},
-        {"export builtin half.ift", 1, "Cannot create font metrics file ./half.dat: Is a directory",
-         "half.png"},
-        {"export builtin again.ift", 1,
-         "Cannot create font metrics file ./again.dat: Is a directory", nullptr},
+         "cannot create font metrics file nodir/x.dat: No such file or directory", nullptr},
         {"build bad.glyphs o7.ift", 1,
          "bad.glyphs: line 4: character 'A': row has 2 columns, expected 3", "o7.ift"},
         {"build absent.glyphs o8.ift", 1, "cannot open absent.glyphs: No such file or directory",
@@ -506,10 +547,6 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
          "o18.ift"},
         {"build - o11.ift < bad.glyphs", 1,
          "standard input: line 4: character 'A': row has 2 columns, expected 3", "o11.ift"},
-        {"import " + DEJAVU + " o24.ift --size 0", 1,
-         "the size must be from 1 to 256 pixels, not 0", "o24.ift"},
-        {"import " + DEJAVU + " o25.ift --size 257", 1,
-         "the size must be from 1 to 256 pixels, not 257", "o25.ift"},
         {"import " + FIXED_9X15 + " o26.ift --size 12 --mono", 1,
          FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels", "o26.ift"},
         {"import absent.ttf o27.ift --size 12", 1,
@@ -519,6 +556,10 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
          "bad.ift is not a font FreeType can read (invalid stream operation)", "o29.ift"},
         {"import - o30.ift --size 12 < bad.glyphs", 1,
          "standard input is not a font FreeType can read (invalid stream operation)", "o30.ift"},
+        {"import no_bitmap.bdf o35.ift --size 10", 1,
+         "the glyph of code 106 in no_bitmap.bdf is 3 by 6 pixels but has no bitmap data; the "
+         "font is damaged",
+         "o35.ift"},
         {"import " + DEJAVU + " nodir/o.ift --size 12", 1,
          "cannot write nodir/o.ift: No such file or directory", nullptr},
         {"sheet bad.ift o31.png", 1, "bad.ift: Failed to read font", "o31.png"},
@@ -534,6 +575,10 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         {"import 'a\x1b[2J.ttf' o33.ift --size 12", 1,
          "cannot open a\\x1b[2J.ttf: No such file or directory", "o33.ift"},
         // Control characters from a file or an argument reach the terminal escaped.
+        {"build bom.glyphs o36.ift", 1, "bom.glyphs: line 1: unknown setting '\\u{feff}cell'",
+         "o36.ift"},
+        {"info 'a\xe2\x80\xaegnp.ift'", 1,
+         "cannot open a\\u{202e}gnp.ift: No such file or directory", nullptr},
         {"build hostile.glyphs o12.ift", 1,
          "hostile.glyphs: line 2: unknown setting '\\x1b]0;owned\\x07title'", "o12.ift"},
         {"build controls.glyphs o13.ift", 1,

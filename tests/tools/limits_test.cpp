@@ -119,8 +119,9 @@ class LimitsTest : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    ToolRun Tool(const std::string& tool, const std::string& args) const {
-        const std::string limit = SANITIZED ? "" : "ulimit -v 131072 && ";
+    ToolRun Tool(const std::string& tool, const std::string& args, int megabytes = 128) const {
+        const std::string limit =
+            SANITIZED ? "" : "ulimit -v " + std::to_string(megabytes * 1024) + " && ";
         return RunCommand("cd '" + dir_.string() + "' && " + limit + "'" + tool + "' " + args,
                           dir_);
     }
@@ -173,7 +174,7 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
          "limit of 2048 \u00d7 2048)"},
         {font, "info widths.ift", 1,
          "widths.ift: Failed to read font (width table: Cannot read integer array: no valid PNG "
-         "image (image is 16384 \u00d7 16384, over the limit of 16 \u00d7 16))"},
+         "image (image is 16384 \u00d7 16384, over the limit of 256 \u00d7 256))"},
         {font, "measure builtin ab --max-pixels 14335", 1,
          "builtin: Failed to read font (glyph sheet: image is 128 \u00d7 112 (14336 pixels), "
          "over the limit of 14335 pixels)"},
@@ -240,6 +241,78 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
     EXPECT_EQ(r.err,
               "tocklet-font: wider.ift: Failed to read font (glyph sheet: image is 2049 \u00d7 16, "
               "over the limit of 2048 \u00d7 2048)\n");
+}
+
+// DejaVu Sans with its unitsPerEm patched from 2048 to 16 in the head table: 760 KB whose
+// glyphs come out 128 times their size.
+std::string SmallEmDejaVu() {
+    std::string font = Slurp("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (font.size() < 12) return {};
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(font[at]) << 8 |
+                                        static_cast<unsigned char>(font[at + 1]));
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (std::size_t i = 0, tables = u16(4); i < tables && 12 + 16 * i + 16 <= font.size(); ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (font.compare(record, 4, "head") != 0) continue;
+        const std::size_t units_per_em = u32(record + 8) + 18;
+        if (units_per_em + 2 > font.size() || u16(units_per_em) != 2048) return {};
+        font[units_per_em] = 0;
+        font[units_per_em + 1] = 16;
+        return font;
+    }
+    return {};
+}
+
+// Fonts and records that would take memory without bound are refused within 64 MB of address
+// space: glyphs are checked from their metrics before they are drawn, a font file is read only up
+// to its bound, and a record's texts only up to theirs.
+TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
+    const std::string small_em = SmallEmDejaVu();
+    ASSERT_FALSE(small_em.empty()) << "DejaVuSans.ttf is missing or not as expected: script/setup "
+                                      "installs fonts-dejavu-core";
+    Put(dir_ / "small_em.ttf", small_em);
+    // The built-in record up to the end of its sheet: what follows on a pipe is its name.
+    const std::string record = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data" / "mentor.ift");
+    ASSERT_NE(record.find("IEND"), std::string::npos);
+    Put(dir_ / "head.ift", record.substr(0, record.find("IEND") + 8));
+    const std::string font = TOCKLET_FONT_TOOL;
+    const struct {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"import small_em.ttf out.ift --size 12", 1,
+         "at 12 pixels the ascender and descender of small_em.ttf need a cell 1789 pixels high; a "
+         "font record holds at most 128"},
+        {"import small_em.ttf out.ift --size 256", 1,
+         "at 256 pixels the ascender and descender of small_em.ttf need a cell 38144 pixels high; "
+         "a font record holds at most 128"},
+        {"import /dev/zero out.ift --size 12", 1,
+         "/dev/zero is over the limit of 16777216 bytes for input that is not a regular file (a "
+         "regular file may have 268435456)"},
+        {"import - out.ift --size 12 < /dev/zero", 1,
+         "standard input is over the limit of 16777216 bytes for input that is not a regular file "
+         "(a regular file may have 268435456)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = Tool(font, c.args, 64);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tocklet-font: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir_ / "out.ift"));
+    }
+    // A record on a pipe whose name never ends.
+    const std::string limit = SANITIZED ? "" : "ulimit -v 65536 && ";
+    const ToolRun r = RunCommand("cd '" + dir_.string() + "' && (cat head.ift; yes) | { " + limit +
+                                     "'" + font + "' info -; }",
+                                 dir_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "tocklet-font: standard input: Failed to read font (name: Cannot read inverted "
+              "string: no end within 65536 bytes)\n");
 }
 
 // A file name is the system's bytes: an export PATH that is not UTF-8 names its files with the
