@@ -363,7 +363,7 @@ TEST(FontImport, AnOutlineFontMadeByTheTestsImports) {
     FontImportOptions options;
     options.size = 10;
     const FontImport imported =
-        ImportFont(WriteFile("tiny.ttf", fonttest::TinyTrueType()), options);
+        ImportFont(WriteFile("tiny-outline.ttf", fonttest::TinyTrueType()), options);
     const Font& font = *imported.font;
     EXPECT_EQ(font.name, u"Tiny");
     EXPECT_EQ(font.charw['A'], 6);
