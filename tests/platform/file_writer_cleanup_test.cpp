@@ -152,6 +152,31 @@ TEST_F(FileWriterCleanupTest, ASignalDuringAGroupsRenamesWaitsForTheLastOne) {
     EXPECT_EQ(Slurp(dir_ / "b"), "new b");
 }
 
+// A signal while a group gives its old files second names (a whole copy each, where the file
+// system has no hard links) ends the run at once, with the old files and nothing beside them.
+TEST_F(FileWriterCleanupTest, ASignalWhileOldFilesAreKeptEndsTheRunAtOnce) {
+    Put(dir_ / "a", "old a");
+    Put(dir_ / "b", "old b");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            internal::file_writer_calls.link = [](const char*, const char*) {
+                ::raise(SIGTERM);
+                errno = EPERM;
+                return -1;
+            };
+            FileWriter group;
+            group.Add(P("a"))->WriteExact("new a", 5);
+            group.Add(P("b"))->WriteExact("new b", 5);
+            group.Commit();
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Slurp(dir_ / "a"), "old a");
+    EXPECT_EQ(Slurp(dir_ / "b"), "old b");
+}
+
 // A group killed by SIGKILL between its renames leaves its first file new and the second old;
 // the next write into the folder makes the renames it did not get to, so the group is whole, and
 // removes the rest of what it left. A target that someone replaced or changed after the kill, or
