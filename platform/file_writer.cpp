@@ -380,7 +380,7 @@ int OpenLeftover(int folder_fd, const char* name, uid_t user, bool* unreadable) 
         return -1;
     }
     struct stat opened;
-    const bool unknown = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    const bool unknown = internal::file_writer_calls.lock(fd, LOCK_EX | LOCK_NB) != 0;
     if (unknown || ::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev ||
         opened.st_ino != st.st_ino) {
         ::close(fd);

@@ -1,6 +1,6 @@
 // The calls of FileWriter that a test must be able to make fail or wait on demand: giving an old
 // file a second name (link), renaming (rename), setting an attribute of a new file
-// (set_attribute) and locking a folder for a group's renames (lock).
+// (set_attribute) and locking a folder for a group's renames or a leftover to be swept (lock).
 // Internal to the platform layer and its tests: not installed, not part of the API.
 #pragma once
 

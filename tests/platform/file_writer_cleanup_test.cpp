@@ -411,6 +411,20 @@ TEST_F(FileWriterCleanupTest, ALaterWriteRemovesLeftoversOfDeadRunsAndNothingEls
         EXPECT_TRUE(fs::exists(dir_ / other_user));
     }
     EXPECT_EQ(Slurp(dir_ / "out"), "new");
+
+    // A leftover whose lock cannot be asked about (NFS refuses a lock it cannot map) may be a
+    // live run's on another machine: it stays until its lock can be asked about.
+    const std::string unknown = ".unknown" + tag;
+    Put(dir_ / unknown, "left");
+    internal::file_writer_calls.lock = [](int, int) {
+        errno = EBADF;
+        return -1;
+    };
+    WriteFileWhole(P("out"), std::vector<uint8_t>{'n', 'e', 'w'});
+    internal::file_writer_calls.lock = ::flock;
+    EXPECT_TRUE(fs::exists(dir_ / unknown));
+    WriteFileWhole(P("out"), std::vector<uint8_t>{'n', 'e', 'w'});
+    EXPECT_FALSE(fs::exists(dir_ / unknown));
 }
 
 // An access ACL and user. attributes set on the old file, as their tools set them.
