@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -85,17 +86,21 @@ std::string FinalName(const std::string& path) {
 }
 
 // Temporaries a signal must not leave behind. Every temporary and every second name of an old
-// file is listed, by its absolute name, in a fixed table that a handler for SIGINT, SIGTERM,
-// SIGHUP and SIGPIPE can walk without allocating or locking: it unlinks every listed name, puts
-// back the signal's default action and raises the signal again, so the process ends with the
-// signal's own status. A signal that arrives while a commit renames files waits until the
-// renames are done, so a group is never left half renamed by it.
+// file is listed, by its absolute name and the process that made it, in a fixed table that a
+// handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE can walk without allocating or locking: it
+// unlinks every name its own process listed (a child forked without exec inherits the table and
+// the handler, and must not take its parent's files), puts back the signal's default action and
+// raises the signal again, so the process ends with the signal's own status. A signal that
+// arrives while a commit renames files waits until the renames are done, so a group is never left
+// half renamed by it.
 constexpr int MAX_TEMPORARIES = 64;
 constexpr int SLOT_FREE = 0, SLOT_CLAIMED = 1, SLOT_LISTED = 2;
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<unsigned>::is_always_lock_free &&
+              std::atomic<pid_t>::is_always_lock_free);
 
 struct TemporarySlot {
     std::atomic<int> state{SLOT_FREE};
+    std::atomic<pid_t> owner{0};
     char name[PATH_MAX];
 };
 TemporarySlot temporaries[MAX_TEMPORARIES];
@@ -107,7 +112,7 @@ constexpr unsigned ONE_COMMIT = 256;
 
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-// Only async-signal-safe calls: atomics that are lock-free, unlink, sigaction, raise.
+// Only async-signal-safe calls: atomics that are lock-free, getpid, unlink, sigaction, raise.
 extern "C" void RemoveTemporariesOnSignal(int signal_number) {
     const int saved_errno = errno;
     unsigned state = commits_and_signal.load();
@@ -118,8 +123,10 @@ extern "C" void RemoveTemporariesOnSignal(int signal_number) {
             return;  // the last commit to end raises it again
         }
     }
+    const pid_t self = ::getpid();
     for (TemporarySlot& slot : temporaries) {
-        if (slot.state.load(std::memory_order_acquire) == SLOT_LISTED) ::unlink(slot.name);
+        if (slot.state.load(std::memory_order_acquire) == SLOT_LISTED && slot.owner.load() == self)
+            ::unlink(slot.name);
     }
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
@@ -146,6 +153,26 @@ void InstallSignalCleanup() {
     }
 }
 
+// While one lives, the cleanup signals are blocked in the calling thread, so that a name is never
+// made without being listed, nor listed half written, nor removed while still listed: a signal
+// in between would leave a temporary no one removes, or unlink a name of someone else.
+class SignalsBlocked {
+  public:
+    SignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal_number : CLEANUP_SIGNALS)
+            sigaddset(&set, signal_number);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~SignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsBlocked(const SignalsBlocked&) = delete;
+    SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+  private:
+    sigset_t previous_;
+};
+
 // While one lives, the cleanup signals wait: a commit's renames are never cut short by them.
 class SignalsWait {
   public:
@@ -171,13 +198,16 @@ class TrackedName {
     ~TrackedName() { Untrack(); }
     TrackedName(const TrackedName&) = delete;
     TrackedName& operator=(const TrackedName&) = delete;
+    // The caller blocks the cleanup signals (SignalsBlocked) from making the file to listing it.
     TrackedName& operator=(std::string name) {
+        const SignalsBlocked blocked;
         Untrack();
         name_ = std::move(name);
         if (!name_.empty()) Track();
         return *this;
     }
     void clear() {
+        const SignalsBlocked blocked;
         Untrack();
         name_.clear();
     }
@@ -195,6 +225,7 @@ class TrackedName {
             int expected = SLOT_FREE;
             if (!temporaries[i].state.compare_exchange_strong(expected, SLOT_CLAIMED)) continue;
             std::memcpy(temporaries[i].name, absolute.c_str(), absolute.size() + 1);
+            temporaries[i].owner.store(::getpid());
             temporaries[i].state.store(SLOT_LISTED, std::memory_order_release);
             slot_ = i;
             return;
@@ -209,14 +240,17 @@ class TrackedName {
     int slot_ = -1;
 };
 
-// Temporaries are named ".<name>.tmp-<pid>-<8 of 0-9 and a-z>": the process id says whose it
-// is, the random part keeps a clash with any other file to a retry. While a process holds one,
-// it also holds a shared flock on it.
+// Temporaries are named ".<name>.tocklet-tmp-<pid>-<8 of 0-9 and a-z>": the tag keeps a user's
+// own file (".notes.tmp-2024-december") out of the sweep, the process id says whose it is, the
+// random part keeps a clash with any other file to a retry. While a process holds one open, it
+// also holds a shared flock on it.
+constexpr std::string_view TEMPORARY_TAG = ".tocklet-tmp-";
+
 std::string SiblingName(const std::string& target) {
     static constexpr char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::random_device random;
-    std::string name =
-        FolderOf(target) + "." + NameOf(target) + ".tmp-" + std::to_string(::getpid()) + "-";
+    std::string name = FolderOf(target) + "." + NameOf(target) + std::string(TEMPORARY_TAG) +
+                       std::to_string(::getpid()) + "-";
     for (int i = 0; i < 8; ++i)
         name += DIGITS[random() % 36];
     return name;
@@ -234,46 +268,43 @@ pid_t PidInLeftover(std::string_view name) {
     std::size_t begin = end;
     while (begin > 0 && name[begin - 1] >= '0' && name[begin - 1] <= '9')
         --begin;
-    // A pid has no leading zero and fits in 32 bits; ".tmp-" comes after a name of one or more.
+    // A pid has no leading zero and fits in 32 bits; the tag comes after a name of one or more.
     if (begin == end || end - begin > 10 || name[begin] == '0') return 0;
-    if (begin < 7 || name.substr(begin - 5, 5) != ".tmp-") return 0;
+    const std::size_t tag = TEMPORARY_TAG.size();
+    if (begin < tag + 2 || name.substr(begin - tag, tag) != TEMPORARY_TAG) return 0;
     uint64_t pid = 0;
     for (std::size_t i = begin; i < end; ++i)
         pid = pid * 10 + static_cast<uint64_t>(name[i] - '0');
     return pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// The file a folder is locked by where the folder itself cannot be: it is made on first use and
+// stays, since removing it could let two runs lock two different files of that name.
+constexpr char LOCK_FILE[] = ".tocklet-lock";
+
 // Holds an exclusive flock on every folder of a group while the group is committed, so that
 // two groups written into one folder at once are renamed one after the other and never leave a
-// mix of both. The lock is on the folder itself: nothing is created for it and nothing stays
-// behind. A folder that cannot be opened or locked (no read permission, a file system without
-// flock) is committed without the lock.
+// mix of both. The lock is on the folder itself, where it can be opened and locked, and nothing
+// is created for it. Where it cannot (a folder without read permission cannot be opened to read;
+// NFS emulates flock by POSIX locks, which need a descriptor open for writing, and refuses it on
+// a folder), the lock is on the file LOCK_FILE in that folder, opened for reading and writing.
+// Where neither can be locked (no locks on the file system at all), the folder is committed
+// without one. Two processes of which one can lock the folder and the other cannot (two users
+// with different rights to it) take different locks and do not wait for each other.
 class FolderLocks {
   public:
     explicit FolderLocks(const std::set<std::string>& folders) {
-        std::vector<std::pair<std::pair<dev_t, ino_t>, int>> opened;
+        std::vector<std::pair<std::pair<dev_t, ino_t>, std::string>> found;
         for (const std::string& folder : folders) {
-            const int fd =
-                ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const std::string name = folder.empty() ? "./" : folder;
             struct stat st;
-            if (fd < 0) continue;
-            if (::fstat(fd, &st) != 0) {
-                ::close(fd);
-                continue;
-            }
-            opened.push_back({{st.st_dev, st.st_ino}, fd});
+            if (::stat(name.c_str(), &st) == 0) found.push_back({{st.st_dev, st.st_ino}, name});
         }
         // One lock per folder, however many names it was given by, taken in one order by every
         // process so that two groups never wait for each other.
-        std::sort(opened.begin(), opened.end());
-        for (std::size_t i = 0; i < opened.size(); ++i) {
-            if (i > 0 && opened[i].first == opened[i - 1].first) {
-                ::close(opened[i].second);
-                continue;
-            }
-            fds_.push_back(opened[i].second);
-            while (::flock(opened[i].second, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        std::sort(found.begin(), found.end());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            if (i == 0 || found[i].first != found[i - 1].first) Lock(found[i].second);
         }
     }
     ~FolderLocks() {
@@ -284,6 +315,33 @@ class FolderLocks {
     FolderLocks& operator=(const FolderLocks&) = delete;
 
   private:
+    // `folder` ends with a slash.
+    void Lock(const std::string& folder) {
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0 && Wait(fd)) {
+            fds_.push_back(fd);
+            return;
+        }
+        if (fd >= 0) ::close(fd);
+        const std::string file = folder + LOCK_FILE;
+        do {
+            fd = ::open(file.c_str(),
+                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Wait(fd)) {
+            fds_.push_back(fd);
+            return;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    static bool Wait(int fd) {
+        for (;;) {
+            if (internal::file_writer_calls.lock(fd, LOCK_EX) == 0) return true;
+            if (errno != EINTR) return false;
+        }
+    }
+
     std::vector<int> fds_;
 };
 
@@ -301,9 +359,12 @@ bool PidIsGone(pid_t pid) {
 }
 
 // Opens `name` in the folder `folder_fd` if it is a regular file of `user` on which no process
-// holds a lock, and returns its descriptor, holding an exclusive lock where the file system has
-// them; -1 when it is not to be touched. A file this user may not open (-1 with *unreadable
-// set) is judged by its name's process id alone.
+// holds a lock, and returns its descriptor, holding an exclusive lock; -1 when it is not to be
+// touched. The file is opened for reading and writing where it may be, since NFS takes the lock
+// as a POSIX write lock. A lock that cannot be asked about (a file system that refuses it, a file
+// opened for reading only on NFS) leaves the file alone: a live run on another machine may hold
+// it. A file this user may not open at all (-1 with *unreadable set) is judged by its name's
+// process id alone.
 int OpenLeftover(int folder_fd, const char* name, uid_t user, bool* unreadable) {
     *unreadable = false;
     struct stat st;
@@ -311,15 +372,16 @@ int OpenLeftover(int folder_fd, const char* name, uid_t user, bool* unreadable) 
         st.st_uid != user) {
         return -1;
     }
-    const int fd =
-        ::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(folder_fd, name, O_RDWR | FLAGS);
+    if (fd < 0 && errno == EACCES) fd = ::openat(folder_fd, name, O_RDONLY | FLAGS);
     if (fd < 0) {
         *unreadable = errno == EACCES;
         return -1;
     }
     struct stat opened;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (held || ::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev ||
+    const bool unknown = internal::file_writer_calls.lock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (unknown || ::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev ||
         opened.st_ino != st.st_ino) {
         ::close(fd);
         return -1;
@@ -327,10 +389,25 @@ int OpenLeftover(int folder_fd, const char* name, uid_t user, bool* unreadable) 
     return fd;
 }
 
+// What a group's journal records of a target before its rename: "absent", or the file's device,
+// inode and change time. While the journal exists the old file's inode is held by its second
+// name, so no other file can take its number; a file replaced by a rename is another inode, and
+// one changed in place (written, linked, its mode changed) has another change time.
+std::string TargetState(int folder_fd, const char* target) {
+    struct stat st;
+    if (::fstatat(folder_fd, target, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? "absent" : "unknown";
+    }
+    if (!S_ISREG(st.st_mode)) return "unknown";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
 // Makes the renames that the journal `journal` of the dead process `pid` lists and that did not
-// happen: each temporary of that process still there replaces its target, unless the target has
-// changed since the journal was written (someone else wrote it meanwhile: the temporary is then
-// left to be removed). Then removes the journal. The caller holds the folder's lock.
+// happen: each temporary of that process still there replaces its target, if the target is
+// still the file, or still absent, that the journal recorded (a target someone else replaced or
+// changed meanwhile stays, and the temporary is left to be removed). Then removes the journal.
+// The caller holds the folder's lock.
 void FinishGroup(int folder_fd, const std::string& journal, pid_t pid, uid_t user) {
     bool unreadable = false;
     const int fd = OpenLeftover(folder_fd, journal.c_str(), user, &unreadable);
@@ -346,10 +423,10 @@ void FinishGroup(int folder_fd, const std::string& journal, pid_t pid, uid_t use
         if (got <= 0) break;
         size += static_cast<std::size_t>(got);
     }
-    struct stat written;
-    const bool readable = size <= MAX_JOURNAL_BYTES && ::fstat(fd, &written) == 0;
+    const bool readable = size <= MAX_JOURNAL_BYTES;
     text.resize(std::min(size, MAX_JOURNAL_BYTES));
-    // Pairs of names in this folder, each ended by a zero byte: temporary, then target.
+    // Three fields for each file, each ended by a zero byte: temporary and target, names in this
+    // folder, then the target's state (TargetState) before the group's renames.
     std::vector<std::string_view> names;
     for (std::size_t at = 0; readable && at < text.size();) {
         const std::size_t zero = text.find('\0', at);
@@ -357,10 +434,7 @@ void FinishGroup(int folder_fd, const std::string& journal, pid_t pid, uid_t use
         names.push_back(std::string_view(text).substr(at, zero - at));
         at = zero + 1;
     }
-    const auto later = [](const struct timespec& a, const struct timespec& b) {
-        return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-    };
-    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+    for (std::size_t i = 0; i + 2 < names.size(); i += 3) {
         const std::string temp(names[i]), target(names[i + 1]);
         if (target.empty() || target.find('/') != std::string::npos || target == "." ||
             target == ".." || temp.find('/') != std::string::npos || PidInLeftover(temp) != pid) {
@@ -371,10 +445,8 @@ void FinishGroup(int folder_fd, const std::string& journal, pid_t pid, uid_t use
             !S_ISREG(st.st_mode) || st.st_uid != user) {
             continue;
         }
-        if (::fstatat(folder_fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (!S_ISREG(st.st_mode) || later(st.st_ctim, written.st_mtim))) {
-            continue;
-        }
+        const std::string state = TargetState(folder_fd, target.c_str());
+        if (state == "unknown" || state != names[i + 2]) continue;
         ::renameat(folder_fd, temp.c_str(), folder_fd, target.c_str());
     }
     ::unlinkat(folder_fd, journal.c_str(), 0);
@@ -386,8 +458,9 @@ void FinishGroup(int folder_fd, const std::string& journal, pid_t pid, uid_t use
 // form; it is a regular file (not a link) owned by this process's user; the process its name
 // gives is not running (kill(pid, 0) answers ESRCH: a pid that has been reused keeps the file
 // until that process ends too); and no process holds a flock on it, which also protects a run
-// whose pid this process cannot see (another pid namespace on the same folder). Where the file
-// cannot be opened to look at its lock, the pid alone decides. A group that was killed between
+// whose pid this process cannot see (another pid namespace, another machine on a shared folder),
+// and a file whose lock cannot be asked about stays. Where the file cannot be opened at all, the
+// pid alone decides. A group that was killed between
 // its renames is finished first, from its journal, under the folder's lock; then the other
 // leftovers (temporaries, and the second names of old files) are removed. A folder is swept each
 // time a file is added to be written into it: one pass over its names, with a system call more
@@ -430,15 +503,16 @@ constexpr int NAME_ATTEMPTS = 100;
 
 // A new, empty file beside `target` that never replaces another, listed for removal on a signal
 // and holding a shared flock while it is open. Created with mode 0666 so the process's umask
-// applies, as it would to a file created in place.
+// applies, as it would to a file created in place; open for reading too, since NFS takes the
+// shared lock as a POSIX read lock.
 int CreateSibling(const std::string& target, const std::string& reported, TrackedName* created) {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::string name = SiblingName(target);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const SignalsBlocked blocked;  // from making it to listing it
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            // A file system without flock leaves the pid alone to show that the file is in use.
+            // Where the file system has no flock, a sweep cannot tell and leaves the file alone.
             ::flock(fd, LOCK_SH | LOCK_NB);
-            // Listed once it is ours: a signal just before leaves it to the next run's sweep.
             *created = std::move(name);
             return fd;
         }
@@ -451,20 +525,30 @@ int CreateSibling(const std::string& target, const std::string& reported, Tracke
 // given up, so that a run killed between two renames (SIGKILL, a crash) leaves a record from
 // which the next run into the folder makes the rest. It holds a shared flock while it exists, as
 // temporaries do. Only a group whose files are all in one folder has one; where it cannot be
-// written the group is committed without it.
+// written (no space left) the group is committed without it, and a run killed between its
+// renames then leaves a mix that no later run can finish.
 class GroupJournal {
   public:
     // `renames`: the temporary and the target of each file, all in the folder of the first.
+    // Made after the old files have their second names, which change their change time.
     explicit GroupJournal(const std::vector<std::pair<std::string, std::string>>& renames) {
         const std::string folder = FolderOf(renames.front().second);
+        const int folder_fd =
+            ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_fd < 0) return;
         std::string text;
+        bool one_folder = true;
         for (const auto& [temp, target] : renames) {
-            if (FolderOf(temp) != folder || FolderOf(target) != folder) return;
-            text += NameOf(temp) + '\0' + NameOf(target) + '\0';
+            one_folder = FolderOf(temp) == folder && FolderOf(target) == folder;
+            if (!one_folder) break;
+            const std::string name = NameOf(target);
+            text += NameOf(temp) + '\0' + name + '\0' + TargetState(folder_fd, name.c_str()) + '\0';
         }
+        ::close(folder_fd);
+        if (!one_folder) return;
         if (text.size() > MAX_JOURNAL_BYTES) return;
         std::string name = SiblingName(renames.front().second) + std::string(JOURNAL_SUFFIX);
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd_ < 0) return;
         ::flock(fd_, LOCK_SH | LOCK_NB);
         name_ = std::move(name);
@@ -613,7 +697,8 @@ bool ReadAttribute(const std::string& path, const char* name, std::vector<char>*
 // permission bits and a 32-bit id, little-endian.
 mode_t EffectiveGroupBits(const std::vector<char>& acl) {
     constexpr unsigned GROUP_OBJ = 0x04, MASK = 0x10;
-    unsigned group = 7, mask = 7;
+    // No group entry grants nothing; no mask limits nothing.
+    unsigned group = 0, mask = 7;
     for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
         const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(acl[at + i]); };
         const unsigned tag = byte(0) | byte(1) << 8, perm = (byte(2) | byte(3) << 8) & 7;
@@ -623,24 +708,46 @@ mode_t EffectiveGroupBits(const std::vector<char>& acl) {
     return static_cast<mode_t>((group & mask) << 3);
 }
 
-// Gives the new file `fd` the old file's access ACL and its extended attributes in the user. and
-// security. namespaces, and takes away any ACL the new file inherited from its folder that the
-// old file did not have. A security. attribute the process may not set (an SELinux label of
-// another context) is left out. Where the file system takes no ACL on the new file, its group
-// bits are narrowed to what the ACL gave the owning group, so that no one gains access. False,
-// with errno set, when an attribute cannot be copied.
-bool KeepAttributes(int fd, const std::string& old_name, const struct stat& old) {
+// Whether an extended attribute of this name is one a replaced file keeps: those of users, and
+// the security labels (SELinux, Smack). Other security. attributes (IMA and EVM signatures and
+// hashes) are bound to the old content and would be wrong on the new.
+bool KeptAttribute(std::string_view name) {
+    return name.starts_with("user.") || name == "security.selinux" || name == "security.SMACK64";
+}
+
+// Gives the new file `fd` the old file's access ACL and its extended attributes that
+// KeptAttribute names, and takes away any ACL the new file inherited from its folder that the old
+// file did not have. A security label the process may not set (an SELinux label of another
+// context) is left out, and so is a user. attribute the user may not read (of a file they may
+// write but not read): it grants no access, and a file the user may write is replaced, as the
+// shell's ">" would. An access ACL that cannot be read is refused, since the new file could then
+// grant more than the old. Where the file system takes no ACL on the new file, its group bits
+// are narrowed to what the ACL gave the owning group, so that no one gains access. False, with
+// errno set and `*note` saying what could not be copied, when the file cannot keep them.
+bool KeepAttributes(int fd, const std::string& old_name, const struct stat& old,
+                    std::string* note) {
+    const auto fail = [note](std::string text) {
+        const int error = errno;
+        *note = std::move(text);
+        errno = error;
+        return false;
+    };
     std::vector<char> names;
     for (;;) {
         const ssize_t size = ::llistxattr(old_name.c_str(), nullptr, 0);
-        if (size < 0) return errno == ENOTSUP;
+        if (size < 0 && errno == ENOTSUP) return true;
+        if (size < 0) {
+            return fail("cannot list its extended attributes");
+        }
         names.resize(static_cast<std::size_t>(size));
         const ssize_t got = ::llistxattr(old_name.c_str(), names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             break;
         }
-        if (errno != ERANGE) return false;
+        if (errno != ERANGE) {
+            return fail("cannot list its extended attributes");
+        }
     }
     bool had_acl = false;
     std::vector<char> value;
@@ -649,10 +756,12 @@ bool KeepAttributes(int fd, const std::string& old_name, const struct stat& old)
         const std::string_view view(name);
         at += view.size() + 1;
         const bool acl = view == ACCESS_ACL, security = view.starts_with("security.");
-        if (!acl && !security && !view.starts_with("user.")) continue;
+        if (!acl && !KeptAttribute(view)) continue;
         if (!ReadAttribute(old_name, name, &value)) {
             if (errno == ENODATA || security) continue;
-            return false;
+            if (!acl && (errno == EACCES || errno == EPERM)) continue;
+            return fail(acl ? std::string("cannot read its access ACL")
+                            : "cannot read its extended attribute " + std::string(view));
         }
         if (internal::file_writer_calls.set_attribute(fd, name, value.data(), value.size(), 0) ==
             0) {
@@ -661,13 +770,14 @@ bool KeepAttributes(int fd, const std::string& old_name, const struct stat& old)
         }
         if (security && (errno == EPERM || errno == EACCES || errno == ENOTSUP)) continue;
         if (acl && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
-            if (::fchmod(fd, (old.st_mode & 07707) | EffectiveGroupBits(value)) != 0) return false;
-            continue;
+            if (::fchmod(fd, (old.st_mode & 07707) | EffectiveGroupBits(value)) == 0) continue;
+            return fail("cannot narrow the new file's group permission to what its ACL gave");
         }
-        return false;
+        return fail(acl ? std::string("cannot give the new file its access ACL")
+                        : "cannot give the new file its extended attribute " + std::string(view));
     }
     if (!had_acl && ::fremovexattr(fd, ACCESS_ACL) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        return false;
+        return fail("cannot take away the ACL the new file inherited from its folder");
     }
     return true;
 }
@@ -688,9 +798,9 @@ void CopyBeside(const std::string& target, const std::string& reported, TrackedN
     const int fd = CreateSibling(target, reported, &name);
     FileOutStream copy(fd, reported);
     try {
-        if (!KeepOwnerAndMode(fd, st) || !KeepAttributes(fd, target, st)) {
-            throw FileWriteError(reported, errno);
-        }
+        std::string note;
+        if (!KeepOwnerAndMode(fd, st)) throw FileWriteError(reported, errno);
+        if (!KeepAttributes(fd, target, st, &note)) throw FileWriteError(reported, errno, note);
         std::vector<uint8_t> chunk(BUFFER_BYTES);
         for (;;) {
             const ssize_t got = ::read(in.fd, chunk.data(), chunk.size());
@@ -702,6 +812,7 @@ void CopyBeside(const std::string& target, const std::string& reported, TrackedN
         copy.Finish(true);
     } catch (...) {
         copy.Abandon();
+        const SignalsBlocked blocked;
         ::unlink(name.c_str());
         name.clear();
         throw;
@@ -711,10 +822,14 @@ void CopyBeside(const std::string& target, const std::string& reported, TrackedN
 // A second name for the old file at `target`, so that a group can put it back if a later rename
 // fails: a hard link, or where the file system refuses one (no hard links on FAT and many network
 // and FUSE mounts, a file at its link limit), a copy. Throws FileWriteError naming `reported`
-// when neither can be made.
+// when neither can be made. A second name holds no flock (a link is the old file itself, and a
+// copy's descriptor is closed once it is written): the sweep of another run judges it by its
+// process id alone, which on a folder shared by several machines (NFS) does not show a run on
+// another machine.
 void KeepBeside(const std::string& target, const std::string& reported, TrackedName* second) {
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::string name = SiblingName(target);
+        const SignalsBlocked blocked;  // from making it to listing it
         if (internal::file_writer_calls.link(target.c_str(), name.c_str()) == 0) {
             *second = std::move(name);
             return;
@@ -798,14 +913,15 @@ std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
         fd = CreateSibling(entry->target, path, &entry->temp);
         entry->existed = exists;
         entry->stream = std::make_shared<FileOutStream>(fd, path);
-        if (exists) {
-            if (!KeepOwnerAndMode(fd, st) || !KeepAttributes(fd, entry->target, st)) {
-                const int error = errno;
-                entry->stream->Abandon();
-                ::unlink(entry->temp.c_str());
-                entry->temp.clear();
-                throw FileWriteError(path, error);
-            }
+        std::string note;
+        if (exists &&
+            (!KeepOwnerAndMode(fd, st) || !KeepAttributes(fd, entry->target, st, &note))) {
+            const int error = errno;
+            entry->stream->Abandon();
+            const SignalsBlocked blocked;
+            ::unlink(entry->temp.c_str());
+            entry->temp.clear();
+            throw FileWriteError(path, error, note);
         }
     }
     if (!entry->stream) entry->stream = std::make_shared<FileOutStream>(fd, path);
@@ -831,18 +947,20 @@ void FileWriter::Commit() {
         // short: one that arrives meanwhile takes effect once they are done.
         std::optional<FolderLocks> locks;
         if (renames.size() > 1) locks.emplace(folders);
-        const SignalsWait signals_wait;
         // Every old file of a group gets a second name first, before anything is replaced: if
-        // one cannot, the group fails with all old files untouched.
+        // one cannot, the group fails with all old files untouched. A signal meanwhile (a copy
+        // of a large file can take a while) ends the run at once: the second names are listed.
+        if (renames.size() > 1) {
+            for (Entry* e : renames) {
+                if (e->existed) KeepBeside(e->target, e->path, &e->backup);
+            }
+        }
+        const SignalsWait signals_wait;
         std::optional<GroupJournal> journal;
         if (renames.size() > 1) {
             std::vector<std::pair<std::string, std::string>> listed;
-            for (Entry* e : renames) {
-                if (e->existed) KeepBeside(e->target, e->path, &e->backup);
+            for (Entry* e : renames)
                 listed.emplace_back(e->temp.str(), e->target);
-            }
-            // After the second names, whose links change the old files' ctime: a target changed
-            // later than the journal is one that someone else wrote.
             journal.emplace(listed);
         }
         for (std::size_t i = 0; i < renames.size(); ++i) {
@@ -866,13 +984,22 @@ void FileWriter::Commit() {
                     if (internal::file_writer_calls.rename(done->backup.c_str(),
                                                            done->target.c_str()) != 0) {
                         const int put_back_error = errno;
-                        // Under a name that no later run sweeps away as a leftover.
-                        std::string kept = done->backup.str() + ".kept";
-                        if (::rename(done->backup.c_str(), kept.c_str()) != 0) {
-                            kept = done->backup.str();
+                        // Under a name that no later run sweeps away as a leftover: renamed to
+                        // it, or else linked to it (the second name is then swept, this stays).
+                        const std::string kept = done->backup.str() + ".kept";
+                        std::string where;
+                        if (internal::file_writer_calls.rename(done->backup.c_str(),
+                                                               kept.c_str()) == 0 ||
+                            internal::file_writer_calls.link(done->backup.c_str(), kept.c_str()) ==
+                                0) {
+                            where = "is kept as " + kept;
+                        } else {
+                            where = "is at " + done->backup.str() +
+                                    " (no name of its own: " + std::strerror(errno) +
+                                    "), which a later run writing into its folder removes";
                         }
                         add_note("the old " + done->path + " could not be put back (" +
-                                 std::strerror(put_back_error) + ") and is kept as " + kept);
+                                 std::strerror(put_back_error) + ") and " + where);
                     }
                     done->backup.clear();
                 } else if (!done->existed && ::unlink(done->target.c_str()) != 0) {
@@ -896,6 +1023,7 @@ void FileWriter::Commit() {
 }
 
 void FileWriter::Discard() noexcept {
+    const SignalsBlocked blocked;  // nothing removed stays listed, nothing listed is skipped
     for (const auto& e : entries_) {
         e->stream->Abandon();
         if (!e->temp.empty()) ::unlink(e->temp.c_str());

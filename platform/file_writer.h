@@ -3,13 +3,16 @@
 // A regular file, or a path where nothing is yet, is written to a temporary file in the same
 // folder, flushed and fsynced, given the old file's permission bits (and owner and group where
 // the process may set them), its access ACL and its extended attributes in the user. namespace
-// (and security. where the process may set them), renamed over the target, and the folder is
+// (and its SELinux or Smack label where the process may set it; other security. attributes, such
+// as IMA and EVM hashes, belong to the old content), renamed over the target, and the folder is
 // fsynced. An old file without an ACL gives a new file without one, whatever the folder's
 // default ACL; where the file system takes no ACL on the new file, its group bits are narrowed to
-// what the old ACL gave the owning group, so that a replaced file never grants more than before. A
-// symbolic link is followed to its final target, and that target is replaced; the link stays.
-// Anything else that can be opened for writing (a device, a FIFO, /dev/stdout) is written directly,
-// with no temporary and no rename.
+// what the old ACL gave the owning group, so that a replaced file never grants more than before.
+// An old file whose ACL cannot be read is not replaced (the error says so); user. attributes that
+// cannot be read (a file its user may write but not read) are left out. A symbolic link is
+// followed to its final target, and that target is replaced; the link stays. Anything else that
+// can be opened for writing (a device, a FIFO, /dev/stdout) is written directly, with no
+// temporary and no rename.
 //
 // Several files that belong together go in one FileWriter: every one is written completely
 // before any is renamed into place, and if a rename fails the ones already renamed are put back,
@@ -18,24 +21,29 @@
 // system has no hard links; when neither can be made, nothing is replaced. A failure leaves no
 // temporary behind, except an old file that could not be put back: that one is kept under its
 // second name, and the error says where. Files written directly are written as their bytes arrive
-// and cannot be taken back. A group's renames hold an flock on each of its folders (the folder
-// itself: nothing is created for the lock), so two groups written into one folder at once leave
-// one group's files, never a mix; a folder that cannot be locked is committed without it.
+// and cannot be taken back. A group's renames hold an flock on each of its folders, so two
+// groups written into one folder at once leave one group's files, never a mix: on the folder
+// itself where it can be opened and locked (nothing is created for it), else on a file
+// ".tocklet-lock" in the folder, opened for reading and writing (NFS, a folder without read
+// permission), which is made once and stays. Where neither can be locked (a file system without
+// locks), the group is committed without a lock, and two groups at once can leave a mix.
 //
-// Interrupted runs. Temporaries are named ".<name>.tmp-<pid>-<8 letters and digits>". The
-// first file added installs a handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE (each whose action
-// is still the default; a program's own handler or an ignored signal is left alone) that removes
-// every temporary of the process, then ends it by the same signal. A signal that arrives during a
-// commit's renames takes effect once they are done, so a group is never left half renamed by
-// it. SIGKILL or a crash leave the temporaries behind; between a group's renames, also the old
-// files' second names and a journal of the renames, with the group's files renamed so far new
-// and the others old. Every file added to be written first tidies its folder of what runs that
-// are not running any more left there (names of exactly that form, regular files of the same
-// user, whose process id is not running and on which no process holds a lock): a group cut
-// short between its renames is finished from its journal (a target changed since by someone else
-// is left as it is), then the other leftovers are removed, so they never pile up. A group whose
-// files are in several folders has no journal: its leftovers are removed, its renames not
-// finished.
+// Interrupted runs. Temporaries are named ".<name>.tocklet-tmp-<pid>-<8 letters and digits>".
+// The first file added installs a handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE (each whose
+// action is still the default; a program's own handler or an ignored signal is left alone) that
+// removes every temporary the process made (not those of a parent it was forked from), then ends
+// it by the same signal. A signal that arrives during a commit's journal and renames takes
+// effect once they are done, so a group is never left half renamed by it. SIGKILL or a crash
+// leave the temporaries behind; between a group's renames, also the old files' second names and
+// a journal of the renames, with the group's files renamed so far new and the others old. Every
+// file added to be written first tidies its folder of what runs that are not running any more
+// left there (names of exactly that form, regular files of the same user, whose process id is
+// not running and on which no process holds a lock; a file whose lock cannot be asked about
+// stays): a group cut short between its renames is finished from its journal (a target that was
+// replaced or changed since, or made where there was none, is left as it is), then the other
+// leftovers are removed, so they never pile up. A group whose files are in several folders has
+// no journal, nor has one whose journal could not be written (no space left): its leftovers are
+// removed, its renames not finished, so a SIGKILL between them leaves a mix.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +72,8 @@ class FileWriteError : public StreamWriteError {
     std::string reason() const;
     // What a failed group left that its user must be told, "" when every old file is untouched:
     // "the old b.dat could not be put back (Input/output error) and is kept as
-    // ./.b.dat.tmp-4242-x1y2z3a4.kept" (a name no later run removes).
+    // ./.b.dat.tocklet-tmp-4242-x1y2z3a4.kept" (a name no later run removes); or what of the old
+    // file could not be carried over: "cannot read its access ACL".
     const std::string& note() const { return note_; }
 
   private:

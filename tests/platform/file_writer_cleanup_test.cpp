@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +61,12 @@ class FileWriterCleanupTest : public ::testing::Test {
         return names;
     }
     std::string P(const std::string& name) const { return (dir_ / name).string(); }
+    int Temporaries() const {
+        int found = 0;
+        for (const std::string& name : Names())
+            found += name.find(".tocklet-tmp-") != std::string::npos;
+        return found;
+    }
 
     fs::path dir_;
 };
@@ -76,7 +84,7 @@ TEST_F(FileWriterCleanupTest, ASignalThatEndsTheRunRemovesItsTemporaries) {
                 FileWriter group;
                 group.Add(P("out"))->WriteExact("new out", 7);
                 group.Add(P("new"))->WriteExact("new", 3);
-                if (fs::directory_iterator(dir_) == fs::directory_iterator()) std::_Exit(3);
+                if (Temporaries() != 2) std::_Exit(3);
                 ::raise(signal_number);
                 std::_Exit(4);
             },
@@ -90,6 +98,29 @@ TEST_F(FileWriterCleanupTest, ASignalThatEndsTheRunRemovesItsTemporaries) {
             FileWriter writer;
             writer.Add(P("out"))->WriteExact("new out", 7);
             ::raise(SIGTERM);
+            writer.Commit();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Slurp(dir_ / "out"), "new out");
+}
+
+// A child forked without exec inherits the handler and the list of temporaries, but a signal that
+// ends it leaves its parent's temporaries alone: the parent commits them afterwards.
+TEST_F(FileWriterCleanupTest, ASignalThatEndsAForkedChildLeavesItsParentsTemporaries) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            FileWriter writer;
+            writer.Add(P("out"))->WriteExact("new out", 7);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::raise(SIGTERM);
+                std::_Exit(4);
+            }
+            int status = 0;
+            if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) std::_Exit(5);
+            if (Temporaries() != 1) std::_Exit(6);
             writer.Commit();
             std::_Exit(0);
         },
@@ -121,13 +152,49 @@ TEST_F(FileWriterCleanupTest, ASignalDuringAGroupsRenamesWaitsForTheLastOne) {
     EXPECT_EQ(Slurp(dir_ / "b"), "new b");
 }
 
+// A signal while a group gives its old files second names (a whole copy each, where the file
+// system has no hard links) ends the run at once, with the old files and nothing beside them.
+TEST_F(FileWriterCleanupTest, ASignalWhileOldFilesAreKeptEndsTheRunAtOnce) {
+    Put(dir_ / "a", "old a");
+    Put(dir_ / "b", "old b");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGTERM, SIG_DFL);
+            internal::file_writer_calls.link = [](const char*, const char*) {
+                ::raise(SIGTERM);
+                errno = EPERM;
+                return -1;
+            };
+            FileWriter group;
+            group.Add(P("a"))->WriteExact("new a", 5);
+            group.Add(P("b"))->WriteExact("new b", 5);
+            group.Commit();
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Slurp(dir_ / "a"), "old a");
+    EXPECT_EQ(Slurp(dir_ / "b"), "old b");
+}
+
 // A group killed by SIGKILL between its renames leaves its first file new and the second old;
 // the next write into the folder makes the renames it did not get to, so the group is whole, and
-// removes the rest of what it left. A target that someone changed after the kill is left as it
-// is (the killed group's file is then dropped).
+// removes the rest of what it left. A target that someone replaced or changed after the kill, or
+// made where there was none, is left as it is (the killed group's file is then dropped), however
+// soon after the kill that happened.
 TEST_F(FileWriterCleanupTest, AGroupKilledBetweenItsRenamesIsFinishedByTheNextWrite) {
-    for (const bool changed_since : {false, true}) {
-        SCOPED_TRACE(changed_since ? "b changed after the kill" : "nothing changed since");
+    const struct {
+        const char* what;
+        const char* file;   // that someone else writes after the kill, or nullptr
+        bool renamed_over;  // by a rename (another group's), else written in place
+    } cases[] = {
+        {"nothing changed since", nullptr, false},
+        {"b replaced by a rename since", "b", true},
+        {"c made since", "c", true},
+        {"b written in place since", "b", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         Put(dir_ / "a", "old a");
@@ -151,17 +218,118 @@ TEST_F(FileWriterCleanupTest, AGroupKilledBetweenItsRenamesIsFinishedByTheNextWr
         EXPECT_EQ(Slurp(dir_ / "b"), "old b");
         EXPECT_FALSE(fs::exists(dir_ / "c"));
         EXPECT_GT(Names().size(), 2u) << "the killed group left nothing to finish with";
-        if (changed_since) {
-            // Later than the killed run's journal, even on a coarse clock.
+        const std::string theirs = c.file ? std::string("someone else's ") + c.file : "";
+        if (c.file && c.renamed_over) {
+            Put(dir_ / "theirs", theirs);
+            fs::rename(dir_ / "theirs", dir_ / c.file);
+        } else if (c.file) {
+            // An edit in place shows only in the file's change time, which ticks every few
+            // milliseconds.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            Put(dir_ / "b", "someone else's b");
+            Put(dir_ / c.file, theirs);
         }
 
         WriteFileWhole(P("other"), std::vector<uint8_t>{'o'});
         EXPECT_EQ(Slurp(dir_ / "a"), "new a");
-        EXPECT_EQ(Slurp(dir_ / "b"), changed_since ? "someone else's b" : "new b");
-        EXPECT_EQ(Slurp(dir_ / "c"), "new c");
+        for (const char* name : {"b", "c"}) {
+            const bool changed = c.file && std::string(c.file) == name;
+            EXPECT_EQ(Slurp(dir_ / name), changed ? theirs : std::string("new ") + name);
+        }
         EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b", "c", "other"}));
+    }
+}
+
+// The rename, and the folder lock, of two groups committed into one folder at once.
+struct TwoGroups {
+    static inline int paused = -1, resume = -1, renamed = -1;
+
+    // Stops after the first rename until told to go on.
+    static int PauseAfterTheFirst(const char* from, const char* to) {
+        static int renames = 0;
+        const int result = ::rename(from, to);
+        char byte = 'p';
+        if (++renames == 1 && (::write(paused, &byte, 1) != 1 || ::read(resume, &byte, 1) != 1))
+            std::_Exit(7);
+        return result;
+    }
+    static int Report(const char* from, const char* to) {
+        const char byte = 'r';
+        if (::write(renamed, &byte, 1) != 1) std::_Exit(7);
+        return ::rename(from, to);
+    }
+    // As on NFS, where flock on a folder fails with EBADF.
+    static int NoFolderLocks(int fd, int operation) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            errno = EBADF;
+            return -1;
+        }
+        return ::flock(fd, operation);
+    }
+
+    // Forks a process that commits "<text> a" and "<text> b" into `dir` as one group.
+    static pid_t Start(const fs::path& dir, const std::string& text,
+                       int (*rename)(const char*, const char*), bool folder_locks) {
+        const pid_t pid = ::fork();
+        if (pid != 0) return pid;
+        internal::file_writer_calls.rename = rename;
+        if (!folder_locks) internal::file_writer_calls.lock = NoFolderLocks;
+        try {
+            FileWriter group;
+            for (const char* name : {"a", "b"}) {
+                const std::string bytes = text + " " + name;
+                group.Add((dir / name).string())->WriteExact(bytes.data(), bytes.size());
+            }
+            group.Commit();
+        } catch (...) {
+            std::_Exit(1);
+        }
+        std::_Exit(0);
+    }
+};
+
+// While one group is between its renames, a second group into the same folder renames nothing;
+// it goes on once the first is done, and the pair left is the second's. With the folder's own
+// lock, and with the lock file beside the outputs where the folder cannot be locked.
+TEST_F(FileWriterCleanupTest, AGroupWaitsWhileAnotherGroupRenamesInItsFolder) {
+    for (const bool folder_locks : {true, false}) {
+        SCOPED_TRACE(folder_locks ? "the folder locked" : "the folder cannot be locked");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Put(dir_ / "a", "old a");
+        Put(dir_ / "b", "old b");
+        int paused[2], resume[2], renamed[2];
+        ASSERT_EQ(::pipe(paused), 0);
+        ASSERT_EQ(::pipe(resume), 0);
+        ASSERT_EQ(::pipe(renamed), 0);
+        TwoGroups::paused = paused[1];
+        TwoGroups::resume = resume[0];
+        TwoGroups::renamed = renamed[1];
+        const pid_t first =
+            TwoGroups::Start(dir_, "first", TwoGroups::PauseAfterTheFirst, folder_locks);
+        ASSERT_GT(first, 0);
+        ::close(paused[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(paused[0], &byte, 1), 1) << "the first group never renamed";
+        const pid_t second = TwoGroups::Start(dir_, "second", TwoGroups::Report, folder_locks);
+        ASSERT_GT(second, 0);
+        ::close(renamed[1]);
+        pollfd wait_for = {renamed[0], POLLIN, 0};
+        EXPECT_EQ(::poll(&wait_for, 1, 500), 0) << "the second group renamed meanwhile";
+        EXPECT_EQ(Slurp(dir_ / "b"), "old b");
+        ASSERT_EQ(::write(resume[1], "r", 1), 1);
+        int status = 0;
+        EXPECT_EQ(::waitpid(first, &status, 0), first);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(::waitpid(second, &status, 0), second);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        for (const int fd : {paused[0], resume[0], resume[1], renamed[0]})
+            ::close(fd);
+        EXPECT_EQ(Slurp(dir_ / "a"), "second a");
+        EXPECT_EQ(Slurp(dir_ / "b"), "second b");
+        std::vector<std::string> left = {"a", "b"};
+        if (!folder_locks) left.insert(left.begin(), ".tocklet-lock");  // it stays
+        EXPECT_EQ(Names(), left);
     }
 }
 
@@ -196,27 +364,29 @@ TEST_F(FileWriterCleanupTest, ALaterWriteRemovesLeftoversOfDeadRunsAndNothingEls
         std::string name;
         bool removed;
     } files[] = {
-        {".out.tmp-" + dead + "-abcdefgh", true},
-        {".another output.png.tmp-" + dead + "-0a1b2c3d", true},
-        {".out.tmp-1-abcdefgh", false},  // pid 1 always runs
-        {".out.tmp-" + self + "-abcdefgh", false},
-        {".out.tmp-abcdefgh", false},
-        {".out.tmp-" + dead + "-abcdefg", false},
-        {".out.tmp-" + dead + "-abcdefghi", false},
-        {".out.tmp-" + dead + "-ABCDEFGH", false},
-        {".out.tmp-0" + dead + "-abcdefgh", false},
-        {".out.tmp-" + dead + "-abcdefgh.kept", false},
-        {"out.tmp-" + dead + "-abcdefgh", false},
-        {"..tmp-" + dead + "-abcdefgh", false},
-        {".out.tmp-99999999999-abcdefgh", false},
+        {".out.tocklet-tmp-" + dead + "-abcdefgh", true},
+        {".another output.png.tocklet-tmp-" + dead + "-0a1b2c3d", true},
+        {".out.tocklet-tmp-1-abcdefgh", false},  // pid 1 always runs
+        {".out.tocklet-tmp-" + self + "-abcdefgh", false},
+        {".out.tocklet-tmp-abcdefgh", false},
+        {".out.tocklet-tmp-" + dead + "-abcdefg", false},
+        {".out.tocklet-tmp-" + dead + "-abcdefghi", false},
+        {".out.tocklet-tmp-" + dead + "-ABCDEFGH", false},
+        {".out.tocklet-tmp-0" + dead + "-abcdefgh", false},
+        {".out.tocklet-tmp-" + dead + "-abcdefgh.kept", false},
+        {"out.tocklet-tmp-" + dead + "-abcdefgh", false},
+        {"..tocklet-tmp-" + dead + "-abcdefgh", false},
+        {".out.tocklet-tmp-99999999999-abcdefgh", false},
+        // A user's own names, without the writer's tag.
+        {".out.tmp-" + dead + "-abcdefgh", false},
+        {".notes.tmp-" + dead + "-december", false},
     };
     for (const auto& f : files)
         Put(dir_ / f.name, "left");
     // Names of the right form that are not regular files of this user, or are still in use.
-    const std::string link = ".link.tmp-" + dead + "-abcdefgh";
-    const std::string folder = ".folder.tmp-" + dead + "-abcdefgh";
-    const std::string locked = ".locked.tmp-" + dead + "-abcdefgh";
-    const std::string other_user = ".other.tmp-" + dead + "-abcdefgh";
+    const std::string tag = ".tocklet-tmp-" + dead + "-abcdefgh";
+    const std::string link = ".link" + tag, folder = ".folder" + tag, locked = ".locked" + tag;
+    const std::string other_user = ".other" + tag;
     fs::create_symlink("out", dir_ / link);
     fs::create_directory(dir_ / folder);
     Put(dir_ / locked, "in use");
@@ -241,6 +411,20 @@ TEST_F(FileWriterCleanupTest, ALaterWriteRemovesLeftoversOfDeadRunsAndNothingEls
         EXPECT_TRUE(fs::exists(dir_ / other_user));
     }
     EXPECT_EQ(Slurp(dir_ / "out"), "new");
+
+    // A leftover whose lock cannot be asked about (NFS refuses a lock it cannot map) may be a
+    // live run's on another machine: it stays until its lock can be asked about.
+    const std::string unknown = ".unknown" + tag;
+    Put(dir_ / unknown, "left");
+    internal::file_writer_calls.lock = [](int, int) {
+        errno = EBADF;
+        return -1;
+    };
+    WriteFileWhole(P("out"), std::vector<uint8_t>{'n', 'e', 'w'});
+    internal::file_writer_calls.lock = ::flock;
+    EXPECT_TRUE(fs::exists(dir_ / unknown));
+    WriteFileWhole(P("out"), std::vector<uint8_t>{'n', 'e', 'w'});
+    EXPECT_FALSE(fs::exists(dir_ / unknown));
 }
 
 // An access ACL and user. attributes set on the old file, as their tools set them.
@@ -336,6 +520,35 @@ TEST_F(FileWriterCleanupTest, AReplacedFileKeepsItsAclAndAttributes) {
     EXPECT_EQ(Attribute(dir_ / "acl", "system.posix_acl_access"), "(none)");
     EXPECT_EQ(Attribute(dir_ / "acl", "user.note"), "kept as it was");
     EXPECT_EQ(Slurp(dir_ / "acl"), "no acl");
+
+    // A file its user may write but not read: its user. attributes cannot be read either. They
+    // grant no access, so the file is replaced without them, as the shell's ">" would replace it.
+    // Run as another user where this is root, whom no permission stops.
+    Put(dir_ / "write-only", "old");
+    run("setfattr -n user.note -v unreadable " + q + "write-only'");
+    ASSERT_EQ(::chmod(P("write-only").c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(P("write-only").c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EXIT(
+        {
+            if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(3);
+            try {
+                WriteFileWhole(P("write-only"), std::vector<uint8_t>{'n', 'e', 'w'});
+            } catch (const FileWriteError& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ASSERT_EQ(::stat(P("write-only").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0200u);
+    ASSERT_EQ(::chmod(P("write-only").c_str(), 0600), 0);
+    EXPECT_EQ(Slurp(dir_ / "write-only"), "new");
+    EXPECT_EQ(Attribute(dir_ / "write-only", "user.note"), "(none)");
 }
 
 }  // namespace

@@ -304,14 +304,26 @@ TEST_F(FileWriterTest, AGroupThatCannotKeepAnOldFileReplacesNothing) {
 // When an old file cannot be put back either, it is kept under its second name, never removed,
 // and the error says where; with a hard link or with a copy alike.
 TEST_F(FileWriterTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
-    for (const int link_error : {0, EPERM}) {
-        SCOPED_TRACE(link_error == 0 ? "hard links" : std::strerror(link_error));
+    // Renames: a (done), b (fails), a put back (fails too), and then, in the last two rows, the
+    // second name of the old a to a name of its own (a link is tried next).
+    const struct {
+        int link_error;
+        std::vector<int> failing_renames;
+        bool kept;  // under a name no later run removes
+    } cases[] = {
+        {0, {2, 3}, true},
+        {EPERM, {2, 3}, true},
+        {0, {2, 3, 4}, true},
+        {EPERM, {2, 3, 4}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.link_error == 0 ? "hard links" : std::strerror(c.link_error)) +
+                     std::string(c.failing_renames.size() > 2 ? ", no rename to .kept" : ""));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         Put(dir_ / "a", "old a");
         Put(dir_ / "b", "old b");
-        // Renames: a (done), b (fails), a put back (fails too).
-        FailingCalls calls(link_error, {2, 3});
+        FailingCalls calls(c.link_error, c.failing_renames);
         FileWriter group;
         group.Add(P("a"))->WriteExact("new a", 5);
         group.Add(P("b"))->WriteExact("new b", 5);
@@ -325,11 +337,20 @@ TEST_F(FileWriterTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
             EXPECT_EQ(std::string(e.what()), P("b") + ": " + std::strerror(EIO) + "; " + note);
         }
         const std::vector<std::string> names = Names();
-        ASSERT_EQ(names.size(), 3u);
-        EXPECT_TRUE(names[0].starts_with(".a.tmp-")) << names[0];
-        EXPECT_EQ(note, "the old " + P("a") + " could not be put back (" + std::strerror(EIO) +
-                            ") and is kept as " + P(names[0].c_str()));
-        EXPECT_EQ(Slurp(dir_ / names[0]), "old a");
+        ASSERT_GE(names.size(), 3u);
+        const std::string& old_a = c.kept ? names[names.size() - 3] : names[0];
+        EXPECT_TRUE(old_a.starts_with(".a.tocklet-tmp-")) << old_a;
+        EXPECT_EQ(old_a.ends_with(".kept"), c.kept) << old_a;
+        const std::string said = "the old " + P("a") + " could not be put back (" +
+                                 std::strerror(EIO) + ") and ";
+        if (c.kept) {
+            EXPECT_EQ(note, said + "is kept as " + P(old_a.c_str()));
+        } else {
+            EXPECT_EQ(note, said + "is at " + P(old_a.c_str()) + " (no name of its own: " +
+                                std::strerror(c.link_error) +
+                                "), which a later run writing into its folder removes");
+        }
+        EXPECT_EQ(Slurp(dir_ / old_a), "old a");
         EXPECT_EQ(Slurp(dir_ / "a"), "new a");
         EXPECT_EQ(Slurp(dir_ / "b"), "old b");
     }

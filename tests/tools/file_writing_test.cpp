@@ -92,7 +92,7 @@ class FileWritingTest : public ::testing::Test {
     static std::vector<std::string> Leftovers(const fs::path& folder) {
         std::vector<std::string> found;
         for (const auto& e : fs::recursive_directory_iterator(folder)) {
-            if (e.path().filename().string().find(".tmp-") != std::string::npos)
+            if (e.path().filename().string().find(".tocklet-tmp-") != std::string::npos)
                 found.push_back(e.path().string());
         }
         return found;

@@ -105,7 +105,7 @@ class InterruptTest : public ::testing::Test {
             Start({TOCKLET_BLEND_TOOL, "normal", large, large, (dir_ / out).string()});
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (std::chrono::steady_clock::now() < give_up) {
-            for (const std::string& name : NamesWith(dir_, "." + out + ".tmp-")) {
+            for (const std::string& name : NamesWith(dir_, "." + out + ".tocklet-tmp-")) {
                 std::error_code ignored;
                 if (fs::file_size(dir_ / name, ignored) > 0) return pid;
             }
@@ -133,7 +133,7 @@ TEST_F(InterruptTest, ABlendKilledWhileWritingKeepsTheOldOutputAndLeavesNoTempor
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
             << "status " << status;
         EXPECT_EQ(Slurp(dir_ / "out.png"), "the earlier output");
-        EXPECT_EQ(NamesWith(dir_, ".tmp-"), std::vector<std::string>{});
+        EXPECT_EQ(NamesWith(dir_, ".tocklet-tmp-"), std::vector<std::string>{});
     }
 }
 
@@ -148,7 +148,7 @@ TEST_F(InterruptTest, WhatASigkillLeftIsRemovedByTheNextRunIntoTheFolder) {
     const int status = Wait(pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     EXPECT_EQ(Slurp(dir_ / "out.png"), "the earlier output");
-    ASSERT_EQ(NamesWith(dir_, ".out.png.tmp-" + std::to_string(pid) + "-").size(), 1u);
+    ASSERT_EQ(NamesWith(dir_, ".out.png.tocklet-tmp-" + std::to_string(pid) + "-").size(), 1u);
 
     auto small = PixelBuffer::Create(2, 2, PixelFormat::RGBA32);
     ASSERT_TRUE(SavePNGFile((dir_ / "small.png").string(), small, 6));
@@ -156,13 +156,14 @@ TEST_F(InterruptTest, WhatASigkillLeftIsRemovedByTheNextRunIntoTheFolder) {
     const pid_t next = Start({TOCKLET_BLEND_TOOL, "normal", in, in, (dir_ / "other.png").string()});
     ASSERT_GT(next, 0);
     EXPECT_EQ(Wait(next), 0);
-    EXPECT_EQ(NamesWith(dir_, ".tmp-"), std::vector<std::string>{});
+    EXPECT_EQ(NamesWith(dir_, ".tocklet-tmp-"), std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(dir_ / "other.png"));
     EXPECT_EQ(Slurp(dir_ / "out.png"), "the earlier output");
 }
 
 // Two exports of different fonts to one PATH at once, again and again: each round leaves both
-// files of one font or both of the other.
+// files of one font or both of the other. A smoke test through the real tool: whether a group
+// waits for another's renames is tested step by step beside the file writer.
 TEST_F(InterruptTest, TwoExportsToOnePathAtOnceLeaveOneExportsPair) {
     const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!fs::exists(dejavu)) {
@@ -199,7 +200,7 @@ TEST_F(InterruptTest, TwoExportsToOnePathAtOnceLeaveOneExportsPair) {
         if (!whole_a && !whole_b) ++mixed;
     }
     EXPECT_EQ(mixed, 0) << "rounds of 200 that left a mixed pair";
-    EXPECT_EQ(NamesWith(dir_, ".tmp-"), std::vector<std::string>{});
+    EXPECT_EQ(NamesWith(dir_, ".tocklet-tmp-"), std::vector<std::string>{});
 }
 
 }  // namespace
