@@ -6,3 +6,9 @@ tocklet_add_fuzzer(NAME font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/font_read.cpp
 # built-in font's source (fuzz/corpus/glyph_source).
 tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_source.cpp
                    LIBS tocklet_font)
+
+# The Unicode font record reader: seeds are small records, one with kerning and characters
+# beyond the first plane, the built-in font converted, and refused and cut-short ones
+# (fuzz/corpus/unicode_font_read).
+tocklet_add_fuzzer(NAME unicode_font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/unicode_font_read.cpp
+                   LIBS tocklet_font)
