@@ -94,6 +94,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     Args args;
     std::string box, import_size;
     RenderTexts render;
+    UnicodeImportTexts unicode_import;
     bool render_force = false, sheet_force = false, tight = false;
     const char* const font_help = "a .ift record, 'builtin', or - for standard input";
     const char* const strict_help = "exit 1 when the text has characters above U+00FF";
@@ -157,6 +158,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     import->add_option("--name", args.import.name, "the font's name (default: its family)");
     import->add_option("--author", args.import.author,
                        "the font's author (default: its copyright notice)");
+    AddUnicodeImportOptions(*import, unicode_import);
 
     auto* sheet = app.add_subcommand("sheet", "Draw a font's 256 glyphs with their codes as a PNG");
     sheet->add_option("FONT", args.font, font_help)->required();
@@ -191,6 +193,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     } else if (*import) {
         args.command = Command::Import;
         args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
+        args.import.unicode = CheckUnicodeImport(unicode_import, args.out);
     } else {
         args.command = Command::Sheet;
         CheckPngName(args.out, sheet_force);

@@ -11,6 +11,7 @@
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/geom/vector.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_unicode_args.h"
 
 namespace tocklet::font_tool {
 
@@ -34,6 +35,7 @@ struct ImportSettings {
     int32_t size = 0;  // --size PX
     bool mono = false;
     std::optional<std::string> name, author;
+    UnicodeImportSettings unicode;  // the formats beyond .ift
 };
 
 struct Args {

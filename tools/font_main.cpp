@@ -47,6 +47,7 @@
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
 #include "tocklet/tools/font_args.h"
+#include "tocklet/tools/font_unicode.h"
 
 namespace tocklet {
 namespace {
@@ -271,6 +272,9 @@ std::string HexRuns(const std::vector<int>& codes) {
 
 void Import(const std::string& font_path, const std::string& out_path,
             const font_tool::ImportSettings& o) {
+    if (std::string_view(o.unicode.format->name) != "ift") {
+        return font_tool::ImportUnicode(font_path, out_path, o);
+    }
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
     FontImportOptions options;
     options.size = o.size;

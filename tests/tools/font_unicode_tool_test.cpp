@@ -1,0 +1,136 @@
+// Runs tocklet-font's Unicode import as a user would: the files it writes, read back with the
+// library, and its refusals with their exit statuses and messages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tocklet/font/unicode_font.h"
+#include "tocklet/tests/run_tool.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+using testing::RunCommand;
+using testing::ToolRun;
+
+class FontUnicodeToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tocklet_fontuni_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the tool in the test's folder with arguments already quoted for the shell.
+    ToolRun Tool(const std::string& args) {
+        return RunCommand("cd '" + dir.string() + "' && '" + TOCKLET_FONT_TOOL + "' " + args, dir);
+    }
+
+    std::shared_ptr<UnicodeFont> Read(const std::string& name) {
+        return Parse(testing::Slurp(dir / name));
+    }
+    static std::shared_ptr<UnicodeFont> Parse(const std::string& bytes) {
+        return ReadUnicodeFont(
+            std::make_shared<MemoryStream>(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    }
+
+    fs::path dir;
+};
+
+TEST_F(FontUnicodeToolTest, ImportsTheChosenCharactersAndNamesTheMissingOnes) {
+    const ToolRun run =
+        Tool("import " + DEJAVU + " dv.uft --size 16 --chars latin1,greek --chars U+0416");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "tocklet-font: warning: " + DEJAVU +
+                           " has no glyph for 9 of the 336 chosen characters, left out "
+                           "(U+0378-U+0379, U+0380-U+0383, U+038B, U+038D, U+03A2)\n");
+    const auto font = Read("dv.uft");
+    EXPECT_EQ(font->glyphs.size(), 336u - 9u);
+    EXPECT_TRUE(font->Find(U'\u0416') && font->Find(U'\u03A9') && font->Find(U'\u00FF'));
+    EXPECT_FALSE(font->Find(U'\u0417'));
+    EXPECT_EQ(font->size, 16);
+    EXPECT_EQ(font->padding, 1);
+    EXPECT_EQ(font->spacing, 1);
+}
+
+TEST_F(FontUnicodeToolTest, DefaultSetIsLatin1AndCharsFileAddsItsCharacters) {
+    testing::Put(dir / "text.txt", "\xCE\x93\xCE\xB5\xCE\xB9\xCE\xAC \xD0\x9F\xD1\x80\xD0\xB8\r\n");
+    EXPECT_EQ(Tool("import " + DEJAVU + " a.uft --size 12").status, 0);
+    EXPECT_EQ(Read("a.uft")->glyphs.size(), 95u + 96u);
+    const ToolRun run = Tool("import " + DEJAVU + " b.uft --size 12 --chars-file text.txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto font = Read("b.uft");
+    EXPECT_EQ(font->glyphs.size(), 8u);  // Γ ε ι ά, space, П р и
+    EXPECT_TRUE(font->Find(U'\u0393') && font->Find(U' ') && font->Find(U'\u0438'));
+}
+
+TEST_F(FontUnicodeToolTest, PagesFollowTheOptionsAndStandardOutputTakesTheRecord) {
+    const ToolRun run = Tool("import " + DEJAVU +
+                             " - --format uft --size 20 --chars cyrillic --page-size 100,64 "
+                             "--padding 3 --spacing 0 --grid");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto font = Parse(run.out);
+    EXPECT_GT(font->pages.size(), 1u);
+    EXPECT_EQ(font->pages[0]->width(), 100);
+    EXPECT_EQ(font->pages[0]->height(), 64);
+    EXPECT_EQ(font->padding, 3);
+    EXPECT_EQ(font->spacing, 0);
+}
+
+TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
+    testing::Put(dir / "bad.txt", "ab\xFF");
+    testing::Put(dir / "empty.txt", "\n\n");
+    const struct {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"import " + DEJAVU + " o.uft --size 16 --chars 0x41-0x20", 2,
+         "--chars '0x41-0x20': the range ends before it starts"},
+        {"import " + DEJAVU + " o.uft --size 16 --chars latin9", 2, "--chars 'latin9': not a"},
+        {"import " + DEJAVU + " o.uft --size 16 --chars 0x110000", 2, "beyond U+10FFFF"},
+        {"import " + DEJAVU + " o.uft --size 16 --format bmp", 2,
+         "--format: unknown format 'bmp'; it is one of ift or uft"},
+        {"import " + DEJAVU + " o.ift --size 16 --chars ascii", 2,
+         "do not apply to the .ift record"},
+        {"import " + DEJAVU + " o.uft --size 16 --page-size 0,64", 2,
+         "--page-size must be 1 to 4096 pixels each way, not '0,64'"},
+        {"import " + DEJAVU + " o.uft --size 16 --page-size 64", 2, "--page-size needs W,H"},
+        {"import " + DEJAVU + " o.uft --size 16 --padding 256", 2,
+         "--padding must be 0 to 255, not 256"},
+        {"import " + DEJAVU + " o.uft --size 16 --spacing -1", 2, "--spacing must be 0 to 255"},
+        {"import " + DEJAVU + " o.uft --size 64 --page-size 40,40", 1,
+         "at 64 pixels glyph U+0021 needs 9 by 49 pixels with its padding, more than the 40 by 40 "
+         "page"},
+        {"import " + DEJAVU + " o.uft --size 300", 1,
+         "the size must be from 1 to 256 pixels, not 300"},
+        {"import /nonexistent.ttf o.uft --size 300", 1, "not 300"},  // before reading
+        {"import " + DEJAVU + " o.uft --size 16 --chars greek --strict", 1,
+         "has no glyph for 9 of the 144 chosen characters, left out (U+0378-U+0379"},
+        {"import " + DEJAVU + " o.uft --size 16 --chars-file bad.txt", 1,
+         "bad.txt: the text is not UTF-8 (at byte 2)"},
+        {"import " + DEJAVU + " o.uft --size 16 --chars-file empty.txt", 1,
+         "empty.txt holds no characters to import"},
+        {"import " + DEJAVU + " o.uft --size 16 --chars-file missing.txt", 1, "missing.txt"},
+        {"import " + DEJAVU + " o.uft --size 16 --chars 0x416 --format ift", 2,
+         "do not apply to the .ift record"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Tool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << run.err;
+        EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "o.ift")) << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace tocklet
