@@ -1,5 +1,7 @@
 #include "tocklet/font/font_format.h"
 
+#include "tocklet/font/bmfont.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -32,6 +34,11 @@ FontFiles WriteUft(const UnicodeFont& font, std::string_view) {
 const FontFormat FORMATS[] = {
     {"ift", ".ift", "Tocklet's font record of 256 codes (U+0000..U+00FF only)", false, WriteIft},
     {"uft", ".uft", "Tocklet's Unicode font record, pages and kerning inside", false, WriteUft},
+    {"fnt-text", ".fnt", "BMFont text descriptor, pages as STEM_N.png", true, WriteBMFontText},
+    {"fnt-xml", ".xml", "BMFont XML descriptor, pages as STEM_N.png", true, WriteBMFontXml},
+    {"fnt-binary", nullptr, "BMFont binary descriptor (version 3), pages as STEM_N.png", true,
+     WriteBMFontBinary},
+    {"json", ".json", "BMFont fields in JSON, pages as STEM_N.png", true, WriteBMFontJson},
 };
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {

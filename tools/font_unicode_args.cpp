@@ -30,10 +30,12 @@ std::string FormatNames() {
 void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts) {
     import.add_option("--format", texts.format,
                       "the format to write: " + FormatNames() + " (default: from OUT's extension)");
-    import.add_option("--chars", texts.chars,
-                      "characters to take: code points (65, 0x41, U+0041), ranges (32-126) and "
-                      "names (ascii, latin1, latin-ext, greek, cyrillic), comma-separated; may be "
-                      "repeated (default: latin1)");
+    import
+        .add_option("--chars", texts.chars,
+                    "characters to take: code points (65, 0x41, U+0041), ranges (32-126) and "
+                    "names (ascii, latin1, latin-ext, greek, cyrillic), comma-separated; may be "
+                    "repeated (default: latin1)")
+        ->allow_extra_args(false);  // one SET each time, so that OUT after it stays OUT
     import.add_option("--chars-file", texts.chars_file,
                       "take every character of this UTF-8 text file too");
     import.add_flag("--strict", texts.strict,

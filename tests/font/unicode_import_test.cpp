@@ -2,8 +2,6 @@
 // script/setup) as Unicode fonts, every glyph checked against FreeType opened here on its own.
 #include "tocklet/font/unicode_import.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +9,7 @@
 #include <string>
 
 #include "tocklet/font/char_set.h"
+#include "tocklet/tests/font/freetype_reference.h"
 
 namespace tocklet {
 namespace {
@@ -35,64 +34,29 @@ UnicodeImport Import(const std::string& path, UnicodeImportOptions options) {
     return ImportUnicodeFontData(data, path, options);
 }
 
-// FreeType opened by the test on its own, at the import's size, hinting and rendering.
-class Reference {
-  public:
-    Reference(const std::string& path, int size, bool mono) : mono_(mono) {
-        EXPECT_EQ(FT_Init_FreeType(&library_), 0);
-        EXPECT_EQ(FT_New_Face(library_, path.c_str(), 0, &face_), 0);
-        EXPECT_EQ(FT_Select_Charmap(face_, FT_ENCODING_UNICODE), 0);
-        if (FT_IS_SCALABLE(face_)) {
-            EXPECT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size)), 0);
-        } else {
-            EXPECT_EQ(FT_Select_Size(face_, 0), 0);
+// Every pixel of the glyph of `c` on its page is FreeType's coverage (or ink), the padding
+// around it is transparent, and its placement and advance are FreeType's.
+void ExpectGlyph(const testing::FreeTypeReference& reference, const UnicodeFont& font, char32_t c) {
+    const testing::ReferenceGlyph r = reference.Glyph(c);
+    const UnicodeGlyph* g = font.Find(c);
+    ASSERT_TRUE(g) << CodePointName(c);
+    EXPECT_EQ(g->advance, r.advance) << CodePointName(c);
+    ASSERT_EQ(g->width, r.width) << CodePointName(c);
+    ASSERT_EQ(g->height, r.height) << CodePointName(c);
+    if (r.width == 0) return;
+    EXPECT_EQ(g->left, r.left) << CodePointName(c);
+    EXPECT_EQ(g->top, r.top) << CodePointName(c);
+    const PixelBuffer& page = *font.pages.at(static_cast<std::size_t>(g->page));
+    const int pad = font.padding;
+    for (int k = -pad; k < g->height + pad; ++k) {
+        for (int j = -pad; j < g->width + pad; ++j) {
+            const bool inside = j >= 0 && k >= 0 && j < g->width && k < g->height;
+            const uint32_t expected = inside ? r.coverage[k * r.width + j] : 0u;
+            ASSERT_EQ(page.GetPixel(g->x + j, g->y + k) >> 24, expected)
+                << CodePointName(c) << " at " << j << "," << k;
         }
     }
-    ~Reference() {
-        if (face_) FT_Done_Face(face_);
-        if (library_) FT_Done_FreeType(library_);
-    }
-    bool Has(char32_t c) const { return FT_Get_Char_Index(face_, c) != 0; }
-
-    // Every pixel of the glyph of `c` on its page is FreeType's coverage (or ink), the padding
-    // around it is transparent, and its placement and advance are FreeType's.
-    void ExpectGlyph(const UnicodeFont& font, char32_t c) const {
-        const FT_Int32 flags =
-            FT_LOAD_RENDER | (mono_ ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
-        ASSERT_EQ(FT_Load_Char(face_, c, flags), 0);
-        const FT_GlyphSlot slot = face_->glyph;
-        const UnicodeGlyph* g = font.Find(c);
-        ASSERT_TRUE(g) << CodePointName(c);
-        EXPECT_EQ(g->advance, (slot->advance.x + 32) >> 6) << CodePointName(c);
-        const FT_Bitmap& b = slot->bitmap;
-        const bool inked = b.width > 0 && b.rows > 0;
-        EXPECT_EQ(g->width, inked ? static_cast<int>(b.width) : 0) << CodePointName(c);
-        EXPECT_EQ(g->height, inked ? static_cast<int>(b.rows) : 0) << CodePointName(c);
-        if (!inked) return;
-        EXPECT_EQ(g->left, slot->bitmap_left) << CodePointName(c);
-        EXPECT_EQ(g->top, slot->bitmap_top) << CodePointName(c);
-        const PixelBuffer& page = *font.pages.at(static_cast<std::size_t>(g->page));
-        const int pad = font.padding;
-        for (int k = -pad; k < g->height + pad; ++k) {
-            for (int j = -pad; j < g->width + pad; ++j) {
-                uint32_t expected = 0;
-                if (j >= 0 && k >= 0 && j < g->width && k < g->height) {
-                    const unsigned char* row = b.buffer + k * b.pitch;
-                    expected = b.pixel_mode == FT_PIXEL_MODE_MONO
-                                   ? ((row[j / 8] >> (7 - j % 8)) & 1) * 255u
-                                   : row[j];
-                }
-                ASSERT_EQ(page.GetPixel(g->x + j, g->y + k) >> 24, expected)
-                    << CodePointName(c) << " at " << j << "," << k;
-            }
-        }
-    }
-
-  private:
-    FT_Library library_ = nullptr;
-    FT_Face face_ = nullptr;
-    bool mono_;
-};
+}
 
 // No two glyph rectangles, padding included, come closer than the spacing, and all lie on
 // their pages.
@@ -128,11 +92,11 @@ TEST(UnicodeImport, DejaVuGlyphsAreFreeTypesAtEverySize) {
         options.chars = chars;
         const UnicodeImport imported = Import(DEJAVU, options);
         const UnicodeFont& font = *imported.font;
-        const Reference reference(DEJAVU, size, false);
+        const testing::FreeTypeReference reference(DEJAVU, size, false);
         std::set<char32_t> missing;
         for (const char32_t c : chars) {
             if (reference.Has(c)) {
-                reference.ExpectGlyph(font, c);
+                ExpectGlyph(reference, font, c);
             } else {
                 missing.insert(c);
                 EXPECT_FALSE(font.Find(c)) << CodePointName(c);
@@ -165,9 +129,9 @@ TEST(UnicodeImport, SmallPagesSpreadOverSeveralAndGridCellsAreEqual) {
         const UnicodeFont& font = *imported.font;
         EXPECT_GT(font.pages.size(), 4u) << grid;
         ExpectApart(font);
-        const Reference reference(DEJAVU, 20, false);
+        const testing::FreeTypeReference reference(DEJAVU, 20, false);
         for (const auto& [c, g] : font.glyphs)
-            reference.ExpectGlyph(font, c);
+            ExpectGlyph(reference, font, c);
         if (!grid) continue;
         // Cells of the largest rectangle, in code point order: a glyph's cell follows from its
         // position.
@@ -190,9 +154,9 @@ TEST(UnicodeImport, MonoBitmapFontKeepsItsInk) {
     options.mono = true;
     options.chars = Chars("latin1,0x2500-0x257F");
     const UnicodeImport imported = Import(FIXED_9X15, options);
-    const Reference reference(FIXED_9X15, 15, true);
+    const testing::FreeTypeReference reference(FIXED_9X15, 15, true);
     for (const auto& [c, g] : imported.font->glyphs)
-        reference.ExpectGlyph(*imported.font, c);
+        ExpectGlyph(reference, *imported.font, c);
     EXPECT_TRUE(imported.font->Find(U'\u2502'));  // box drawing
     ExpectApart(*imported.font);
 }
@@ -205,7 +169,7 @@ TEST(UnicodeImport, Sizes256WorkWhenTheGlyphsFitAPage) {
     const UnicodeFont& font = *imported.font;
     EXPECT_EQ(font.glyphs.size(), 27u);
     ExpectApart(font);
-    Reference(DEJAVU, 256, false).ExpectGlyph(font, U'\u0416');
+    ExpectGlyph(testing::FreeTypeReference(DEJAVU, 256, false), font, U'\u0416');
 }
 
 TEST(UnicodeImport, RefusalsSayWhy) {

@@ -97,7 +97,8 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         {"import " + DEJAVU + " o.uft --size 16 --chars latin9", 2, "--chars 'latin9': not a"},
         {"import " + DEJAVU + " o.uft --size 16 --chars 0x110000", 2, "beyond U+10FFFF"},
         {"import " + DEJAVU + " o.uft --size 16 --format bmp", 2,
-         "--format: unknown format 'bmp'; it is one of ift or uft"},
+         "--format: unknown format 'bmp'; it is one of ift, uft, fnt-text, fnt-xml, fnt-binary or "
+         "json"},
         {"import " + DEJAVU + " o.ift --size 16 --chars ascii", 2,
          "do not apply to the .ift record"},
         {"import " + DEJAVU + " o.uft --size 16 --page-size 0,64", 2,
@@ -119,6 +120,8 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         {"import " + DEJAVU + " o.uft --size 16 --chars-file empty.txt", 1,
          "empty.txt holds no characters to import"},
         {"import " + DEJAVU + " o.uft --size 16 --chars-file missing.txt", 1, "missing.txt"},
+        {"import " + DEJAVU + " - --size 16 --format fnt-text", 2,
+         "the fnt-text format writes its pages beside OUT; standard output cannot take them"},
         {"import " + DEJAVU + " o.uft --size 16 --chars 0x416 --format ift", 2,
          "do not apply to the .ift record"},
     };

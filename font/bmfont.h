@@ -1,0 +1,30 @@
+// BMFont descriptors, the format game engines read bitmap fonts in: text (.fnt), XML, binary
+// version 3 and the JSON layout of the same fields, each with its glyph pages as PNG files
+// beside it. docs/font-formats.md says which fields are written and how.
+//
+// From a UnicodeFont (font/unicode_font.h): `id` is the code point, x/y/width/height the
+// glyph's bitmap on its page, xoffset its left, yoffset base - top (rows from the top of the
+// line), xadvance its advance; lineHeight, base, scaleW/scaleH (the page size) and the pages
+// come from the font; every kerning pair is written. Pages are named STEM_N.png, N counted from
+// 0 and written with as many digits as the last page needs (STEM_00.png ... STEM_11.png for 12
+// pages), so that every name has one length, as the binary format requires.
+#pragma once
+
+#include <string_view>
+
+#include "tocklet/font/font_format.h"
+#include "tocklet/font/unicode_font.h"
+
+namespace tocklet {
+
+// The four writers. Each throws UnicodeFontWriteError for a font it cannot hold (the binary
+// format: a field outside its 8- or 16-bit range, naming the glyph and field).
+FontFiles WriteBMFontText(const UnicodeFont& font, std::string_view stem);
+FontFiles WriteBMFontXml(const UnicodeFont& font, std::string_view stem);
+FontFiles WriteBMFontBinary(const UnicodeFont& font, std::string_view stem);
+FontFiles WriteBMFontJson(const UnicodeFont& font, std::string_view stem);
+
+// The page file names the writers use for `count` pages.
+std::vector<std::string> BMFontPageNames(std::string_view stem, std::size_t count);
+
+}  // namespace tocklet
