@@ -118,17 +118,28 @@ void AddTextChars(std::string_view text, std::set<char32_t>& chars) {
             ++at;
         throw CharSetError("the text is not UTF-8 (at byte " + std::to_string(at) + ")");
     }
+    const std::u32string points = CodePoints(units);
     std::set<char32_t> found;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
-        }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const char32_t c = points[i];
         if (i == 0 && c == 0xFEFF) continue;  // a byte order mark
         if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;
         found.insert(c);
     }
     chars.merge(found);
+}
+
+std::u32string CodePoints(std::u16string_view text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        }
+        out += c;
+    }
+    return out;
 }
 
 std::string CodePointRuns(const std::set<char32_t>& chars) {

@@ -32,6 +32,10 @@ void AddCharSet(std::string_view set, std::set<char32_t>& chars);
 // CharSetError, naming the byte offset, for text that is not UTF-8; `chars` is unchanged then.
 void AddTextChars(std::string_view text, std::set<char32_t>& chars);
 
+// The code points of a text: each surrogate pair joined into one, an unpaired surrogate kept as
+// it is.
+std::u32string CodePoints(std::u16string_view text);
+
 // Code points as runs: "U+0041-U+005A, U+00E9"; "" for none.
 std::string CodePointRuns(const std::set<char32_t>& chars);
 

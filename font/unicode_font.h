@@ -20,8 +20,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -137,6 +140,29 @@ std::shared_ptr<UnicodeFont> ToUnicodeFont(const Font& font);
 // the first character above U+00FF, and for a cell over MAX_GLYPH_CELL
 // (font/sheet_builder.h) or a glyph outside its page.
 std::shared_ptr<Font> ToFont(const UnicodeFont& font);
+
+// The size of a text in a UnicodeFont, lines split at '\n'.
+struct UnicodeTextSize {
+    // The widest line's advance (kerning included, 0 at least); the rows from the first line's
+    // top to the last line's lowest reach (line heights between lines, base + descender or the
+    // line height, whichever is more, for the last); the characters, '\n' included.
+    int32_t width = 0, height = 0, chars = 0;
+};
+
+// Measures `text`. A character the font lacks counts as its replacement box (see
+// DrawUnicodeText).
+UnicodeTextSize MeasureUnicodeText(const UnicodeFont& font, std::u32string_view text);
+
+// Draws `text` into `target` with the first line's top-left corner at (x, y): each glyph's page
+// pixels are blended with BlendPixel at strength 255 (as `colour` with the smaller alpha when
+// given), each pair's kerning moves the pen before its second character, and each line starts
+// line_height rows below the one before. A character the font lacks is drawn as a replacement
+// box, the outline of a rectangle from the line's top to the descender, half as wide as it is
+// high, never as another character's glyph. Nothing outside `target` is touched. Returns the
+// characters that were drawn as boxes.
+std::set<char32_t> DrawUnicodeText(const UnicodeFont& font, std::u32string_view text, int32_t x,
+                                   int32_t y, PixelBuffer& target,
+                                   std::optional<uint32_t> colour = std::nullopt);
 
 // "U+0041", "U+1F600": the usual way to name a code point in messages.
 std::string CodePointName(char32_t code);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -351,6 +352,96 @@ TEST(UnicodeFontConversion, ToFontRefusals) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
                 << c.what << ": " << e.what();
         }
+    }
+}
+
+}  // namespace
+}  // namespace tocklet
+
+namespace tocklet {
+namespace {
+
+// Two one-pixel glyphs on a 4 by 2 page: 'a' white at the line's top, advance 3; 'b' red, one
+// column right of the pen and one row below the top, advance 2; kerning a-b -1. Base 3,
+// descender 2 (so the replacement box is 5 by 3, advance 5), line height 6.
+UnicodeFont MakeTinyFont() {
+    UnicodeFont font;
+    font.base = 3;
+    font.descender = 2;
+    font.line_height = 6;
+    auto page = PixelBuffer::Create(4, 2, PixelFormat::RGBA32);
+    page->SetPixel(0, 0, 0xFFFFFFFFu);
+    page->SetPixel(1, 0, 0xFFFF0000u);
+    font.pages.push_back(page);
+    font.glyphs[U'a'] = {0, 0, 0, 1, 1, 0, 3, 3};
+    font.glyphs[U'b'] = {0, 1, 0, 1, 1, 1, 2, 2};
+    font.kerning[{U'a', U'b'}] = -1;
+    return font;
+}
+
+// The opaque pixels of `buffer` as "x,y=RRGGBB" in row order.
+std::string Inked(const PixelBuffer& buffer) {
+    std::string out;
+    for (int y = 0; y < buffer.height(); ++y) {
+        for (int x = 0; x < buffer.width(); ++x) {
+            const uint32_t p = buffer.GetPixel(x, y);
+            if ((p >> 24) == 0) continue;
+            char item[32];
+            std::snprintf(item, sizeof item, "%s%d,%d=%06X", out.empty() ? "" : " ", x, y,
+                          p & 0xFFFFFF);
+            out += item;
+        }
+    }
+    return out;
+}
+
+TEST(UnicodeText, GlyphsKerningLinesAndBoxes) {
+    const UnicodeFont font = MakeTinyFont();
+    const struct {
+        std::u32string text;
+        const char* inked;
+        std::set<char32_t> boxed;
+    } cases[] = {
+        // a at (1,1); the pen moves 3, kerning takes 1 back, b at (1+3-1+1, 1+3-2).
+        {U"ab", "1,1=FFFFFF 4,2=FF0000", {}},
+        {U"ba", "3,1=FFFFFF 2,2=FF0000", {}},  // no kerning b-a
+        {U"a\na", "1,1=FFFFFF 1,7=FFFFFF", {}},
+        // The box: columns 2..4 of rows 1..5 outlined, then a at 1+5.
+        {U"\U0001F600a",
+         "2,1=FFFFFF 3,1=FFFFFF 4,1=FFFFFF 6,1=FFFFFF 2,2=FFFFFF 4,2=FFFFFF 2,3=FFFFFF "
+         "4,3=FFFFFF 2,4=FFFFFF 4,4=FFFFFF 2,5=FFFFFF 3,5=FFFFFF 4,5=FFFFFF",
+         {U'\U0001F600'}},
+    };
+    for (const auto& c : cases) {
+        auto target = PixelBuffer::Create(12, 12, PixelFormat::RGBA32);
+        EXPECT_EQ(DrawUnicodeText(font, c.text, 1, 1, *target), c.boxed);
+        EXPECT_EQ(Inked(*target), c.inked) << Inked(*target);
+    }
+}
+
+TEST(UnicodeText, OverrideColourKeepsTheSmallerAlphaAndEdgesClip) {
+    const UnicodeFont font = MakeTinyFont();
+    auto target = PixelBuffer::Create(3, 3, PixelFormat::RGBA32);
+    DrawUnicodeText(font, U"ab", -1, -1, *target, 0x80123456u);
+    // a falls outside; b lands on (2, 0) in the colour at half strength (its alpha 0x80 is the
+    // smaller), blended over the transparent ground as Font::line blends.
+    EXPECT_EQ(Inked(*target), "2,0=091A2B");
+}
+
+TEST(UnicodeText, MeasureCountsKerningBoxesAndLines) {
+    const UnicodeFont font = MakeTinyFont();
+    const struct {
+        std::u32string text;
+        int32_t width, height, chars;
+    } cases[] = {
+        {U"", 0, 6, 0},         {U"ab", 4, 6, 2},     {U"ba", 5, 6, 2},
+        {U"ab\nbbb", 6, 12, 6}, {U"\u4E2D", 5, 6, 1},
+    };
+    for (const auto& c : cases) {
+        const UnicodeTextSize size = MeasureUnicodeText(font, c.text);
+        EXPECT_EQ(size.width, c.width) << c.text.size();
+        EXPECT_EQ(size.height, c.height) << c.text.size();
+        EXPECT_EQ(size.chars, c.chars) << c.text.size();
     }
 }
 
