@@ -118,8 +118,8 @@ class UnicodeFontWriteError : public std::runtime_error {
 void WriteUnicodeFont(const UnicodeFont& font, const std::shared_ptr<Stream>& stream);
 
 // Reads one record and leaves the stream just after it. Everything the header claims is checked
-// before anything large is allocated: more than `max_pixels` page pixels in all (0 =
-// UNICODE_FONT_MAX_PIXELS) is refused from the header. Throws UnicodeFontReadError for a record
+// before anything large is allocated: more than `max_pixels` page pixels in all (0, or a bound
+// over UNICODE_FONT_MAX_PIXELS, means UNICODE_FONT_MAX_PIXELS) is refused from the header. Throws UnicodeFontReadError for a record
 // it refuses, StreamReadError for one cut short; nothing else.
 std::shared_ptr<UnicodeFont> ReadUnicodeFont(const std::shared_ptr<Stream>& stream,
                                              uint64_t max_pixels = 0);

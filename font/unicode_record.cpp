@@ -1,4 +1,5 @@
 // The Unicode font record; docs/unicode-font-record.md describes it field by field.
+#include <algorithm>
 #include <string>
 
 #include "tocklet/codec/png.h"
@@ -136,7 +137,8 @@ std::shared_ptr<UnicodeFont> ReadUnicodeFont(const std::shared_ptr<Stream>& stre
         Refuse("glyph pages of " + std::to_string(w) + " by " + std::to_string(h) +
                " pixels, not 1 to " + std::to_string(UNICODE_FONT_MAX_PAGE) + " each way");
     }
-    const uint64_t bound = max_pixels ? max_pixels : UNICODE_FONT_MAX_PIXELS;
+    const uint64_t bound =
+        max_pixels ? std::min(max_pixels, UNICODE_FONT_MAX_PIXELS) : UNICODE_FONT_MAX_PIXELS;
     const uint64_t pixels = uint64_t{count} * static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
     if (pixels > bound) {
         Refuse(std::to_string(count) + " pages of " + std::to_string(w) + " by " +

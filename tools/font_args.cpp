@@ -96,7 +96,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     RenderTexts render;
     UnicodeImportTexts unicode_import;
     bool render_force = false, sheet_force = false, tight = false;
-    const char* const font_help = "a .ift record, 'builtin', or - for standard input";
+    const char* const font_help = "a .ift record, a .uft font, 'builtin', or - for standard input";
     const char* const strict_help = "exit 1 when the text has characters above U+00FF";
     const char* const force_help = "write OUT even when its name does not end in .png";
 

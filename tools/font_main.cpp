@@ -382,6 +382,11 @@ void Sheet(const font_tool::Args& args) {
 }
 
 int Main(const font_tool::Args& args) {
+    if (args.command != font_tool::Command::Build && args.command != font_tool::Command::Import &&
+        font_tool::IsUnicodeFontFile(args.font)) {
+        font_tool::RunWithUnicodeFont(args);
+        return 0;
+    }
     switch (args.command) {
         case font_tool::Command::Info:
             Info(args);

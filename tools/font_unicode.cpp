@@ -1,7 +1,12 @@
 #include "tocklet/tools/font_unicode.h"
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "tocklet/codec/png.h"
+#include "tocklet/colour/blend.h"
 #include "tocklet/font/char_set.h"
 #include "tocklet/font/unicode_import.h"
 #include "tocklet/platform/file_writer.h"
@@ -73,7 +78,171 @@ void WriteFiles(const std::string& out_path, const FontFiles& files, const char*
     }
 }
 
+// Reads the Unicode font record FONT, its pages within `max_pixels`.
+std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t max_pixels) {
+    const std::vector<uint8_t> bytes = cli::ReadInput(path, MAX_FONT_BYTES);
+    try {
+        return ReadUnicodeFont(std::make_shared<MemoryStream>(bytes), max_pixels);
+    } catch (const std::exception& e) {
+        throw DataError(path + ": " + e.what());
+    }
+}
+
+// The text's characters the font lacks: one warning naming them, or with `strict` an error.
+void CheckTextChars(const UnicodeFont& font, std::u32string_view text, bool strict) {
+    std::set<char32_t> missing;
+    for (const char32_t c : text) {
+        if (c != U'\n' && !font.Find(c)) missing.insert(c);
+    }
+    if (missing.empty()) return;
+    const std::string message = "the font has no glyph for " + std::to_string(missing.size()) +
+                                " of the text's characters, drawn as boxes (" +
+                                CodePointRuns(missing) + ")";
+    if (strict) throw DataError(message);
+    Warn(message);
+}
+
+void Info(const UnicodeFont& font) {
+    std::set<char32_t> chars;
+    for (const auto& [c, g] : font.glyphs)
+        chars.insert(c);
+    std::ostringstream out;
+    out << "name      " << cli::Escape(TextToUtf8(font.name)) << "\n";
+    out << "author    " << cli::Escape(TextToUtf8(font.author)) << "\n";
+    out << "size      " << font.size << " pixels per em\n";
+    out << "line      height " << font.line_height << ", base " << font.base << ", descender "
+        << font.descender << "\n";
+    out << "pages     " << font.pages.size() << " of " << font.pages[0]->width() << " x "
+        << font.pages[0]->height() << " pixels (padding " << font.padding << ", spacing "
+        << font.spacing << ")\n";
+    out << "glyphs    " << font.glyphs.size() << ": " << CodePointRuns(chars) << "\n";
+    out << "kerning   " << font.kerning.size() << " pairs\n";
+    std::cout << out.str();
+}
+
+std::vector<std::u32string> Lines(const std::u32string& text) {
+    std::vector<std::u32string> lines(1);
+    for (const char32_t c : text) {
+        if (c == U'\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+void Render(const Args& args, const UnicodeFont& font, const std::u32string& text) {
+    const RenderSettings& o = args.render;
+    const UnicodeTextSize size = MeasureUnicodeText(font, text);
+    const int32_t w = o.canvas_w ? *o.canvas_w : std::max(size.width, 1);
+    const int32_t h = o.canvas_h ? *o.canvas_h : std::max(size.height, 1);
+    CheckCanvas(w, h, false);
+    cli::CheckPixels("the canvas", w, h, args.max_pixels);
+    auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
+    if (o.mode) SetBlendFunction(o.mode->function, -1);
+    const std::vector<std::u32string> lines = Lines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int32_t width = MeasureUnicodeText(font, lines[i]).width;
+        int64_t x = o.at_x;
+        if (o.align == Font::RALIGN) x += size.width - width;
+        if (o.align == Font::CENTER) x += (size.width - width) / 2;
+        const int64_t y = o.at_y + static_cast<int64_t>(i) * font.line_height;
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
+        DrawUnicodeText(font, lines[i], static_cast<int32_t>(x), static_cast<int32_t>(y), *pixels,
+                        o.colour);
+    }
+    auto png = std::make_shared<MemoryStream>();
+    if (!WritePNG(png, pixels, 9)) throw DataError("cannot encode the image");
+    WriteFiles(args.out, {png->data(), {}}, "a PNG image");
+}
+
+// The pages one below the other on a dark ground, between one-pixel grid lines.
+void Sheet(const Args& args, const UnicodeFont& font) {
+    constexpr uint32_t GROUND = 0xFF1C1C1Cu, GRID = 0xFF505050u;
+    const int64_t pw = font.pages[0]->width(), ph = font.pages[0]->height();
+    const int64_t n = static_cast<int64_t>(font.pages.size());
+    const int64_t w = pw + 2, h = n * (ph + 1) + 1;
+    if (w > static_cast<int64_t>(PNG_MAX_WIDTH) || h > static_cast<int64_t>(PNG_MAX_HEIGHT)) {
+        throw DataError("the sheet of " + std::to_string(n) + " pages would be " +
+                        std::to_string(w) + " by " + std::to_string(h) +
+                        " pixels, over the PNG limit of " + std::to_string(PNG_MAX_HEIGHT));
+    }
+    cli::CheckPixels("the sheet", w, h, args.max_pixels);
+    auto sheet = PixelBuffer::Create(static_cast<int>(w), static_cast<int>(h), PixelFormat::RGBA32);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool line = x == 0 || x == w - 1 || y % (ph + 1) == 0;
+            sheet->SetPixel(x, y, line ? GRID : GROUND);
+        }
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        const PixelBuffer& page = *font.pages[static_cast<std::size_t>(i)];
+        for (int y = 0; y < ph; ++y) {
+            for (int x = 0; x < pw; ++x) {
+                const uint32_t src = page.GetPixel(x, y), a = src >> 24;
+                if (a == 0) continue;
+                const int sx = x + 1, sy = static_cast<int>(i * (ph + 1) + 1 + y);
+                const uint32_t dst = sheet->GetPixel(sx, sy);
+                uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+                }
+                sheet->SetPixel(sx, sy, out);
+            }
+        }
+    }
+    auto png = std::make_shared<MemoryStream>();
+    if (!WritePNG(png, sheet, 9)) throw DataError("cannot encode the image");
+    WriteFiles(args.out, {png->data(), {}}, "a PNG image");
+}
+
 }  // namespace
+
+bool IsUnicodeFontFile(const std::string& font) {
+    if (font == "builtin" || cli::IsStdio(font)) return false;
+    std::ifstream in(font, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, 4) && std::string_view(magic, 4) == "ufnt";
+}
+
+void RunWithUnicodeFont(const Args& args) {
+    const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
+    const std::u32string text = CodePoints(Utf8ToText(args.text));
+    if ((args.command == Command::Measure || args.command == Command::Render) && args.box) {
+        throw cli::UsageError("--box lays out text in .ift fonts only, not in " + args.font);
+    }
+    switch (args.command) {
+        case Command::Info:
+            Info(*font);
+            break;
+        case Command::Measure: {
+            CheckTextChars(*font, text, args.strict);
+            const UnicodeTextSize size = MeasureUnicodeText(*font, text);
+            std::cout << size.width << "," << size.height << "," << size.chars << "\n";
+            break;
+        }
+        case Command::Render:
+            CheckTextChars(*font, text, args.strict);
+            Render(args, *font, text);
+            break;
+        case Command::Export:
+            try {
+                ExportFontFiles(*ToFont(*font), std::string_view(cli::FileUrl(args.path)));
+            } catch (const UnicodeFontWriteError& e) {
+                throw DataError(args.font + ": " + e.what());
+            } catch (const FontWriteError& e) {
+                throw DataError(e.what());
+            }
+            break;
+        case Command::Sheet:
+            Sheet(args, *font);
+            break;
+        default:
+            break;
+    }
+}
 
 void ImportUnicode(const std::string& font_path, const std::string& out_path,
                    const ImportSettings& o) {

@@ -14,4 +14,14 @@ namespace tocklet::font_tool {
 void ImportUnicode(const std::string& font_path, const std::string& out_path,
                    const ImportSettings& o);
 
+// True when FONT is a file (not "builtin", not "-") whose first bytes are those of a Unicode
+// font record.
+bool IsUnicodeFontFile(const std::string& font);
+
+// Runs info, measure, render, export or sheet with the Unicode font FONT. measure and render
+// draw every character the font has, with kerning, and a character it lacks as a replacement box
+// named in one warning (an error with --strict); --box wraps .ift text only and is refused.
+// Throws cli::DataError and cli::UsageError.
+void RunWithUnicodeFont(const Args& args);
+
 }  // namespace tocklet::font_tool

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tocklet/codec/png.h"
 #include "tocklet/font/unicode_font.h"
+#include "tocklet/tests/font/freetype_reference.h"
 #include "tocklet/tests/run_tool.h"
 
 namespace tocklet {
@@ -133,6 +135,79 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
         EXPECT_FALSE(fs::exists(dir / "o.ift")) << c.args;
     }
+}
+
+TEST_F(FontUnicodeToolTest, RenderDrawsFreeTypesGlyphsAndBoxesWhatIsMissing) {
+    ASSERT_EQ(Tool("import " + DEJAVU + " dv.uft --size 16 --chars latin1,cyrillic").status, 0);
+    // Ж, x and Я do not touch at 16 pixels, so each pixel's alpha is one glyph's coverage.
+    const ToolRun run = Tool("render dv.uft '\xD0\x96x \xD0\xAF' out.png");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto stream = OpenStream((dir / "out.png").string(), StreamMode::Read);
+    const auto png = ReadPNG(stream);
+    ASSERT_TRUE(png);
+    const testing::FreeTypeReference reference(DEJAVU, 16, false);
+    std::vector<int> alpha(static_cast<std::size_t>(png->width() * png->height()), 0);
+    int pen = 0;
+    for (const char32_t c : std::u32string(U"\u0416x \u042F")) {
+        const testing::ReferenceGlyph g = reference.Glyph(c);
+        for (int k = 0; k < g.height; ++k) {
+            for (int j = 0; j < g.width; ++j) {
+                const int x = pen + g.left + j, y = reference.Ascender() - g.top + k;
+                alpha.at(static_cast<std::size_t>(y * png->width() + x)) =
+                    g.coverage[k * g.width + j];
+            }
+        }
+        pen += g.advance;
+    }
+    EXPECT_EQ(png->width(), pen);
+    EXPECT_EQ(png->height(), reference.LineHeight());
+    for (int y = 0; y < png->height(); ++y) {
+        for (int x = 0; x < png->width(); ++x) {
+            ASSERT_EQ(static_cast<int>(png->GetPixel(x, y) >> 24), alpha[y * png->width() + x])
+                << x << "," << y;
+        }
+    }
+    EXPECT_EQ(Tool("measure dv.uft '\xD0\x96x \xD0\xAF'").out,
+              std::to_string(pen) + "," + std::to_string(reference.LineHeight()) + ",4\n");
+
+    // Characters the font lacks: boxes, one warning naming them; --strict makes it an error.
+    const ToolRun boxed = Tool("render dv.uft 'a\xE2\x82\xAC\xE4\xB8\xAD' boxed.png");
+    EXPECT_EQ(boxed.status, 0);
+    EXPECT_EQ(boxed.err,
+              "tocklet-font: warning: the font has no glyph for 2 of the text's characters, "
+              "drawn as boxes (U+20AC, U+4E2D)\n");
+    const ToolRun strict = Tool("measure dv.uft '\xE2\x82\xAC' --strict");
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+}
+
+TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
+    ASSERT_EQ(Tool("import " + DEJAVU + " g.uft --size 12 --chars greek --page-size 128,64").status,
+              0);
+    const ToolRun info = Tool("info g.uft");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("name      DejaVu Sans\nauthor    unknown\nsize      12 pixels per "
+                            "em\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("glyphs    135: U+0370-U+0377, U+037A-U+037F"), std::string::npos)
+        << info.out;
+    const auto font = Read("g.uft");
+    ASSERT_EQ(Tool("sheet g.uft sheet.png").status, 0);
+    auto stream = OpenStream((dir / "sheet.png").string(), StreamMode::Read);
+    const auto sheet = ReadPNG(stream);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->width(), 130);
+    EXPECT_EQ(sheet->height(), static_cast<int>(font->pages.size()) * 65 + 1);
+
+    const ToolRun box = Tool("render g.uft x out.png --box 10,10,0");
+    EXPECT_EQ(box.status, 2);
+    EXPECT_NE(box.err.find("--box lays out text in .ift fonts only"), std::string::npos);
+    testing::Put(dir / "bad.uft", "ufnt\x07");
+    const ToolRun bad = Tool("info bad.uft");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.uft: Error reading from stream"), std::string::npos) << bad.err;
 }
 
 }  // namespace
