@@ -383,7 +383,7 @@ void Sheet(const font_tool::Args& args) {
 
 int Main(const font_tool::Args& args) {
     if (args.command != font_tool::Command::Build && args.command != font_tool::Command::Import &&
-        font_tool::IsUnicodeFontFile(args.font)) {
+        args.command != font_tool::Command::Convert && font_tool::IsUnicodeFontFile(args.font)) {
         font_tool::RunWithUnicodeFont(args);
         return 0;
     }
@@ -408,6 +408,9 @@ int Main(const font_tool::Args& args) {
             break;
         case font_tool::Command::Sheet:
             Sheet(args);
+            break;
+        case font_tool::Command::Convert:
+            font_tool::Convert(args, [&] { return LoadFont(args.font, args.max_pixels); });
             break;
     }
     return 0;
