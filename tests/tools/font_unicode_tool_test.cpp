@@ -294,6 +294,42 @@ TEST_F(FontUnicodeToolTest, TheBuiltInFontSurvivesBMFontAndComesBackAsARecord) {
     }
 }
 
+TEST_F(FontUnicodeToolTest, CjkSubsetFromACharsFile) {
+    const std::string cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    if (!fs::exists(cjk)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << cjk << " is missing";
+        GTEST_SKIP() << cjk << " is missing (script/setup installs fonts-wqy-microhei)";
+    }
+    // "你好，世界。中文字体测试" with a line end: ten distinct ideographs and two punctuation
+    // marks.
+    testing::Put(dir / "zh.txt",
+                 "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82\n"
+                 "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B\xE8\xAF\x95\n");
+    const ToolRun run = Tool("import " + cjk + " zh.fnt --size 32 --chars-file zh.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(Tool("convert zh.fnt zh.uft").status, 0);
+    const auto font = Read("zh.uft");
+    EXPECT_EQ(font->glyphs.size(), 12u);
+    const testing::FreeTypeReference reference(cjk, 32, false);
+    for (const auto& [c, g] : font->glyphs) {
+        const testing::ReferenceGlyph r = reference.Glyph(c);
+        EXPECT_EQ(g.advance, r.advance) << CodePointName(c);
+        ASSERT_EQ(g.width, r.width) << CodePointName(c);
+        ASSERT_EQ(g.height, r.height) << CodePointName(c);
+        EXPECT_EQ(g.left, r.left) << CodePointName(c);
+        EXPECT_EQ(g.top, r.top) << CodePointName(c);
+        for (int k = 0; k < g.height; ++k) {
+            for (int j = 0; j < g.width; ++j) {
+                ASSERT_EQ(font->pages[g.page]->GetPixel(g.x + j, g.y + k) >> 24,
+                          r.coverage[k * g.width + j])
+                    << CodePointName(c);
+            }
+        }
+    }
+}
+
 TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
     ASSERT_EQ(Tool("import " + DEJAVU + " ok.fnt --size 12 --chars ascii").status, 0);
     const std::string good = testing::Slurp(dir / "ok.fnt");
