@@ -78,7 +78,7 @@ std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
         RegisterBuiltinFont();
         stream = OpenStream(BUILTIN_FONT_URL, StreamMode::Read);
     } else {
-        stream = cli::OpenInput(which);
+        stream = font_tool::OpenFontInput(which);
     }
     std::shared_ptr<Font> font;
     const std::string name = cli::IsStdio(which) ? "standard input" : which;

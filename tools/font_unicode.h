@@ -18,8 +18,14 @@ namespace tocklet::font_tool {
 void ImportUnicode(const std::string& font_path, const std::string& out_path,
                    const ImportSettings& o);
 
-// True when FONT is a file (not "builtin", not "-") whose first bytes are those of a Unicode
-// font record or a BMFont descriptor.
+// FONT opened for reading: a file, or for "-" standard input, opened once and its first bytes
+// looked at (by IsUnicodeFontFile) but still given to the reader that takes it. Throws what
+// cli::OpenInput throws.
+std::shared_ptr<Stream> OpenFontInput(const std::string& font);
+
+// True when FONT is a file or standard input (not "builtin") whose first bytes are those of a
+// Unicode font record or a BMFont descriptor (a text or XML one's pages are then read from the
+// current folder).
 bool IsUnicodeFontFile(const std::string& font);
 
 // Runs info, measure, render, export or sheet with the Unicode font FONT. measure and render

@@ -244,6 +244,10 @@ TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
     EXPECT_EQ(sheet->width(), 130);
     EXPECT_EQ(sheet->height(), static_cast<int>(font->pages.size()) * 65 + 1);
 
+    // Standard input takes a record, and a BMFont descriptor whose pages are in the folder.
+    EXPECT_EQ(Tool("info - < g.uft").out, info.out);
+    ASSERT_EQ(Tool("convert g.uft g.fnt").status, 0);
+    EXPECT_EQ(Tool("measure - '\xCE\xA9' < g.fnt").out, Tool("measure g.fnt '\xCE\xA9'").out);
     const ToolRun box = Tool("render g.uft x out.png --box 10,10,0");
     EXPECT_EQ(box.status, 2);
     EXPECT_NE(box.err.find("--box lays out text in .ift fonts only"), std::string::npos);
