@@ -11,13 +11,14 @@
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/geom/vector.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_unicode_args.h"
 
 namespace tocklet::font_tool {
 
 // The largest canvas render makes each way, to refuse a mistyped size before allocating.
 inline constexpr int MAX_CANVAS = 16384;
 
-enum class Command { Info, Measure, Render, Export, Build, Import, Sheet };
+enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Convert };
 
 // render's settings, checked.
 struct RenderSettings {
@@ -34,6 +35,12 @@ struct ImportSettings {
     int32_t size = 0;  // --size PX, 1..MAX_IMPORT_SIZE
     bool mono = false;
     std::optional<std::string> name, author;
+    UnicodeImportSettings unicode;  // the formats beyond .ift
+};
+
+// convert's settings.
+struct ConvertSettings {
+    const FontFormat* format = nullptr;  // from --format, else OUT's extension
 };
 
 struct Args {
@@ -47,6 +54,7 @@ struct Args {
     bool strict = false;        // --strict of measure and render
     RenderSettings render;
     ImportSettings import;
+    ConvertSettings convert;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 

@@ -49,6 +49,7 @@
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
 #include "tocklet/tools/font_args.h"
+#include "tocklet/tools/font_unicode.h"
 
 namespace tocklet {
 namespace {
@@ -79,7 +80,7 @@ std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
         RegisterBuiltinFont();
         stream = OpenStream(BUILTIN_FONT_URL, StreamMode::Read);
     } else {
-        stream = cli::OpenInput(which);
+        stream = font_tool::OpenFontInput(which);
     }
     std::shared_ptr<Font> font;
     const std::string name = cli::IsStdio(which) ? "standard input" : which;
@@ -211,6 +212,7 @@ void Render(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
+    if (font_tool::RenderIftWithBoxes(args, *font, chars)) return;
     const Vector size = font->Size(chars, args.box);
     // The measured height stops vspacing rows above the last line's bottom, which cuts off its
     // descenders; the canvas reaches the bottom of the last line's cells (the layout's block
@@ -306,6 +308,9 @@ std::string HexRuns(const std::vector<int>& codes) {
 
 void Import(const std::string& font_path, const std::string& out_path,
             const font_tool::ImportSettings& o) {
+    if (std::string_view(o.unicode.format->name) != "ift") {
+        return font_tool::ImportUnicode(font_path, out_path, o);
+    }
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
     FontImportOptions options;
     options.size = o.size;
@@ -414,6 +419,11 @@ void Sheet(const font_tool::Args& args) {
 }
 
 int Main(const font_tool::Args& args) {
+    if (args.command != font_tool::Command::Build && args.command != font_tool::Command::Import &&
+        args.command != font_tool::Command::Convert && font_tool::IsUnicodeFontFile(args.font)) {
+        font_tool::RunWithUnicodeFont(args);
+        return 0;
+    }
     switch (args.command) {
         case font_tool::Command::Info:
             Info(args);
@@ -435,6 +445,9 @@ int Main(const font_tool::Args& args) {
             break;
         case font_tool::Command::Sheet:
             Sheet(args);
+            break;
+        case font_tool::Command::Convert:
+            font_tool::Convert(args, [&] { return LoadFont(args.font, args.max_pixels); });
             break;
     }
     return 0;
