@@ -169,6 +169,15 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     sheet->add_flag("--force", sheet_force, force_help);
     cli::AddMaxPixels(*sheet, args.max_pixels);
 
+    auto* unbuild = app.add_subcommand(
+        "unbuild", "Write the glyph source of a font whose glyphs are one bit a pixel");
+    unbuild->add_option("FONT", args.font, font_help)->required();
+    unbuild
+        ->add_option("OUT", args.out,
+                     "the glyph source to write (build reads it); - for standard output")
+        ->required();
+    cli::AddMaxPixels(*unbuild, args.max_pixels);
+
     app.parse(argc, argv);
     if (*info) {
         args.command = Command::Info;
@@ -194,6 +203,8 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
         args.command = Command::Import;
         args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
         args.import.unicode = CheckUnicodeImport(unicode_import, args.out);
+    } else if (*unbuild) {
+        args.command = Command::Unbuild;
     } else {
         args.command = Command::Sheet;
         CheckPngName(args.out, sheet_force);

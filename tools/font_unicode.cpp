@@ -8,6 +8,7 @@
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/font/char_set.h"
+#include "tocklet/font/one_bit_font.h"
 #include "tocklet/font/unicode_import.h"
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/text.h"
@@ -255,7 +256,7 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
     }
     UnicodeImportOptions options;
     options.size = o.size;
-    options.mono = o.mono;
+    options.mono = o.mono || StoresOneBit(*u.format);
     options.chars = ChosenChars(u);
     options.page_width = u.page_width;
     options.page_height = u.page_height;
