@@ -4,8 +4,14 @@
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
+
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "tocklet/platform/text.h"
@@ -262,6 +268,102 @@ void Pack(std::vector<Rendered>& glyphs, const PageSettings& page, bool grid, st
     }
 }
 
+// The kern table's pairs through FreeType: grid-fitted at the size, so whole pixels already.
+void KernTablePairs(FT_Face face, const std::vector<std::pair<char32_t, FT_UInt>>& glyphs,
+                    std::map<KerningPair, int32_t>& kerning) {
+    if (!FT_HAS_KERNING(face)) return;
+    for (const auto& [a, ga] : glyphs) {
+        for (const auto& [b, gb] : glyphs) {
+            FT_Vector delta{0, 0};
+            if (FT_Get_Kerning(face, ga, gb, FT_KERNING_DEFAULT, &delta) != 0) continue;
+            const int32_t amount = static_cast<int32_t>((delta.x + 32) >> 6);
+            if (amount != 0) kerning[{a, b}] = amount;
+        }
+    }
+}
+
+struct HarfBuzz {
+    hb_font_t* font = nullptr;
+    hb_buffer_t* buffer = nullptr;
+    ~HarfBuzz() {
+        if (buffer) hb_buffer_destroy(buffer);
+        if (font) hb_font_destroy(font);
+    }
+};
+
+// A script to shape a character's pairs in: its own, or Latin for the characters every script
+// shares.
+hb_script_t ScriptOf(char32_t c) {
+    const hb_script_t script = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+    if (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED ||
+        script == HB_SCRIPT_UNKNOWN) {
+        return HB_SCRIPT_LATIN;
+    }
+    return script;
+}
+
+// The GPOS pair adjustments through HarfBuzz. For each character a, the text a b1 a b2 ... a bn
+// is shaped once in a's script: the advance each glyph gains over its own is the kerning
+// between it and the next, so one shaping gives every pair (a, b) and (b, a). A pair is taken
+// from the shaping in its first character's script. Where shaping does not keep one glyph per
+// character (a ligature, say), that text's pairs are shaped one by one instead.
+void GposPairs(FT_Face face, const std::vector<std::pair<char32_t, FT_UInt>>& glyphs,
+               std::map<KerningPair, int32_t>& kerning) {
+    HarfBuzz hb;
+    hb.font = hb_ft_font_create_referenced(face);
+    // Positions in 26.6 pixels at the size, unhinted.
+    const int scale = static_cast<int>(face->size->metrics.x_ppem) * 64;
+    hb_font_set_scale(hb.font, scale, scale);
+    hb_ot_font_set_funcs(hb.font);
+    hb.buffer = hb_buffer_create();
+    std::map<KerningPair, int32_t> found;
+    // Shapes `text` in `script`; false when the glyphs do not follow the characters one to one.
+    const auto shape = [&](const std::vector<char32_t>& text, hb_script_t script,
+                           bool (*take)(char32_t, char32_t, hb_script_t, hb_script_t)) {
+        hb_buffer_clear_contents(hb.buffer);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            hb_buffer_add(hb.buffer, text[i], static_cast<unsigned>(i));
+        hb_buffer_set_content_type(hb.buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+        hb_buffer_set_direction(hb.buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(hb.buffer, script);
+        hb_shape(hb.font, hb.buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(hb.buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(hb.buffer, &count);
+        if (count != text.size()) return false;
+        for (unsigned i = 0; i < count; ++i) {
+            if (info[i].cluster != i) return false;
+        }
+        for (unsigned i = 0; i + 1 < count; ++i) {
+            const hb_position_t own = hb_font_get_glyph_h_advance(hb.font, info[i].codepoint);
+            const int32_t amount =
+                static_cast<int32_t>(std::lround((pos[i].x_advance - own) / 64.0));
+            if (amount != 0 && take(text[i], text[i + 1], script, ScriptOf(text[i]))) {
+                found[{text[i], text[i + 1]}] = amount;
+            }
+        }
+        return true;
+    };
+    const auto own_script = [](char32_t, char32_t, hb_script_t s, hb_script_t first) {
+        return s == first;
+    };
+    for (const auto& [a, ga] : glyphs) {
+        std::vector<char32_t> text;
+        for (const auto& [b, gb] : glyphs) {
+            text.push_back(a);
+            text.push_back(b);
+        }
+        text.push_back(a);
+        const hb_script_t script = ScriptOf(a);
+        if (shape(text, script, own_script)) continue;
+        for (const auto& [b, gb] : glyphs) {
+            shape({a, b}, script, own_script);
+            shape({b, a}, ScriptOf(b), own_script);
+        }
+    }
+    kerning.merge(found);
+}
+
 }  // namespace
 
 UnicodeImport ImportUnicodeFontData(std::string_view data, std::string_view label_view,
@@ -322,6 +424,20 @@ UnicodeImport ImportUnicodeFontData(std::string_view data, std::string_view labe
     Pack(glyphs, page, options.grid, page_count);
 
     auto font = std::make_shared<UnicodeFont>();
+    std::vector<std::pair<char32_t, FT_UInt>> indices;
+    for (const Rendered& r : glyphs)
+        indices.push_back({r.code, FT_Get_Char_Index(face, static_cast<FT_ULong>(r.code))});
+    KerningSource source = options.kerning;
+    if (source == KerningSource::Auto) {
+        hb_face_t* hb_face = hb_ft_face_create_referenced(face);
+        const bool gpos = FT_IS_SCALABLE(face) && hb_ot_layout_has_positioning(hb_face);
+        hb_face_destroy(hb_face);
+        source = gpos ? KerningSource::Gpos : KerningSource::KernTable;
+    }
+    if (source == KerningSource::KernTable) KernTablePairs(face, indices, font->kerning);
+    if (source == KerningSource::Gpos && FT_IS_SCALABLE(face)) {
+        GposPairs(face, indices, font->kerning);
+    }
     const FT_Size_Metrics& metrics = face->size->metrics;
     font->size = options.size;
     font->base =

@@ -24,6 +24,15 @@
 
 namespace tocklet {
 
+// Where kerning pairs come from.
+enum class KerningSource {
+    None,       // no kerning
+    Auto,       // GPOS through HarfBuzz when the font has positioning tables, else the kern table
+    KernTable,  // the TrueType kern table through FreeType
+    Gpos,       // the OpenType GPOS pair adjustments through HarfBuzz (which falls back to the
+                // kern table where GPOS has no kerning)
+};
+
 struct UnicodeImportOptions {
     // Pixels per em (for bitmap fonts: one of the font's own sizes), 1..MAX_IMPORT_SIZE.
     int size = 0;
@@ -38,6 +47,9 @@ struct UnicodeImportOptions {
     int padding = 1, spacing = 1;
     // Equal cells instead of packed rectangles.
     bool grid = false;
+    // Kerning between the chosen characters the font has, in whole pixels at the size (rounded
+    // to the nearest); pairs of 0 are left out.
+    KerningSource kerning = KerningSource::Auto;
     // The font's name and author; none takes the family name ("unnamed" without one) and
     // "unknown".
     std::optional<std::u16string> name, author;

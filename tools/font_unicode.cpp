@@ -263,6 +263,7 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
     options.padding = u.padding;
     options.spacing = u.spacing;
     options.grid = u.grid;
+    options.kerning = u.kerning ? KerningSource::Auto : KerningSource::None;
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
 

@@ -46,6 +46,7 @@ void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts) {
                       "transparent pixels around each glyph (default 1)");
     import.add_option("--spacing", texts.spacing, "pixels between glyph rectangles (default 1)");
     import.add_flag("--grid", texts.grid, "place glyphs in equal cells instead of packing them");
+    import.add_flag("--no-kerning", texts.no_kerning, "leave the font's kerning pairs out");
 }
 
 UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& t, const std::string& out) {
@@ -83,13 +84,15 @@ UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& t, const std:
     if (!t.padding.empty()) s.padding = Whole(t.padding, "--padding", 0, 255);
     if (!t.spacing.empty()) s.spacing = Whole(t.spacing, "--spacing", 0, 255);
     s.grid = t.grid;
+    s.kerning = !t.no_kerning;
     s.strict = t.strict;
     s.any_given = !t.chars.empty() || !t.chars_file.empty() || !t.page_size.empty() ||
-                  !t.padding.empty() || !t.spacing.empty() || t.grid || t.strict;
+                  !t.padding.empty() || !t.spacing.empty() || t.grid || t.strict || t.no_kerning;
     if (std::string_view(s.format->name) == "ift" && s.any_given) {
         throw UsageError(
-            "--chars, --chars-file, --strict, --page-size, --padding, --spacing and --grid do "
-            "not apply to the .ift record, which holds the codes 0..255 in a grid; choose "
+            "--chars, --chars-file, --strict, --page-size, --padding, --spacing, --grid and "
+            "--no-kerning do not apply to the .ift record, which holds the codes 0..255 in a grid; "
+            "choose "
             "another format");
     }
     if (s.format->separate_pages && cli::IsStdio(out)) {

@@ -23,6 +23,7 @@ struct UnicodeImportSettings {
     int32_t page_width = 512, page_height = 512;
     int32_t padding = 1, spacing = 1;
     bool grid = false;
+    bool kerning = true;  // false with --no-kerning
     bool strict = false;  // a character the font lacks is an error
     // True when an option that only the Unicode importer knows was given.
     bool any_given = false;
@@ -32,7 +33,7 @@ struct UnicodeImportSettings {
 struct UnicodeImportTexts {
     std::vector<std::string> chars;
     std::string chars_file, page_size, padding, spacing, format;
-    bool grid = false, strict = false;
+    bool grid = false, strict = false, no_kerning = false;
 };
 
 // Adds the options to import's subcommand, filling `texts` when parsed.

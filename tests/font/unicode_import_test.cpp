@@ -3,6 +3,11 @@
 #include "tocklet/font/unicode_import.h"
 
 #include <gtest/gtest.h>
+#include <hb-ft.h>
+#include <hb-ot.h>
+#include <hb.h>
+
+#include <cmath>
 
 #include <fstream>
 #include <iterator>
@@ -228,6 +233,95 @@ TEST(UnicodeImport, NotAFontIsRefused) {
     options.size = 12;
     options.chars = Chars("ascii");
     EXPECT_THROW(ImportUnicodeFontData("not a font", "x.txt", options), FontImportError);
+}
+
+}  // namespace
+}  // namespace tocklet
+
+namespace tocklet {
+namespace {
+
+// Kerning as an independent reference sees it: FreeType's kern table queried pair by pair, and
+// HarfBuzz shaping each pair on its own.
+class KerningReference {
+  public:
+    explicit KerningReference(int size) {
+        EXPECT_EQ(FT_Init_FreeType(&library_), 0);
+        EXPECT_EQ(FT_New_Face(library_, DEJAVU.c_str(), 0, &face_), 0);
+        EXPECT_EQ(FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(size)), 0);
+        font_ = hb_ft_font_create_referenced(face_);
+        hb_ot_font_set_funcs(font_);
+        hb_font_set_scale(font_, size * 64, size * 64);
+    }
+    ~KerningReference() {
+        hb_font_destroy(font_);
+        FT_Done_Face(face_);
+        FT_Done_FreeType(library_);
+    }
+    int KernTable(char32_t a, char32_t b) const {
+        FT_Vector delta{0, 0};
+        FT_Get_Kerning(face_, FT_Get_Char_Index(face_, a), FT_Get_Char_Index(face_, b),
+                       FT_KERNING_DEFAULT, &delta);
+        return static_cast<int>(delta.x / 64);
+    }
+    int Shaped(char32_t a, char32_t b) const {
+        hb_buffer_t* buffer = hb_buffer_create();
+        const uint32_t text[] = {a, b};
+        hb_buffer_add_utf32(buffer, text, 2, 0, 2);
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(font_, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        const int amount = static_cast<int>(std::lround(
+            (pos[0].x_advance - hb_font_get_glyph_h_advance(font_, info[0].codepoint)) / 64.0));
+        hb_buffer_destroy(buffer);
+        return amount;
+    }
+
+  private:
+    FT_Library library_ = nullptr;
+    FT_Face face_ = nullptr;
+    hb_font_t* font_ = nullptr;
+};
+
+TEST(UnicodeImport, KerningComesFromEitherTableForTheChosenCharactersOnly) {
+    const std::u32string sample = U"AVTo.,yWLPfvY'\u0393\u0394\u03B1\u0410\u0427\u0442";
+    std::set<char32_t> chars(sample.begin(), sample.end());
+    const KerningReference reference(16);
+    for (const KerningSource source : {KerningSource::Gpos, KerningSource::KernTable}) {
+        UnicodeImportOptions options;
+        options.size = 16;
+        options.chars = chars;
+        options.kerning = source;
+        const auto imported = Import(DEJAVU, options);
+        const UnicodeFont& font = *imported.font;
+        int kerned = 0;
+        for (const char32_t a : sample) {
+            for (const char32_t b : sample) {
+                const int expected = source == KerningSource::Gpos ? reference.Shaped(a, b)
+                                                                   : reference.KernTable(a, b);
+                EXPECT_EQ(font.Kerning(a, b), expected)
+                    << CodePointName(a) << " " << CodePointName(b);
+                kerned += expected != 0;
+            }
+        }
+        EXPECT_GT(kerned, 20);
+        EXPECT_LT(font.Kerning(U'A', U'V'), 0);
+        EXPECT_LT(font.Kerning(U'T', U'o'), 0);
+        for (const auto& [pair, amount] : font.kerning) {
+            EXPECT_NE(amount, 0);
+            EXPECT_TRUE(chars.count(pair.first) && chars.count(pair.second));
+        }
+    }
+    UnicodeImportOptions none;
+    none.size = 16;
+    none.chars = chars;
+    none.kerning = KerningSource::None;
+    EXPECT_TRUE(Import(DEJAVU, none).font->kerning.empty());
+    // Auto takes GPOS from a font that has it.
+    none.kerning = KerningSource::Auto;
+    EXPECT_EQ(Import(DEJAVU, none).font->Kerning(U'A', U'V'), reference.Shaped(U'A', U'V'));
 }
 
 }  // namespace

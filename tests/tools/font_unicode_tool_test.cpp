@@ -124,6 +124,7 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         {"import " + DEJAVU + " o.uft --size 16 --chars-file missing.txt", 1, "missing.txt"},
         {"import " + DEJAVU + " - --size 16 --format fnt-text", 2,
          "the fnt-text format writes its pages beside OUT; standard output cannot take them"},
+        {"import " + DEJAVU + " o.ift --size 16 --no-kerning", 2, "do not apply to the .ift"},
         {"import " + DEJAVU + " o.uft --size 16 --chars 0x416 --format ift", 2,
          "do not apply to the .ift record"},
     };
@@ -180,6 +181,24 @@ TEST_F(FontUnicodeToolTest, RenderDrawsFreeTypesGlyphsAndBoxesWhatIsMissing) {
     const ToolRun strict = Tool("measure dv.uft '\xE2\x82\xAC' --strict");
     EXPECT_EQ(strict.status, 1);
     EXPECT_EQ(strict.out, "");
+}
+
+TEST_F(FontUnicodeToolTest, KerningIsKeptAndMeasuredUnlessLeftOut) {
+    ASSERT_EQ(Tool("import " + DEJAVU + " k.uft --size 16 --chars ascii").status, 0);
+    ASSERT_EQ(Tool("import " + DEJAVU + " n.uft --size 16 --chars ascii --no-kerning").status, 0);
+    const auto kerned = Read("k.uft"), plain = Read("n.uft");
+    EXPECT_TRUE(plain->kerning.empty());
+    const int32_t av = kerned->Kerning(U'A', U'V'), to = kerned->Kerning(U'T', U'o');
+    ASSERT_LT(av, 0);
+    ASSERT_LT(to, 0);
+    const testing::FreeTypeReference reference(DEJAVU, 16, false);
+    const int sum = reference.Glyph(U'A').advance + reference.Glyph(U'V').advance +
+                    reference.Glyph(U' ').advance + reference.Glyph(U'T').advance +
+                    reference.Glyph(U'o').advance;
+    const std::string height = std::to_string(reference.LineHeight());
+    EXPECT_EQ(Tool("measure n.uft 'AV To'").out, std::to_string(sum) + "," + height + ",5\n");
+    EXPECT_EQ(Tool("measure k.uft 'AV To'").out,
+              std::to_string(sum + av + to) + "," + height + ",5\n");
 }
 
 TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
