@@ -54,8 +54,8 @@ std::vector<uint8_t> BuildFontRecord(std::string_view source);
 // the quote, by number otherwise), each row the whole cell. Built from a source, the record is
 // the font's own byte for byte. Throws FontWriteError, saying why, for what a source cannot
 // hold: no sheet, a cell over GLYPH_SOURCE_MAX_CELL, a pixel neither transparent nor opaque
-// white, an advance outside 0..255, a metric beyond GLYPH_SOURCE_MAX_METRIC either way, a name or author that
-// is not printable ASCII or starts or ends with a blank.
+// white, an advance outside 0..255, a metric beyond GLYPH_SOURCE_MAX_METRIC either way, a name or
+// author that is not printable ASCII or starts or ends with a blank.
 std::string WriteGlyphSource(const Font& font);
 
 }  // namespace tocklet

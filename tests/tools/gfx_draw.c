@@ -16,15 +16,15 @@
 #include GFX_HEADER
 
 static int width, height;
-static unsigned char *canvas;
+static unsigned char* canvas;
 
 static void plot(int x, int y) {
     if (x >= 0 && y >= 0 && x < width && y < height) canvas[y * width + x] = 1;
 }
 
-static void draw_char(const GFXfont *font, int *cursor_x, int *cursor_y, int c) {
-    const GFXglyph *glyph;
-    const uint8_t *bitmap;
+static void draw_char(const GFXfont* font, int* cursor_x, int* cursor_y, int c) {
+    const GFXglyph* glyph;
+    const uint8_t* bitmap;
     unsigned offset, bit = 0;
     uint8_t bits = 0;
     int xx, yy;
@@ -47,17 +47,18 @@ static void draw_char(const GFXfont *font, int *cursor_x, int *cursor_y, int c) 
     *cursor_x += glyph->xAdvance;
 }
 
-int main(int argc, char **argv) {
-    FILE *text;
+int main(int argc, char** argv) {
+    FILE* text;
     int c, x = 0, y, i;
     if (argc != 5) return 2;
     width = atoi(argv[1]);
     height = atoi(argv[2]);
     y = atoi(argv[3]);
-    canvas = (unsigned char *)calloc((size_t)width * (size_t)height, 1);
+    canvas = (unsigned char*)calloc((size_t)width * (size_t)height, 1);
     text = fopen(argv[4], "rb");
     if (!canvas || !text) return 1;
-    while ((c = fgetc(text)) != EOF) draw_char(&GFX_FONT, &x, &y, c);
+    while ((c = fgetc(text)) != EOF)
+        draw_char(&GFX_FONT, &x, &y, c);
     fclose(text);
     for (i = 0; i < width * height; ++i) {
         putchar(canvas[i] ? '#' : '.');
