@@ -11,7 +11,9 @@
 
 #include "tocklet/codec/png.h"
 #include "tocklet/font/char_set.h"
+#include "tocklet/font/one_bit_font.h"
 #include "tocklet/font/unicode_font.h"
+#include "tocklet/font_data/builtin.h"
 #include "tocklet/tests/font/freetype_reference.h"
 #include "tocklet/tests/run_tool.h"
 
@@ -34,28 +36,6 @@ struct FontCase {
 };
 const FontCase FONTS[] = {{DEJAVU, 12}, {DEJAVU, 20}, {FIXED_9X15, 15}};
 
-class OneBitOutputTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tocklet_one_bit_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    ToolRun Run(const std::string& command) { return RunCommand(command, dir); }
-    ToolRun Tool(const std::string& args) {
-        return Run("'" + std::string(TOCKLET_FONT_TOOL) + "' " + args);
-    }
-    std::string In(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
-    // Runs the tool and expects it to succeed.
-    void Ok(const std::string& args) {
-        const ToolRun r = Tool(args);
-        ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
-    }
-
-    fs::path dir;
-};
-
 // Why an outside program cannot run ("" when it can): under CI=true the test must not skip.
 void RequireProgram(const std::string& program, const std::string& package) {
     if (std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0) return;
@@ -76,6 +56,46 @@ std::string InkRows(const PixelBuffer& image) {
     }
     return rows;
 }
+
+class OneBitOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tocklet_one_bit_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    ToolRun Run(const std::string& command) { return RunCommand(command, dir); }
+    ToolRun Tool(const std::string& args) {
+        return Run("'" + std::string(TOCKLET_FONT_TOOL) + "' " + args);
+    }
+    std::string In(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
+    // Runs the tool and expects it to succeed.
+    void Ok(const std::string& args) {
+        const ToolRun r = Tool(args);
+        ASSERT_EQ(r.status, 0) << args << "\n" << r.err;
+    }
+
+    // Compiles dir/font.h, whose font is `id`, into gfx_draw.c as C99 and as C++11, draws
+    // dir/text.txt with the baseline `base` rows down, and expects the ink of `expected`.
+    void ExpectGfxDraws(const std::string& id, int base, const PixelBuffer& expected,
+                        const std::string& which) {
+        for (const char* compiler : {"cc -std=c99 -x c", "c++ -std=c++11 -x c++"}) {
+            const ToolRun built =
+                Run(std::string(compiler) + " -Wall -Wextra -pedantic -Werror -DGFX_HEADER='\"" +
+                    (dir / "font.h").string() + "\"' -DGFX_FONT=" + id + " '" + SOURCE_DIR +
+                    "/tests/tools/gfx_draw.c' -o " + In("draw"));
+            ASSERT_EQ(built.status, 0) << which << ", " << compiler << "\n" << built.err;
+            const ToolRun drawn = Run(In("draw") + " " + std::to_string(expected.width()) + " " +
+                                      std::to_string(expected.height()) + " " +
+                                      std::to_string(base) + " " + In("text.txt"));
+            ASSERT_EQ(drawn.status, 0) << which;
+            EXPECT_EQ(drawn.out, InkRows(expected)) << which << ", " << compiler;
+        }
+    }
+
+    fs::path dir;
+};
 
 TEST_F(OneBitOutputTest, GfxHeaderDrawsWhatRenderDrawsInCAndCpp) {
     RequireProgram("cc", "gcc");
@@ -104,23 +124,7 @@ TEST_F(OneBitOutputTest, GfxHeaderDrawsWhatRenderDrawsInCAndCpp) {
         ASSERT_TRUE(expected) << which;
         const auto font =
             ReadUnicodeFont(OpenStream((dir / "font.uft").string(), StreamMode::Read));
-        const std::string header = Slurp(dir / "font.h");
-        const std::size_t at = header.find("const GFXfont ");
-        ASSERT_NE(at, std::string::npos) << which;
-        const std::string id = header.substr(at + 14, header.find(' ', at + 14) - at - 14);
-
-        for (const char* compiler : {"cc -std=c99 -x c", "c++ -std=c++11 -x c++"}) {
-            const ToolRun built =
-                Run(std::string(compiler) + " -Wall -Wextra -pedantic -Werror -DGFX_HEADER='\"" +
-                    (dir / "font.h").string() + "\"' -DGFX_FONT=" + id + " '" + SOURCE_DIR +
-                    "/tests/tools/gfx_draw.c' -o " + In("draw"));
-            ASSERT_EQ(built.status, 0) << which << ", " << compiler << "\n" << built.err;
-            const ToolRun drawn = Run(In("draw") + " " + std::to_string(expected->width()) + " " +
-                                      std::to_string(expected->height()) + " " +
-                                      std::to_string(font->base) + " " + In("text.txt"));
-            ASSERT_EQ(drawn.status, 0) << which;
-            EXPECT_EQ(drawn.out, InkRows(*expected)) << which << ", " << compiler;
-        }
+        ExpectGfxDraws(GfxIdentifier(*font), font->base, *expected, which);
     }
 }
 
@@ -166,6 +170,48 @@ TEST_F(OneBitOutputTest, BdfReadsBackThroughFreeTypeAndBdftopcf) {
         EXPECT_EQ(pcf.err, "");
         for (const char* file : {"font.bdf", "font.pcf"})
             ExpectSameGlyphs((dir / file).string(), f, "latin1");
+    }
+}
+
+// The built-in font as the writers see it (what converting it gives): its GFX header draws what
+// render draws, and FreeType reads from its BDF each glyph's ink where the font has it.
+TEST_F(OneBitOutputTest, BuiltinFontAsGfxAndBdf) {
+    RequireProgram("cc", "gcc");
+    RequireProgram("c++", "g++");
+    RegisterBuiltinFont();
+    const auto builtin = Font::Read(OpenStream(BUILTIN_FONT_URL, StreamMode::Read));
+    const auto font = ToUnicodeFont(*builtin);
+    const auto put = [&](const char* name, const FontFiles& files) {
+        testing::Put(dir / name, std::string(files.main.begin(), files.main.end()));
+    };
+    put("font.h", WriteGfxFont(*font, "font"));
+    put("font.bdf", WriteBdfFont(*font, "font"));
+
+    const std::string text = "The quick brown fox\njumps over {27} lazy_dogs!";
+    testing::Put(dir / "text.txt", text);
+    Ok("render builtin '" + text + "' " + In("expected.png"));
+    const auto expected = ReadPNG(OpenStream((dir / "expected.png").string(), StreamMode::Read));
+    ASSERT_TRUE(expected);
+    ExpectGfxDraws(GfxIdentifier(*font), builtin->base, *expected, "the built-in font");
+
+    const testing::FreeTypeReference bdf((dir / "font.bdf").string(), 0, true);
+    EXPECT_EQ(bdf.Ascender(), builtin->base);
+    for (char32_t c = 32; c < 127; ++c) {
+        const std::string which = "the built-in font's BDF: " + CodePointName(c);
+        const testing::ReferenceGlyph g = bdf.Glyph(c);
+        EXPECT_EQ(g.advance, builtin->charw[c] + builtin->hspacing) << which;
+        const PixelBuffer& cell = *builtin->image->Frame(static_cast<int>(c));
+        int ink = 0;
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                if (cell.GetPixel(x, y) == 0) continue;
+                ++ink;
+                const int j = x - g.left, k = y - (builtin->base - g.top);
+                ASSERT_TRUE(j >= 0 && k >= 0 && j < g.width && k < g.height) << which;
+                EXPECT_EQ(g.coverage[static_cast<std::size_t>(k * g.width + j)], 255) << which;
+            }
+        }
+        EXPECT_EQ(std::count(g.coverage.begin(), g.coverage.end(), 255), ink) << which;
     }
 }
 
