@@ -65,7 +65,8 @@ Fields Describe(const UnicodeFont& font, std::string_view stem) {
     for (std::size_t i = 0; i < font.pages.size(); ++i) {
         auto png = std::make_shared<MemoryStream>();
         CodecError error;
-        if (!WritePNG(png, font.pages[i], 9, &error)) {
+        // Level 6: a third of level 9's time on glyph pages, for a few per cent in size.
+        if (!WritePNG(png, font.pages[i], 6, &error)) {
             throw UnicodeFontWriteError("glyph page " + std::to_string(i) + " cannot be encoded (" +
                                         error.what() + ")");
         }

@@ -302,11 +302,12 @@ hb_script_t ScriptOf(char32_t c) {
     return script;
 }
 
-// The GPOS pair adjustments through HarfBuzz. For each character a, the text a b1 a b2 ... a bn
-// is shaped once in a's script: the advance each glyph gains over its own is the kerning
-// between it and the next, so one shaping gives every pair (a, b) and (b, a). A pair is taken
-// from the shaping in its first character's script. Where shaping does not keep one glyph per
-// character (a ligature, say), that text's pairs are shaped one by one instead.
+// The GPOS pair adjustments through HarfBuzz. For each character a that the kerning lookups
+// list as a first glyph, the text a b1 a b2 ... a bn is shaped once in a's script: the advance each
+// glyph gains over its own is the kerning between it and the next, so one shaping gives every pair
+// (a, b) and (b, a). A pair is taken from the shaping in its first character's script. Where
+// shaping does not keep one glyph per character (a ligature, say), that text's pairs are shaped one
+// by one instead.
 void GposPairs(FT_Face face, const std::vector<std::pair<char32_t, FT_UInt>>& glyphs,
                std::map<KerningPair, int32_t>& kerning) {
     HarfBuzz hb;
@@ -347,7 +348,23 @@ void GposPairs(FT_Face face, const std::vector<std::pair<char32_t, FT_UInt>>& gl
     const auto own_script = [](char32_t, char32_t, hb_script_t s, hb_script_t first) {
         return s == first;
     };
+    // Only glyphs that GPOS kerning lists first can start a kerned pair; with no kern feature in
+    // GPOS (HarfBuzz then kerns from the kern table), every glyph may.
+    hb_set_t* firsts = hb_set_create();
+    {
+        hb_face_t* hb_face = hb_font_get_face(hb.font);
+        const hb_tag_t features[] = {HB_TAG('k', 'e', 'r', 'n'), HB_TAG_NONE};
+        hb_set_t* lookups = hb_set_create();
+        hb_ot_layout_collect_lookups(hb_face, HB_OT_TAG_GPOS, nullptr, nullptr, features, lookups);
+        for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
+            hb_ot_layout_lookup_collect_glyphs(hb_face, HB_OT_TAG_GPOS, lookup, nullptr, firsts,
+                                               nullptr, nullptr);
+        }
+        hb_set_destroy(lookups);
+    }
+    const bool every = hb_set_is_empty(firsts);
     for (const auto& [a, ga] : glyphs) {
+        if (!every && !hb_set_has(firsts, ga)) continue;
         std::vector<char32_t> text;
         for (const auto& [b, gb] : glyphs) {
             text.push_back(a);
@@ -361,6 +378,7 @@ void GposPairs(FT_Face face, const std::vector<std::pair<char32_t, FT_UInt>>& gl
             shape({b, a}, ScriptOf(b), own_script);
         }
     }
+    hb_set_destroy(firsts);
     kerning.merge(found);
 }
 

@@ -12,3 +12,8 @@ tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_sour
 # (fuzz/corpus/unicode_font_read).
 tocklet_add_fuzzer(NAME unicode_font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/unicode_font_read.cpp
                    LIBS tocklet_font)
+
+# The BMFont descriptor reader (text, XML and binary): seeds are small descriptors in each form,
+# with kerning, several pages and refused ones (fuzz/corpus/bmfont_read).
+tocklet_add_fuzzer(NAME bmfont_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/bmfont_read.cpp
+                   LIBS tocklet_font)

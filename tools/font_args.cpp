@@ -96,7 +96,8 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     RenderTexts render;
     UnicodeImportTexts unicode_import;
     bool render_force = false, sheet_force = false, tight = false;
-    const char* const font_help = "a .ift record, a .uft font, 'builtin', or - for standard input";
+    const char* const font_help =
+        "a .ift record, a .uft font, a BMFont .fnt or .xml, 'builtin', or - for standard input";
     const char* const strict_help = "exit 1 when the text has characters above U+00FF";
     const char* const force_help = "write OUT even when its name does not end in .png";
 
@@ -169,6 +170,14 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     sheet->add_flag("--force", sheet_force, force_help);
     cli::AddMaxPixels(*sheet, args.max_pixels);
 
+    std::string convert_format;
+    auto* convert = app.add_subcommand(
+        "convert", "Write a font in another format (.ift, .uft, BMFont text, XML, binary, JSON)");
+    convert->add_option("FONT", args.font, font_help)->required();
+    convert->add_option("OUT", args.out, "the file to write; - for standard output")->required();
+    convert->add_option("--format", convert_format,
+                        "the format to write (default: from OUT's extension)");
+    cli::AddMaxPixels(*convert, args.max_pixels);
     auto* unbuild = app.add_subcommand(
         "unbuild", "Write the glyph source of a font whose glyphs are one bit a pixel");
     unbuild->add_option("FONT", args.font, font_help)->required();
@@ -203,6 +212,9 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
         args.command = Command::Import;
         args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
         args.import.unicode = CheckUnicodeImport(unicode_import, args.out);
+    } else if (*convert) {
+        args.command = Command::Convert;
+        args.convert.format = ChooseFormat(convert_format, args.out, nullptr);
     } else if (*unbuild) {
         args.command = Command::Unbuild;
     } else {

@@ -18,7 +18,7 @@ namespace tocklet::font_tool {
 // The largest canvas render makes each way, to refuse a mistyped size before allocating.
 inline constexpr int MAX_CANVAS = 16384;
 
-enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Unbuild };
+enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Convert, Unbuild };
 
 // render's settings, checked.
 struct RenderSettings {
@@ -38,6 +38,11 @@ struct ImportSettings {
     UnicodeImportSettings unicode;  // the formats beyond .ift
 };
 
+// convert's settings.
+struct ConvertSettings {
+    const FontFormat* format = nullptr;  // from --format, else OUT's extension
+};
+
 struct Args {
     Command command = Command::Info;
     std::string font;           // FONT: a path, "builtin" or "-"
@@ -49,6 +54,7 @@ struct Args {
     bool strict = false;        // --strict of measure and render
     RenderSettings render;
     ImportSettings import;
+    ConvertSettings convert;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 

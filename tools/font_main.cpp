@@ -389,7 +389,7 @@ int Main(const font_tool::Args& args) {
         return 0;
     }
     if (args.command != font_tool::Command::Build && args.command != font_tool::Command::Import &&
-        font_tool::IsUnicodeFontFile(args.font)) {
+        args.command != font_tool::Command::Convert && font_tool::IsUnicodeFontFile(args.font)) {
         font_tool::RunWithUnicodeFont(args);
         return 0;
     }
@@ -414,6 +414,9 @@ int Main(const font_tool::Args& args) {
             break;
         case font_tool::Command::Sheet:
             Sheet(args);
+            break;
+        case font_tool::Command::Convert:
+            font_tool::Convert(args, [&] { return LoadFont(args.font, args.max_pixels); });
             break;
         case font_tool::Command::Unbuild:
             break;  // handled above, for every kind of font

@@ -13,19 +13,9 @@ namespace {
 
 using cli::DataError;
 
-// The largest Unicode font record unbuild reads: a record whose characters fit 256 codes needs
-// far less, while a mistaken argument is refused instead of read until memory runs out.
-constexpr std::size_t MAX_UNICODE_FONT_BYTES = std::size_t{256} << 20;
-
-// The Unicode font record at `path` as a font of 256 codes.
+// The Unicode font at `path` as a font of 256 codes.
 std::shared_ptr<Font> UnicodeFontAsFont(const std::string& path, uint64_t max_pixels) {
-    const std::vector<uint8_t> bytes = cli::ReadInput(path, MAX_UNICODE_FONT_BYTES);
-    std::shared_ptr<UnicodeFont> font;
-    try {
-        font = ReadUnicodeFont(std::make_shared<MemoryStream>(bytes), max_pixels);
-    } catch (const std::exception& e) {
-        throw DataError(path + ": " + e.what());
-    }
+    const std::shared_ptr<UnicodeFont> font = ReadUnicodeFontFile(path, max_pixels);
     std::set<char32_t> above;
     for (auto it = font->glyphs.upper_bound(0xFF); it != font->glyphs.end(); ++it)
         above.insert(it->first);

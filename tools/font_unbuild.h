@@ -14,8 +14,8 @@ namespace tocklet::font_tool {
 // throws cli::DataError.
 using FontLoader = std::shared_ptr<Font> (*)(const std::string& font, uint64_t max_pixels);
 
-// Writes the glyph source of FONT (a .ift record through `load`, or a Unicode font record whose
-// characters all lie in U+0000..U+00FF) to OUT, whole or not at all. Throws cli::DataError for a
+// Writes the glyph source of FONT (a .ift record through `load`, or a Unicode font record or
+// BMFont descriptor whose characters all lie in U+0000..U+00FF) to OUT, whole or not at all. Throws cli::DataError for a
 // font the source cannot hold, saying why.
 void Unbuild(const Args& args, FontLoader load);
 

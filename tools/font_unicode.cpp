@@ -7,6 +7,7 @@
 
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
+#include "tocklet/font/bmfont.h"
 #include "tocklet/font/char_set.h"
 #include "tocklet/font/one_bit_font.h"
 #include "tocklet/font/unicode_import.h"
@@ -79,11 +80,28 @@ void WriteFiles(const std::string& out_path, const FontFiles& files, const char*
     }
 }
 
-// Reads the Unicode font record FONT, its pages within `max_pixels`.
+// Reads the Unicode font record or BMFont descriptor FONT (with its pages, beside it), the
+// pages within `max_pixels`.
 std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t max_pixels) {
     const std::vector<uint8_t> bytes = cli::ReadInput(path, MAX_FONT_BYTES);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     try {
-        return ReadUnicodeFont(std::make_shared<MemoryStream>(bytes), max_pixels);
+        if (text.starts_with("ufnt")) {
+            return ReadUnicodeFont(std::make_shared<MemoryStream>(bytes), max_pixels);
+        }
+        const std::string folder = Folder(path);
+        return ReadBMFont(
+            text,
+            [&](const std::string& file) {
+                try {
+                    return cli::ReadInput(folder + file, MAX_FONT_BYTES);
+                } catch (const cli::Failure& e) {
+                    throw std::runtime_error(e.what());
+                }
+            },
+            max_pixels);
+    } catch (const cli::Failure&) {
+        throw;
     } catch (const std::exception& e) {
         throw DataError(path + ": " + e.what());
     }
@@ -204,8 +222,10 @@ void Sheet(const Args& args, const UnicodeFont& font) {
 bool IsUnicodeFontFile(const std::string& font) {
     if (font == "builtin" || cli::IsStdio(font)) return false;
     std::ifstream in(font, std::ios::binary);
-    char magic[4] = {};
-    return in.read(magic, 4) && std::string_view(magic, 4) == "ufnt";
+    char start[256] = {};
+    in.read(start, sizeof start);
+    const std::string_view bytes(start, static_cast<std::size_t>(in.gcount()));
+    return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes);
 }
 
 void RunWithUnicodeFont(const Args& args) {
@@ -243,6 +263,27 @@ void RunWithUnicodeFont(const Args& args) {
         default:
             break;
     }
+}
+
+void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift) {
+    std::shared_ptr<UnicodeFont> font;
+    if (IsUnicodeFontFile(args.font)) {
+        font = LoadUnicodeFont(args.font, args.max_pixels);
+    } else {
+        const std::shared_ptr<Font> ift = load_ift();
+        try {
+            font = ToUnicodeFont(*ift);
+        } catch (const UnicodeFontWriteError& e) {
+            throw DataError(args.font + ": " + e.what());
+        }
+    }
+    FontFiles files;
+    try {
+        files = args.convert.format->write(*font, PathStem(args.out));
+    } catch (const UnicodeFontWriteError& e) {
+        throw DataError(Label(args.font, "standard input") + ": " + e.what());
+    }
+    WriteFiles(args.out, files, "a font file");
 }
 
 void ImportUnicode(const std::string& font_path, const std::string& out_path,
@@ -292,6 +333,10 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
     WriteFiles(out_path, files, "a font file");
     // After the write, so that a failed one is the only line.
     if (!missing.empty()) Warn(missing);
+}
+
+std::shared_ptr<UnicodeFont> ReadUnicodeFontFile(const std::string& path, uint64_t max_pixels) {
+    return LoadUnicodeFont(path, max_pixels);
 }
 
 }  // namespace tocklet::font_tool

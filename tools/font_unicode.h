@@ -1,7 +1,13 @@
 // tocklet-font's actions on Unicode fonts: import into any format but the .ift record.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "tocklet/font/font.h"
+#include "tocklet/font/unicode_font.h"
 
 #include "tocklet/tools/font_args.h"
 
@@ -15,7 +21,7 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
                    const ImportSettings& o);
 
 // True when FONT is a file (not "builtin", not "-") whose first bytes are those of a Unicode
-// font record.
+// font record or a BMFont descriptor.
 bool IsUnicodeFontFile(const std::string& font);
 
 // Runs info, measure, render, export or sheet with the Unicode font FONT. measure and render
@@ -23,5 +29,14 @@ bool IsUnicodeFontFile(const std::string& font);
 // named in one warning (an error with --strict); --box wraps .ift text only and is refused.
 // Throws cli::DataError and cli::UsageError.
 void RunWithUnicodeFont(const Args& args);
+
+// convert: reads FONT (any font the tool reads; `load_ift` reads the .ift, builtin and standard
+// input ones) and writes it as OUT in `args.convert.format`, OUT and its page files as one
+// group. Throws cli::DataError.
+void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift);
+
+// Reads the Unicode font FONT (a file IsUnicodeFontFile accepts: a .uft record, or a BMFont
+// descriptor with its pages beside it), its pages within `max_pixels`. Throws cli::DataError.
+std::shared_ptr<UnicodeFont> ReadUnicodeFontFile(const std::string& path, uint64_t max_pixels);
 
 }  // namespace tocklet::font_tool

@@ -27,6 +27,31 @@ std::string FormatNames() {
 
 }  // namespace
 
+const FontFormat* ChooseFormat(const std::string& format, const std::string& out,
+                               const FontFormat* fallback) {
+    const FontFormat* chosen = nullptr;
+    if (!format.empty()) {
+        chosen = FindFontFormat(format);
+        if (!chosen) {
+            throw UsageError("--format: unknown format '" + format + "'; it is one of " +
+                             FormatNames());
+        }
+    } else {
+        chosen = FontFormatForPath(out);
+        if (!chosen) chosen = fallback;
+        if (!chosen) {
+            throw UsageError("OUT '" + out +
+                             "' has no extension that names a format; give --format (" +
+                             FormatNames() + ")");
+        }
+    }
+    if (chosen->separate_pages && cli::IsStdio(out)) {
+        throw UsageError(std::string("the ") + chosen->name +
+                         " format writes its pages beside OUT; standard output cannot take them");
+    }
+    return chosen;
+}
+
 void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts) {
     import.add_option("--format", texts.format,
                       "the format to write: " + FormatNames() + " (default: from OUT's extension)");
@@ -51,16 +76,7 @@ void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts) {
 
 UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& t, const std::string& out) {
     UnicodeImportSettings s;
-    if (!t.format.empty()) {
-        s.format = FindFontFormat(t.format);
-        if (!s.format) {
-            throw UsageError("--format: unknown format '" + t.format + "'; it is one of " +
-                             FormatNames());
-        }
-    } else {
-        s.format = FontFormatForPath(out);
-        if (!s.format) s.format = FindFontFormat("ift");
-    }
+    s.format = ChooseFormat(t.format, out, FindFontFormat("ift"));
     for (const std::string& set : t.chars) {
         try {
             AddCharSet(set, s.chars);
@@ -94,10 +110,6 @@ UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& t, const std:
             "--no-kerning do not apply to the .ift record, which holds the codes 0..255 in a grid; "
             "choose "
             "another format");
-    }
-    if (s.format->separate_pages && cli::IsStdio(out)) {
-        throw UsageError(std::string("the ") + s.format->name +
-                         " format writes its pages beside OUT; standard output cannot take them");
     }
     return s;
 }

@@ -36,6 +36,12 @@ struct UnicodeImportTexts {
     bool grid = false, strict = false, no_kerning = false;
 };
 
+// The format named by `format` (--format), else the one OUT's extension names, else
+// `fallback` (nullptr: a usage error saying that --format is needed). Throws cli::UsageError for
+// an unknown name, and for a format with its pages apart written to standard output.
+const FontFormat* ChooseFormat(const std::string& format, const std::string& out,
+                               const FontFormat* fallback);
+
 // Adds the options to import's subcommand, filling `texts` when parsed.
 void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts);
 

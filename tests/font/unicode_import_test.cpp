@@ -286,7 +286,7 @@ class KerningReference {
 };
 
 TEST(UnicodeImport, KerningComesFromEitherTableForTheChosenCharactersOnly) {
-    const std::u32string sample = U"AVTo.,yWLPfvY'\u0393\u0394\u03B1\u0410\u0427\u0442";
+    const std::u32string sample = U"AVTo.,yWLPfvY'\u0393\u0394\u03B1\u0410\u0427\u0442\u0301\u0483";
     std::set<char32_t> chars(sample.begin(), sample.end());
     const KerningReference reference(16);
     for (const KerningSource source : {KerningSource::Gpos, KerningSource::KernTable}) {
@@ -299,8 +299,11 @@ TEST(UnicodeImport, KerningComesFromEitherTableForTheChosenCharactersOnly) {
         int kerned = 0;
         for (const char32_t a : sample) {
             for (const char32_t b : sample) {
-                const int expected = source == KerningSource::Gpos ? reference.Shaped(a, b)
-                                                                   : reference.KernTable(a, b);
+                // A combining mark first is no kerning: shaping gives it no advance of its own.
+                const bool mark = a == U'\u0301' || a == U'\u0483';
+                const int expected = mark                            ? 0
+                                     : source == KerningSource::Gpos ? reference.Shaped(a, b)
+                                                                     : reference.KernTable(a, b);
                 EXPECT_EQ(font.Kerning(a, b), expected)
                     << CodePointName(a) << " " << CodePointName(b);
                 kerned += expected != 0;

@@ -229,5 +229,148 @@ TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
     EXPECT_NE(bad.err.find("bad.uft: Error reading from stream"), std::string::npos) << bad.err;
 }
 
+void ExpectSameFont(const UnicodeFont& a, const UnicodeFont& b, const std::string& what) {
+    EXPECT_EQ(a.name, b.name) << what;
+    EXPECT_EQ(a.size, b.size) << what;
+    EXPECT_EQ(a.line_height, b.line_height) << what;
+    EXPECT_EQ(a.base, b.base) << what;
+    EXPECT_EQ(a.padding, b.padding) << what;
+    EXPECT_EQ(a.spacing, b.spacing) << what;
+    EXPECT_EQ(a.glyphs, b.glyphs) << what;
+    EXPECT_EQ(a.kerning, b.kerning) << what;
+    ASSERT_EQ(a.pages.size(), b.pages.size()) << what;
+    for (std::size_t i = 0; i < a.pages.size(); ++i) {
+        for (int y = 0; y < a.pages[i]->height(); ++y) {
+            for (int x = 0; x < a.pages[i]->width(); ++x) {
+                ASSERT_EQ(a.pages[i]->GetPixel(x, y), b.pages[i]->GetPixel(x, y))
+                    << what << " page " << i << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(FontUnicodeToolTest, BMFontsReadBackAsTheFontTheyWereWrittenFrom) {
+    const std::string args =
+        " --size 14 --chars latin1,greek --chars 0x400-0x45F --page-size 128,128";
+    ASSERT_EQ(Tool("import " + DEJAVU + " direct.uft" + args).status, 0);
+    const auto direct = Read("direct.uft");
+    ASSERT_GT(direct->pages.size(), 2u);
+    ASSERT_FALSE(direct->kerning.empty());
+    for (const std::string out : {"t.fnt", "x.xml", "b.fnt --format fnt-binary"}) {
+        ASSERT_EQ(Tool("import " + DEJAVU + " " + out + args).status, 0) << out;
+        const std::string name = out.substr(0, out.find(' '));
+        const ToolRun converted = Tool("convert " + name + " back.uft");
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        ExpectSameFont(*direct, *Read("back.uft"), out);
+        // info, measure and render read the descriptor itself. (Its height may be less: BMFont
+        // keeps no descender, which is taken as lineHeight - base.)
+        const std::string measured = Tool("measure " + name + " 'AV To'").out;
+        const std::string expected = Tool("measure direct.uft 'AV To'").out;
+        EXPECT_EQ(measured.substr(0, measured.find(',')), expected.substr(0, expected.find(',')));
+        EXPECT_NE(
+            Tool("info " + name).out.find("kerning   " + std::to_string(direct->kerning.size())),
+            std::string::npos);
+    }
+}
+
+TEST_F(FontUnicodeToolTest, TheBuiltInFontSurvivesBMFontAndComesBackAsARecord) {
+    ASSERT_EQ(Tool("convert builtin b.fnt").status, 0);
+    EXPECT_TRUE(fs::exists(dir / "b_0.png"));
+    ASSERT_EQ(Tool("convert b.fnt b.ift").status, 0);
+    ASSERT_EQ(Tool("render builtin 'Hello, 12:34!' one.png").status, 0);
+    ASSERT_EQ(Tool("render b.ift 'Hello, 12:34!' two.png").status, 0);
+    // The same pixels where the text is; the record made back keeps the spacing in its
+    // advances, so its canvas may be larger, and transparent there.
+    auto one = ReadPNG(OpenStream((dir / "one.png").string(), StreamMode::Read));
+    auto two = ReadPNG(OpenStream((dir / "two.png").string(), StreamMode::Read));
+    ASSERT_TRUE(one && two);
+    ASSERT_GE(two->width(), one->width());
+    ASSERT_GE(two->height(), one->height());
+    for (int y = 0; y < two->height(); ++y) {
+        for (int x = 0; x < two->width(); ++x) {
+            const bool inside = x < one->width() && y < one->height();
+            ASSERT_EQ(two->GetPixel(x, y), inside ? one->GetPixel(x, y) : 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(FontUnicodeToolTest, CjkSubsetFromACharsFile) {
+    const std::string cjk = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    if (!fs::exists(cjk)) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true") FAIL() << cjk << " is missing";
+        GTEST_SKIP() << cjk << " is missing (script/setup installs fonts-wqy-microhei)";
+    }
+    // "你好，世界。中文字体测试" with a line end: ten distinct ideographs and two punctuation
+    // marks.
+    testing::Put(dir / "zh.txt",
+                 "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82\n"
+                 "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B\xE8\xAF\x95\n");
+    const ToolRun run = Tool("import " + cjk + " zh.fnt --size 32 --chars-file zh.txt");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(Tool("convert zh.fnt zh.uft").status, 0);
+    const auto font = Read("zh.uft");
+    EXPECT_EQ(font->glyphs.size(), 12u);
+    const testing::FreeTypeReference reference(cjk, 32, false);
+    for (const auto& [c, g] : font->glyphs) {
+        const testing::ReferenceGlyph r = reference.Glyph(c);
+        EXPECT_EQ(g.advance, r.advance) << CodePointName(c);
+        ASSERT_EQ(g.width, r.width) << CodePointName(c);
+        ASSERT_EQ(g.height, r.height) << CodePointName(c);
+        EXPECT_EQ(g.left, r.left) << CodePointName(c);
+        EXPECT_EQ(g.top, r.top) << CodePointName(c);
+        for (int k = 0; k < g.height; ++k) {
+            for (int j = 0; j < g.width; ++j) {
+                ASSERT_EQ(font->pages[g.page]->GetPixel(g.x + j, g.y + k) >> 24,
+                          r.coverage[k * g.width + j])
+                    << CodePointName(c);
+            }
+        }
+    }
+}
+
+TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
+    ASSERT_EQ(Tool("import " + DEJAVU + " ok.fnt --size 12 --chars ascii").status, 0);
+    const std::string good = testing::Slurp(dir / "ok.fnt");
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string s = good;
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    testing::Put(dir / "nopage.fnt", with("file=\"ok_0.png\"", "file=\"gone_0.png\""));
+    testing::Put(dir / "outside.fnt", with("char id=65 x=", "char id=65 x=510"));
+    testing::Put(dir / "packed.fnt", with("packed=0", "packed=1"));
+    testing::Put(dir / "huge.fnt",
+                 with("scaleW=512 scaleH=512 pages=1", "scaleW=4096 scaleH=4096 pages=200"));
+    testing::Put(dir / "number.fnt", with("lineHeight=", "lineHeight=x"));
+    testing::Put(dir / "nocommon.fnt", with("common ", "nommoc "));
+    testing::Put(dir / "v2.fnt", std::string("BMF\x02", 4));
+    const struct {
+        std::string args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"info nopage.fnt", 1,
+         "nopage.fnt: not a usable BMFont descriptor: page 0 (gone_0.png): cannot open gone_0.png"},
+        {"render outside.fnt A o.png", 1, "char 65 lies outside its 512 by 512 page"},
+        {"convert packed.fnt o.uft", 1, "packed into colour channels"},
+        {"measure huge.fnt A", 1, "200 pages of 4096 by 4096 pixels, over the limit"},
+        {"info number.fnt", 1, "common lineHeight=x"},
+        {"info nocommon.fnt", 1, "it has no common block"},
+        {"info v2.fnt", 1, "binary version 2; this reader knows version 3"},
+        {"convert ok.fnt o.uft --format gif", 2, "--format: unknown format 'gif'"},
+        {"convert ok.fnt o.png", 2, "OUT 'o.png' has no extension that names a format"},
+        {"convert ok.fnt - --format json", 2, "standard output cannot take them"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Tool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
+        EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
+        EXPECT_FALSE(fs::exists(dir / "o.png")) << c.args;
+    }
+}
+
 }  // namespace
 }  // namespace tocklet
