@@ -173,19 +173,16 @@ TEST_F(OneBitOutputTest, BdfReadsBackThroughFreeTypeAndBdftopcf) {
     }
 }
 
-// The built-in font as the writers see it (what converting it gives): its GFX header draws what
-// render draws, and FreeType reads from its BDF each glyph's ink where the font has it.
+// The built-in font converted: its GFX header draws what render draws, and FreeType reads from
+// its BDF each glyph's ink where the font has it.
 TEST_F(OneBitOutputTest, BuiltinFontAsGfxAndBdf) {
     RequireProgram("cc", "gcc");
     RequireProgram("c++", "g++");
     RegisterBuiltinFont();
     const auto builtin = Font::Read(OpenStream(BUILTIN_FONT_URL, StreamMode::Read));
     const auto font = ToUnicodeFont(*builtin);
-    const auto put = [&](const char* name, const FontFiles& files) {
-        testing::Put(dir / name, std::string(files.main.begin(), files.main.end()));
-    };
-    put("font.h", WriteGfxFont(*font, "font"));
-    put("font.bdf", WriteBdfFont(*font, "font"));
+    Ok("convert builtin " + In("font.h"));
+    Ok("convert builtin " + In("font.bdf"));
 
     const std::string text = "The quick brown fox\njumps over {27} lazy_dogs!";
     testing::Put(dir / "text.txt", text);
@@ -252,6 +249,7 @@ TEST_F(OneBitOutputTest, WhatTheOutputsCannotHoldIsRefusedWithTheReason) {
     Ok("import '" + DEJAVU + "' --size 12 --mono --chars latin-ext " + In("latin-ext.uft"));
     const ToolRun grey = Tool("import '" + DEJAVU + "' --size 12 " + In("grey.ift"));
     ASSERT_EQ(grey.status, 0) << grey.err;
+    Ok("import '" + DEJAVU + "' --size 12 --chars ascii " + In("grey.uft"));
     const struct {
         std::string args;
         int status;
@@ -267,6 +265,8 @@ TEST_F(OneBitOutputTest, WhatTheOutputsCannotHoldIsRefusedWithTheReason) {
          "(U+0100-U+024F)"},
         {"unbuild " + In("grey.ift") + " " + In("out.glyphs"), 1,
          "a source holds opaque white ink and transparent pixels only"},
+        {"convert " + In("grey.uft") + " " + In("out.h"), 1,
+         "and the format stores one bit a pixel (import with --mono)"},
         {"unbuild builtin", 2, "OUT is required"},
     };
     for (const auto& c : cases) {
