@@ -223,19 +223,21 @@ TEST_F(OneBitOutputTest, UnbuildThenBuildGivesTheBuiltinRecordByteForByte) {
 
 TEST_F(OneBitOutputTest, UnbuildOfAMonoImportBuildsTheSameFont) {
     const std::string text = "'Quick {fox} jumps, 0123 \xC3\xA9t\xC3\xA9'";
-    // A .ift record, and a Unicode font record within U+0000..U+00FF (drawn without kerning).
+    // A .ift record, and a Unicode font record and a BMFont descriptor within U+0000..U+00FF
+    // (drawn without kerning, which a record of 256 codes does not keep).
     const std::pair<const char*, const char*> imports[] = {
-        {"imported.ift", ""}, {"imported.uft", " --no-kerning --chars latin1"}};
+        {"imported.ift", ""},
+        {"imported.uft", " --no-kerning --chars latin1"},
+        {"imported.fnt", " --no-kerning --chars latin1"}};
     for (const auto& [name, options] : imports) {
-        Ok("import '" + DEJAVU + "' --size 13 --mono --author A" + options + " " + In(name));
+        Ok("import '" + DEJAVU + "' --size 13 --mono" + options + " " + In(name));
         Ok("unbuild " + In(name) + " " + In("font.glyphs"));
         Ok("build " + In("font.glyphs") + " " + In("rebuilt.ift"));
-        if (std::string(name) == "imported.uft") {
-            // The Unicode font as a record of 256 codes, which the rebuilt one must equal.
-            Ok("import '" + DEJAVU + "' --size 13 --mono --author A " + In("direct.ift"));
-        }
-        const std::string original =
-            std::string(name) == "imported.uft" ? In("direct.ift") : In(name);
+        const bool unicode = std::string(name) != "imported.ift";
+        // A Unicode font's record of 256 codes, as convert makes it, is what the rebuilt one
+        // must equal.
+        if (unicode) Ok("convert " + In(name) + " " + In("direct.ift"));
+        const std::string original = unicode ? In("direct.ift") : In(name);
         const ToolRun a = Tool("info " + original), b = Tool("info " + In("rebuilt.ift"));
         EXPECT_EQ(a.status, 0);
         EXPECT_EQ(b.out, a.out) << name;
