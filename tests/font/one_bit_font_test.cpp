@@ -102,6 +102,15 @@ TEST(OneBitFont, WhatTheFormatsCannotHoldIsRefusedWithTheReason) {
          WriteGfxFont, "its x offset of -129 is outside the -128..127"},
         {"a top over 128", [](UnicodeFont& f) { f.glyphs['A'].top = 129; }, WriteGfxFont,
          "its y offset of -129 is outside the -128..127"},
+        {"bitmaps past 65535 bytes",
+         [](UnicodeFont& f) {
+             f.pages[0] = PixelBuffer::Create(255, 255, PixelFormat::Alpha8);
+             f.pages[0]->SetPixel(0, 0, 0xFFFFFFFFu);
+             f.glyphs.clear();
+             for (char32_t c = 'A'; c < 'A' + 10; ++c)
+                 f.glyphs[c] = {0, 0, 0, 255, 255, 0, 0, 1};  // 8129 bytes each
+         },
+         WriteGfxFont, "glyph U+004A: its bitmap offset of 73161 is outside the 0..65535"},
         {"a line height over 255", [](UnicodeFont& f) { f.line_height = 256; }, WriteGfxFont,
          "the line height of 256 is outside the 0..255"},
         {"partial coverage", [](UnicodeFont& f) { f.pages[0]->SetPixel(1, 0, 0x80FFFFFFu); },
