@@ -378,6 +378,7 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
     font->line_height = static_cast<int32_t>(Required(*common, "lineHeight"));
     font->base = static_cast<int32_t>(Required(*common, "base"));
     font->descender = std::max(0, font->line_height - font->base);
+    std::vector<char32_t> glyph_pages;  // the chars with pixels, whose padding is looked at below
     for (const Element& e : elements) {
         if (e.tag == "char") {
             const int64_t id = Required(e, "id");
@@ -402,6 +403,7 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
                 Refuse(which + " lies outside its " + std::to_string(w) + " by " +
                        std::to_string(h) + " page");
             }
+            glyph_pages.push_back(static_cast<char32_t>(id));
             font->glyphs[static_cast<char32_t>(id)] = g;
         } else if (e.tag == "kerning") {
             const int64_t first = Required(e, "first"), second = Required(e, "second");
@@ -439,6 +441,32 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
                    std::to_string(h));
         }
         font->pages.push_back(std::move(page));
+    }
+    // A char's image holds the padding around its glyph. Where that ring is wholly transparent
+    // it is taken off, so the glyph is the rectangle its pixels fill, as an import makes it;
+    // where it holds pixels (an effect painted into the padding), the image is kept whole.
+    const int pad = std::max(0, font->padding);
+    for (const char32_t code : glyph_pages) {
+        UnicodeGlyph& g = font->glyphs[code];
+        if (pad == 0 || g.width <= 2 * pad || g.height <= 2 * pad) continue;
+        const PixelBuffer& page = *font->pages[static_cast<std::size_t>(g.page)];
+        bool clear = true;
+        for (int k = 0; k < g.height && clear; ++k) {
+            for (int j = 0; j < g.width; ++j) {
+                const bool ring = k < pad || j < pad || k >= g.height - pad || j >= g.width - pad;
+                if (ring && (page.GetPixel(g.x + j, g.y + k) >> 24) != 0) {
+                    clear = false;
+                    break;
+                }
+            }
+        }
+        if (!clear) continue;
+        g.x += pad;
+        g.y += pad;
+        g.width -= 2 * pad;
+        g.height -= 2 * pad;
+        g.left += pad;
+        g.top -= pad;
     }
     return font;
 }

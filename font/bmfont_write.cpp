@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -52,13 +53,33 @@ Fields Describe(const UnicodeFont& font, std::string_view stem) {
     }
     if (!white) f.colour_chnl = 0;
     f.pages = BMFontPageNames(stem, font.pages.size());
+    // A BMFont char's image holds its padding, as the format's readers expect (some take the
+    // padding back off to find the glyph): the rectangle grows by the padding on every side,
+    // within the page, and the offsets move by as much, so that every pixel stays in place.
     for (const auto& [code, g] : font.glyphs) {
-        const bool inked = g.width > 0 && g.height > 0;
-        f.chars.push_back(
-            {code, inked ? g.x : 0, inked ? g.y : 0, inked ? g.width : 0, inked ? g.height : 0,
-             g.left,
-             static_cast<int>(static_cast<uint32_t>(font.base) - static_cast<uint32_t>(g.top)),
-             g.advance, inked ? g.page : 0});
+        Fields::Char c{code,
+                       0,
+                       0,
+                       0,
+                       0,
+                       g.left,
+                       static_cast<int>(static_cast<int64_t>(font.base) - g.top),
+                       g.advance,
+                       0};
+        if (g.width > 0 && g.height > 0) {
+            const int64_t x0 = std::max<int64_t>(0, int64_t{g.x} - f.padding);
+            const int64_t y0 = std::max<int64_t>(0, int64_t{g.y} - f.padding);
+            const int64_t x1 = std::min<int64_t>(f.scale_w, int64_t{g.x} + g.width + f.padding);
+            const int64_t y1 = std::min<int64_t>(f.scale_h, int64_t{g.y} + g.height + f.padding);
+            c.x = static_cast<int>(x0);
+            c.y = static_cast<int>(y0);
+            c.width = static_cast<int>(x1 - x0);
+            c.height = static_cast<int>(y1 - y0);
+            c.xoffset = static_cast<int>(g.left - (g.x - x0));
+            c.yoffset = static_cast<int>(c.yoffset - (g.y - y0));
+            c.page = g.page;
+        }
+        f.chars.push_back(c);
     }
     for (const auto& [pair, amount] : font.kerning)
         f.kernings.push_back({pair.first, pair.second, amount});

@@ -81,14 +81,18 @@ void ExpectFreeTypes(const std::string& parsed, const fs::path& folder,
     AddCharSet(set, chars);
     std::istringstream lines(parsed);
     std::string line;
-    int base = -1;
+    int base = -1, pad = 0;
     std::map<int, std::shared_ptr<PixelBuffer>> pages;
     std::set<char32_t> seen;
     while (std::getline(lines, line)) {
         std::istringstream in(line);
         std::string tag;
         in >> tag;
-        if (tag == "common") {
+        if (tag == "info") {
+            // "info FACE... SIZE UNICODE P,P,P,P S,S": the padding is the one before last.
+            const std::size_t last = line.rfind(' '), before = line.rfind(' ', last - 1);
+            pad = std::stoi(line.substr(before + 1));
+        } else if (tag == "common") {
             int line_height = 0;
             in >> line_height >> base;
             EXPECT_EQ(line_height, reference.LineHeight());
@@ -111,16 +115,22 @@ void ExpectFreeTypes(const std::string& parsed, const fs::path& folder,
             const std::string which = line;
             EXPECT_EQ(chnl, 15) << which;
             EXPECT_EQ(xadvance, r.advance) << which;
-            ASSERT_EQ(w, r.width) << which;
-            ASSERT_EQ(h, r.height) << which;
-            if (w == 0) continue;
-            EXPECT_EQ(xoffset, r.left) << which;
-            EXPECT_EQ(yoffset, base - r.top) << which;
+            if (r.width == 0) {
+                EXPECT_EQ(w, 0) << which;
+                continue;
+            }
+            // The char's image is the glyph with the padding around it, as BMFont keeps it.
+            ASSERT_EQ(w, r.width + 2 * pad) << which;
+            ASSERT_EQ(h, r.height + 2 * pad) << which;
+            EXPECT_EQ(xoffset, r.left - pad) << which;
+            EXPECT_EQ(yoffset, base - r.top - pad) << which;
             ASSERT_TRUE(pages.count(page)) << which;
             for (int k = 0; k < h; ++k) {
                 for (int j = 0; j < w; ++j) {
+                    const int gj = j - pad, gk = k - pad;
+                    const bool inside = gj >= 0 && gk >= 0 && gj < r.width && gk < r.height;
                     const uint32_t argb = pages[page]->GetPixel(x + j, y + k);
-                    ASSERT_EQ(argb >> 24, r.coverage[k * w + j])
+                    ASSERT_EQ(argb >> 24, inside ? r.coverage[gk * r.width + gj] : 0u)
                         << which << " at " << j << "," << k;
                     if (argb >> 24) {
                         ASSERT_EQ(argb & 0xFFFFFF, 0xFFFFFFu) << which;  // white
@@ -168,7 +178,7 @@ TEST_F(BMFontOutputTest, EveryFormatReadsBackAlikeAndHoldsFreeTypesGlyphs) {
 }
 
 TEST_F(BMFontOutputTest, ManyPagesAreNamedWithEqualLengths) {
-    const std::string args = DEJAVU + " --size 24 --chars cyrillic --page-size 64,64";
+    const std::string args = DEJAVU + " --size 24 --chars cyrillic --page-size 64,64 --padding 3";
     const std::string text = ImportAndRead(args, "fnt-binary", "c.fnt", "binary");
     EXPECT_NE(text.find("page 0 c_00.png\n"), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("page 10 c_10.png\n"), std::string::npos);
