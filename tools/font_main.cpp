@@ -80,7 +80,7 @@ std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
         RegisterBuiltinFont();
         stream = OpenStream(BUILTIN_FONT_URL, StreamMode::Read);
     } else {
-        stream = cli::OpenInput(which);
+        stream = font_tool::OpenFontInput(which);
     }
     std::shared_ptr<Font> font;
     const std::string name = cli::IsStdio(which) ? "standard input" : which;
@@ -210,6 +210,7 @@ void Render(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
+    if (font_tool::RenderIftWithBoxes(args, *font, chars)) return;
     const Vector size = font->Size(chars, args.box);
     // The measured height stops vspacing rows above the last line's bottom, which cuts off its
     // descenders; the canvas reaches the bottom of the last line's cells (the layout's block

@@ -1,5 +1,6 @@
 #include "tocklet/tools/font_unicode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -80,10 +81,90 @@ void WriteFiles(const std::string& out_path, const FontFiles& files, const char*
     }
 }
 
+// A stream that gives `head` (bytes already read from `in`) before the rest of `in`.
+class ReplayStream : public Stream {
+  public:
+    ReplayStream(std::shared_ptr<Stream> in, std::vector<uint8_t> head)
+        : in_(std::move(in)), head_(std::move(head)) {}
+    std::size_t ReadSome(void* dst, std::size_t n) override {
+        if (pos_ < head_.size()) {
+            const std::size_t k = std::min(n, head_.size() - pos_);
+            std::copy_n(head_.data() + pos_, k, static_cast<uint8_t*>(dst));
+            pos_ += k;
+            return k;
+        }
+        return in_->ReadSome(dst, n);
+    }
+    std::size_t WriteSome(const void*, std::size_t) override { return 0; }
+    void Close() override { in_->Close(); }
+    const std::vector<uint8_t>& head() const { return head_; }
+
+  private:
+    std::shared_ptr<Stream> in_;
+    std::vector<uint8_t> head_;
+    std::size_t pos_ = 0;
+};
+
+// Enough of a font's first bytes to tell its format (an XML declaration before <font> included).
+constexpr std::size_t HEAD_BYTES = 256;
+
+std::shared_ptr<ReplayStream>& StandardInput() {
+    static std::shared_ptr<ReplayStream> stdin_stream;
+    return stdin_stream;
+}
+
+std::shared_ptr<ReplayStream> PeekedStandardInput() {
+    std::shared_ptr<ReplayStream>& cached = StandardInput();
+    if (!cached) {
+        std::shared_ptr<Stream> in = cli::OpenInput("-");
+        std::vector<uint8_t> head(HEAD_BYTES);
+        std::size_t got = 0;
+        while (got < head.size()) {
+            const std::size_t n = in->ReadSome(head.data() + got, head.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        head.resize(got);
+        cached = std::make_shared<ReplayStream>(std::move(in), std::move(head));
+    }
+    return cached;
+}
+
+// The rest of `stream`, at most `limit` bytes; a DataError naming `label` beyond that.
+std::vector<uint8_t> ReadAll(Stream& stream, std::size_t limit, const std::string& label) {
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    while (true) {
+        const std::size_t n = stream.ReadSome(chunk, sizeof chunk);
+        if (n == 0) break;
+        if (bytes.size() + n > limit) {
+            throw DataError(label + " is over " + std::to_string(limit) +
+                            " bytes, too large for a font");
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    return bytes;
+}
+
 // Reads the Unicode font record or BMFont descriptor FONT (with its pages, beside it), the
 // pages within `max_pixels`.
 std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t max_pixels) {
-    const std::vector<uint8_t> bytes = cli::ReadInput(path, MAX_FONT_BYTES);
+    if (cli::IsStdio(path)) {
+        const std::shared_ptr<ReplayStream> in = PeekedStandardInput();
+        const std::vector<uint8_t>& head = in->head();
+        if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "ufnt")) {
+            try {
+                return ReadUnicodeFont(in, max_pixels);
+            } catch (const cli::Failure&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw DataError(std::string("standard input: ") + e.what());
+            }
+        }
+    }
+    const std::vector<uint8_t> bytes =
+        cli::IsStdio(path) ? ReadAll(*PeekedStandardInput(), MAX_FONT_BYTES, "standard input")
+                           : cli::ReadInput(path, MAX_FONT_BYTES);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     try {
         if (text.starts_with("ufnt")) {
@@ -103,7 +184,7 @@ std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t m
     } catch (const cli::Failure&) {
         throw;
     } catch (const std::exception& e) {
-        throw DataError(path + ": " + e.what());
+        throw DataError(Label(path, "standard input") + ": " + e.what());
     }
 }
 
@@ -219,8 +300,18 @@ void Sheet(const Args& args, const UnicodeFont& font) {
 
 }  // namespace
 
+std::shared_ptr<Stream> OpenFontInput(const std::string& font) {
+    if (cli::IsStdio(font)) return PeekedStandardInput();
+    return cli::OpenInput(font);
+}
+
 bool IsUnicodeFontFile(const std::string& font) {
-    if (font == "builtin" || cli::IsStdio(font)) return false;
+    if (font == "builtin") return false;
+    if (cli::IsStdio(font)) {
+        const std::vector<uint8_t>& head = PeekedStandardInput()->head();
+        const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
+        return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes);
+    }
     std::ifstream in(font, std::ios::binary);
     char start[256] = {};
     in.read(start, sizeof start);
@@ -263,6 +354,21 @@ void RunWithUnicodeFont(const Args& args) {
         default:
             break;
     }
+}
+
+bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view text) {
+    const std::u32string points = CodePoints(text);
+    const bool beyond =
+        std::any_of(points.begin(), points.end(), [](char32_t c) { return c > 0xFF; });
+    if (!beyond || args.box) return false;
+    std::shared_ptr<UnicodeFont> unicode;
+    try {
+        unicode = ToUnicodeFont(font);
+    } catch (const UnicodeFontWriteError& e) {
+        throw DataError(args.font + ": " + e.what());
+    }
+    Render(args, *unicode, points);
+    return true;
 }
 
 void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift) {

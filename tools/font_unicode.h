@@ -20,8 +20,14 @@ namespace tocklet::font_tool {
 void ImportUnicode(const std::string& font_path, const std::string& out_path,
                    const ImportSettings& o);
 
-// True when FONT is a file (not "builtin", not "-") whose first bytes are those of a Unicode
-// font record or a BMFont descriptor.
+// FONT opened for reading: a file, or for "-" standard input, opened once and its first bytes
+// looked at (by IsUnicodeFontFile) but still given to the reader that takes it. Throws what
+// cli::OpenInput throws.
+std::shared_ptr<Stream> OpenFontInput(const std::string& font);
+
+// True when FONT is a file or standard input (not "builtin") whose first bytes are those of a
+// Unicode font record or a BMFont descriptor (a text or XML one's pages are then read from the
+// current folder).
 bool IsUnicodeFontFile(const std::string& font);
 
 // Runs info, measure, render, export or sheet with the Unicode font FONT. measure and render
@@ -29,6 +35,12 @@ bool IsUnicodeFontFile(const std::string& font);
 // named in one warning (an error with --strict); --box wraps .ift text only and is refused.
 // Throws cli::DataError and cli::UsageError.
 void RunWithUnicodeFont(const Args& args);
+
+// render with a .ift font and a text with characters above U+00FF (which the font would draw
+// with the glyphs of their low 8 bits): draws the text through the font's Unicode form instead,
+// each such character a replacement box, and returns true. Returns false, drawing nothing, for a
+// text that the font can draw as it is, and with --box (whose layout is the .ift font's own).
+bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view text);
 
 // convert: reads FONT (any font the tool reads; `load_ift` reads the .ift, builtin and standard
 // input ones) and writes it as OUT in `args.convert.format`, OUT and its page files as one

@@ -201,6 +201,30 @@ TEST_F(FontUnicodeToolTest, KerningIsKeptAndMeasuredUnlessLeftOut) {
               std::to_string(sum + av + to) + "," + height + ",5\n");
 }
 
+TEST_F(FontUnicodeToolTest, BuiltInFontDrawsBoxesForCharactersAboveLatin1) {
+    // "AŁ": A is the font's own glyph, Ł a box, never the glyph of its low 8 bits (A, again).
+    const ToolRun run = Tool("render builtin 'A\xC5\x81' boxed.png --colour FF000000");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("the first is U+0141, character 2"), std::string::npos) << run.err;
+    ASSERT_EQ(Tool("render builtin A alone.png --colour FF000000").status, 0);
+    const auto boxed = ReadPNG(OpenStream((dir / "boxed.png").string(), StreamMode::Read));
+    const auto alone = ReadPNG(OpenStream((dir / "alone.png").string(), StreamMode::Read));
+    ASSERT_TRUE(boxed && alone);
+    for (int y = 0; y < alone->height(); ++y) {
+        for (int x = 0; x < alone->width(); ++x)
+            ASSERT_EQ(boxed->GetPixel(x, y), alone->GetPixel(x, y)) << x << "," << y;
+    }
+    // The box: its left column, one past the pen, is ink from the top row down. (A alone
+    // measures its advance less the font's hspacing of 1, which the pen moves by too.)
+    const int left = alone->width() + 1 + 1;
+    int ink = 0;
+    for (int y = 0; y < boxed->height(); ++y)
+        ink += (boxed->GetPixel(left, y) >> 24) != 0;
+    EXPECT_GE(ink, 4);
+    EXPECT_NE(boxed->GetPixel(left, 0) >> 24, 0u);
+    EXPECT_EQ(Tool("render builtin '\xC5\x81' o.png --strict").status, 1);
+}
+
 TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
     ASSERT_EQ(Tool("import " + DEJAVU + " g.uft --size 12 --chars greek --page-size 128,64").status,
               0);
@@ -220,6 +244,10 @@ TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
     EXPECT_EQ(sheet->width(), 130);
     EXPECT_EQ(sheet->height(), static_cast<int>(font->pages.size()) * 65 + 1);
 
+    // Standard input takes a record, and a BMFont descriptor whose pages are in the folder.
+    EXPECT_EQ(Tool("info - < g.uft").out, info.out);
+    ASSERT_EQ(Tool("convert g.uft g.fnt").status, 0);
+    EXPECT_EQ(Tool("measure - '\xCE\xA9' < g.fnt").out, Tool("measure g.fnt '\xCE\xA9'").out);
     const ToolRun box = Tool("render g.uft x out.png --box 10,10,0");
     EXPECT_EQ(box.status, 2);
     EXPECT_NE(box.err.find("--box lays out text in .ift fonts only"), std::string::npos);
