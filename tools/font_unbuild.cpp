@@ -16,18 +16,19 @@ using cli::DataError;
 // The Unicode font at `path` as a font of 256 codes.
 std::shared_ptr<Font> UnicodeFontAsFont(const std::string& path, uint64_t max_pixels) {
     const std::shared_ptr<UnicodeFont> font = ReadUnicodeFontFile(path, max_pixels);
+    const std::string label = cli::IsStdio(path) ? "standard input" : path;
     std::set<char32_t> above;
     for (auto it = font->glyphs.upper_bound(0xFF); it != font->glyphs.end(); ++it)
         above.insert(it->first);
     if (!above.empty()) {
-        throw DataError(path + " covers characters beyond the 256 codes a glyph source holds: " +
+        throw DataError(label + " covers characters beyond the 256 codes a glyph source holds: " +
                         std::to_string(above.size()) + " above U+00FF (" + CodePointRuns(above) +
                         ")");
     }
     try {
         return ToFont(*font);
     } catch (const UnicodeFontWriteError& e) {
-        throw DataError(path + ": " + e.what());
+        throw DataError(label + ": " + e.what());
     }
 }
 

@@ -265,6 +265,8 @@ TEST_F(OneBitOutputTest, WhatTheOutputsCannotHoldIsRefusedWithTheReason) {
         {"unbuild " + In("latin-ext.uft") + " " + In("out.glyphs"), 1,
          "covers characters beyond the 256 codes a glyph source holds: 336 above U+00FF "
          "(U+0100-U+024F)"},
+        {"unbuild - " + In("out.glyphs") + " < " + In("latin-ext.uft"), 1,
+         "standard input covers characters beyond the 256 codes"},
         {"unbuild " + In("grey.ift") + " " + In("out.glyphs"), 1,
          "a source holds opaque white ink and transparent pixels only"},
         {"convert " + In("grey.uft") + " " + In("out.h"), 1,
