@@ -12,7 +12,10 @@
 // baseline, as FreeType reports glyphs.
 //
 // UnicodeFonts are stored in their own record (Write/ReadUnicodeFont, "ufnt" magic), described
-// field by field in docs/unicode-font-record.md.
+// field by field in docs/unicode-font-record.md, and measured and drawn into pixel buffers with
+// their kerning (MeasureUnicodeText, DrawUnicodeText). Importing one from an outline or bitmap
+// font is font/unicode_import.h's; the BMFont formats are font/bmfont.h's, and the table of
+// every format written is font/font_format.h.
 //
 // All fields are public. Write and ToFont check what they need; nothing else does.
 #pragma once
