@@ -1,6 +1,7 @@
 #include "tocklet/font/font_format.h"
 
 #include "tocklet/font/bmfont.h"
+#include "tocklet/font/one_bit_font.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +40,9 @@ const FontFormat FORMATS[] = {
     {"fnt-binary", nullptr, "BMFont binary descriptor (version 3), pages as STEM_N.png", true,
      WriteBMFontBinary},
     {"json", ".json", "BMFont fields in JSON, pages as STEM_N.png", true, WriteBMFontJson},
+    {"gfx", ".h", "Adafruit GFX font header, one bit a pixel (U+0000..U+FFFF)", false,
+     WriteGfxFont},
+    {"bdf", ".bdf", "BDF 2.1, one bit a pixel", false, WriteBdfFont},
 };
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {

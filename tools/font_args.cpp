@@ -197,6 +197,14 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     convert->add_option("--format", convert_format,
                         "the format to write (default: from OUT's extension)");
     cli::AddMaxPixels(*convert, args.max_pixels);
+    auto* unbuild = app.add_subcommand(
+        "unbuild", "Write the glyph source of a font whose glyphs are one bit a pixel");
+    unbuild->add_option("FONT", args.font, font_help)->required();
+    unbuild
+        ->add_option("OUT", args.out,
+                     "the glyph source to write (build reads it); - for standard output")
+        ->required();
+    cli::AddMaxPixels(*unbuild, args.max_pixels);
 
     app.parse(argc, argv);
     if (*info) {
@@ -232,6 +240,8 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     } else if (*convert) {
         args.command = Command::Convert;
         args.convert.format = ChooseFormat(convert_format, args.out, nullptr);
+    } else if (*unbuild) {
+        args.command = Command::Unbuild;
     } else {
         args.command = Command::Sheet;
         CheckPngName(args.out, sheet_force);

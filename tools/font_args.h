@@ -18,7 +18,7 @@ namespace tocklet::font_tool {
 // The largest canvas render makes each way, to refuse a mistyped size before allocating.
 inline constexpr int MAX_CANVAS = 16384;
 
-enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Convert };
+enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Convert, Unbuild };
 
 // render's settings, checked.
 struct RenderSettings {
@@ -47,7 +47,7 @@ struct Args {
     Command command = Command::Info;
     std::string font;           // FONT: a path, "builtin" or "-"
     std::string text;           // TEXT (UTF-8)
-    std::string out;            // OUT of render, build, import and sheet
+    std::string out;            // OUT of render, build, import, sheet and unbuild
     std::string path;           // export's PATH
     std::string source;         // build's SOURCE, import's FONTFILE
     std::optional<Vector> box;  // --box of measure and render

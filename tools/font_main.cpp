@@ -10,6 +10,7 @@
 //   tocklet-font build SOURCE OUT.ift
 //   tocklet-font import FONTFILE OUT.ift --size PX [--mono] [--name N] [--author A]
 //   tocklet-font sheet FONT OUT.png [--force] [--max-pixels N]
+//   tocklet-font unbuild FONT OUT.glyphs [--max-pixels N]
 //
 // FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
 // naming a file is a file path, even one that starts like the "res:" scheme. The OUT of render
@@ -49,6 +50,7 @@
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
 #include "tocklet/tools/font_args.h"
+#include "tocklet/tools/font_unbuild.h"
 #include "tocklet/tools/font_unicode.h"
 
 namespace tocklet {
@@ -419,6 +421,10 @@ void Sheet(const font_tool::Args& args) {
 }
 
 int Main(const font_tool::Args& args) {
+    if (args.command == font_tool::Command::Unbuild) {
+        font_tool::Unbuild(args, LoadFont);
+        return 0;
+    }
     if (args.command != font_tool::Command::Build && args.command != font_tool::Command::Import &&
         args.command != font_tool::Command::Convert && font_tool::IsUnicodeFontFile(args.font)) {
         font_tool::RunWithUnicodeFont(args);
@@ -449,6 +455,8 @@ int Main(const font_tool::Args& args) {
         case font_tool::Command::Convert:
             font_tool::Convert(args, [&] { return LoadFont(args.font, args.max_pixels); });
             break;
+        case font_tool::Command::Unbuild:
+            break;  // handled above, for every kind of font
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "tocklet/colour/blend.h"
 #include "tocklet/font/bmfont.h"
 #include "tocklet/font/char_set.h"
+#include "tocklet/font/one_bit_font.h"
 #include "tocklet/font/unicode_import.h"
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/text.h"
@@ -402,7 +403,7 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
     }
     UnicodeImportOptions options;
     options.size = o.size;
-    options.mono = o.mono;
+    options.mono = o.mono || StoresOneBit(*u.format);
     options.chars = ChosenChars(u);
     options.page_width = u.page_width;
     options.page_height = u.page_height;
@@ -438,6 +439,10 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
     WriteFiles(out_path, files, "a font file");
     // After the write, so that a failed one is the only line.
     if (!missing.empty()) Warn(missing);
+}
+
+std::shared_ptr<UnicodeFont> ReadUnicodeFontFile(const std::string& path, uint64_t max_pixels) {
+    return LoadUnicodeFont(path, max_pixels);
 }
 
 }  // namespace tocklet::font_tool

@@ -1,11 +1,13 @@
 // tocklet-font's actions on Unicode fonts: import into any format but the .ift record.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "tocklet/font/font.h"
+#include "tocklet/font/unicode_font.h"
 
 #include "tocklet/tools/font_args.h"
 
@@ -44,5 +46,9 @@ bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view 
 // input ones) and writes it as OUT in `args.convert.format`, OUT and its page files as one
 // group. Throws cli::DataError.
 void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift);
+
+// Reads the Unicode font FONT (a file IsUnicodeFontFile accepts: a .uft record, or a BMFont
+// descriptor with its pages beside it), its pages within `max_pixels`. Throws cli::DataError.
+std::shared_ptr<UnicodeFont> ReadUnicodeFontFile(const std::string& path, uint64_t max_pixels);
 
 }  // namespace tocklet::font_tool

@@ -438,7 +438,7 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     fs::create_directories(dir / "again.dat");
     std::ofstream(dir / "again.png") << "earlier sheet";
     const std::string subcommands =
-        "info, measure, render, export, build, import, sheet or convert";
+        "info, measure, render, export, build, import, sheet, convert or unbuild";
     const struct {
         std::string args;
         int status;

@@ -99,7 +99,7 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         {"import " + DEJAVU + " o.uft --size 16 --chars latin9", 2, "--chars 'latin9': not a"},
         {"import " + DEJAVU + " o.uft --size 16 --chars 0x110000", 2, "beyond U+10FFFF"},
         {"import " + DEJAVU + " o.uft --size 16 --format bmp", 2,
-         "--format: unknown format 'bmp'; it is one of ift, uft, fnt-text, fnt-xml, fnt-binary or "
+         "--format: unknown format 'bmp'; it is one of ift, uft, fnt-text, fnt-xml, fnt-binary, "
          "json"},
         {"import " + DEJAVU + " o.ift --size 16 --chars ascii", 2,
          "do not apply to the .ift record"},
