@@ -35,6 +35,7 @@
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
+#include "tocklet/platform/bands.h"
 #include "tocklet/platform/pixel_buffer.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/tools/blend_args.h"
@@ -131,46 +132,6 @@ void DecodeBoth(InputImage& source_image, const PNGRegion& region, InputImage& d
     if (dest_failure) std::rethrow_exception(dest_failure);
 }
 
-// Runs `blend_rows(first, last)` over rows [top, bottom) in contiguous bands, one per core; a
-// rectangle too small to repay starting a thread is blended on this one.
-template <typename BlendRows>
-void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_rows) {
-    // About 65 000 pixels per band at the least: starting a thread costs tens of
-    // microseconds, blending that many pixels some hundreds.
-    constexpr int64_t kMinBandPixels = 1 << 16;
-    const int64_t rows = bottom - top;
-    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const int64_t bands = std::clamp<int64_t>(rows * std::max<int64_t>(width, 1) / kMinBandPixels,
-                                              1, std::min(cores, std::max<int64_t>(rows, 1)));
-    std::vector<std::thread> threads;
-    // Reserved before any thread starts, so that adding one never reallocates: nothing but the
-    // start of a thread itself can fail while others run.
-    threads.reserve(static_cast<std::size_t>(bands - 1));
-    // Every started thread is joined however this function is left (a joinable thread destroyed
-    // would end the program), also when a band blended here throws.
-    struct JoinAll {
-        std::vector<std::thread>& threads;
-        ~JoinAll() {
-            for (std::thread& thread : threads)
-                thread.join();
-        }
-    } join_all{threads};
-    int64_t band = 1;
-    try {
-        for (; band < bands; ++band) {
-            threads.emplace_back(blend_rows, top + rows * band / bands,
-                                 top + rows * (band + 1) / bands);
-        }
-    } catch (const std::system_error&) {
-        // No more threads to be had (a process limit, or no memory for the thread's state):
-        // the bands without one are blended here.
-    } catch (const std::bad_alloc&) {
-    }
-    blend_rows(top, top + rows / bands);
-    for (; band < bands; ++band)
-        blend_rows(top + rows * band / bands, top + rows * (band + 1) / bands);
-}
-
 // SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
 // leaves no partial file and any earlier OUT as it was. "-" is standard output.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image, int level) {
@@ -256,7 +217,7 @@ int Blend(const blend_tool::Args& args) {
     // bands need no locking.
     const BlendState state(args.mode->function, args.flags);
     const int count = static_cast<int>(right - left);
-    BlendInBands(top, bottom, count, [&](int64_t first, int64_t last) {
+    RunInBands(top, bottom, count, [&](int64_t first, int64_t last) {
         for (int64_t y = first; y < last; ++y) {
             const int sy = static_cast<int>(y - top), dy = static_cast<int>(y);
             if (args.engine) {
