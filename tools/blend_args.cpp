@@ -4,11 +4,8 @@
 
 namespace tocklet::blend_tool {
 
-namespace {
-
 using cli::UsageError;
 
-// The mode called `name`, or a UsageError that suggests the three closest names.
 const BlendMode& ModeNamed(const std::string& name) {
     if (const BlendMode* mode = FindBlendMode(name)) return *mode;
     std::vector<std::string> closest;
@@ -17,8 +14,6 @@ const BlendMode& ModeNamed(const std::string& name) {
     throw UsageError("unknown blend mode '" + name + "'; did you mean " + cli::JoinWithOr(closest) +
                      "? (tocklet-blend --list shows them all)");
 }
-
-}  // namespace
 
 Args Parse(CLI::App& app, int argc, const char* const* argv) {
     Args args;

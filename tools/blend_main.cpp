@@ -4,6 +4,7 @@
 //   tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] [--at X,Y]
 //                 [--level N] [--engine] [--max-pixels N]
 //   tocklet-blend --list [--names]
+//   tocklet-blend compose DEST OUT --layer SOURCE [layer options] ... (blend_compose.cpp)
 //
 // SOURCE is laid over DEST (converted to RGBA 32) as one layer over another (BlendLayerPixel:
 // the destination's alpha counts, and opaque destination pixels blend exactly as BlendPixel
@@ -39,64 +40,19 @@
 #include "tocklet/platform/pixel_buffer.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/tools/blend_args.h"
+#include "tocklet/tools/blend_compose.h"
+#include "tocklet/tools/blend_images.h"
 #include "tocklet/tools/cli.h"
 
 namespace {
 
 using namespace tocklet;
+using blend_tool::DecodeImage;
+using blend_tool::InputImage;
+using blend_tool::OpenImage;
+using blend_tool::SaveImage;
 using cli::DataError;
 using cli::UsageError;
-
-// An input image whose header has been read and checked; DecodeImage reads its pixels.
-struct InputImage {
-    std::string name;  // the path, or "standard input"
-    std::unique_ptr<PNGReader> reader;
-    PNGHeader header;
-};
-
-// Reports why `image` could not be read.
-[[noreturn]] void ImageFailure(const std::string& name, const CodecError& error) {
-    if (error.fault() == CodecFault::NotPng) throw DataError(name + " is not a PNG image");
-    throw DataError(name + ": " + error.what());
-}
-
-// Opens `path` and reads the PNG header alone: an image over the size bounds or over
-// `max_pixels` is refused here, before anything of its size is allocated, so that the sizes of
-// both images can be weighed before either is decoded.
-InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
-    InputImage image;
-    image.name = cli::IsStdio(path) ? "standard input" : path;
-    image.reader = std::make_unique<PNGReader>(cli::OpenInput(path));
-    CodecError error;
-    std::optional<PNGHeader> header;
-    try {
-        header = image.reader->ReadHeader(&error);
-    } catch (const DataError&) {
-        throw;  // standard input could not be read: the reason as it is
-    } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
-    }
-    if (!header) ImageFailure(image.name, error);
-    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
-    image.header = *header;
-    return image;
-}
-
-// Decodes `region` of an image whose header OpenImage has read (the whole image when `region`
-// covers it); an image over --max-pixels never gets here.
-std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region) {
-    CodecError error;
-    std::shared_ptr<PixelBuffer> pixels;
-    try {
-        pixels = image.reader->ReadImage(region, &error);
-    } catch (const DataError&) {
-        throw;  // standard input could not be read: the reason as it is
-    } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
-    }
-    if (!pixels) ImageFailure(image.name, error);
-    return pixels;
-}
 
 // Decodes the source's `region` and the whole destination at once, on two threads. A failure is
 // reported as a one-thread read would report it; when both fail, the source's failure is the one
@@ -130,21 +86,6 @@ void DecodeBoth(InputImage& source_image, const PNGRegion& region, InputImage& d
     }
     if (source_failure) std::rethrow_exception(source_failure);
     if (dest_failure) std::rethrow_exception(dest_failure);
-}
-
-// SavePNGFile writes through the platform's file writer: whole or not at all, so a failure
-// leaves no partial file and any earlier OUT as it was. "-" is standard output.
-void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image, int level) {
-    if (cli::IsStdio(path)) {
-        auto png = std::make_shared<MemoryStream>();
-        if (!WritePNG(png, image, level)) throw DataError("cannot encode the image");
-        cli::WriteStdout(png->data(), "a PNG image");
-        return;
-    }
-    CodecError error;
-    if (!SavePNGFile(path, image, level, &error)) {
-        throw DataError("cannot write " + path + ": " + error.what());
-    }
 }
 
 // The --list table: name, family and what the mode does, in aligned columns, with the other
@@ -236,7 +177,16 @@ int Blend(const blend_tool::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "compose") {
+        return blend_tool::ComposeMain(argc - 1, argv + 1);
+    }
     CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
     cli::Configure(app, "tocklet-blend");
+    // Listed for --help alone, as CLI11 lays out subcommands: the subcommands' words never reach
+    // this parser (see above), and a real one would change what it says of a stray word.
+    app.footer(
+        "Subcommands:\n"
+        "  compose                     Composite a stack of layers in one run (tocklet-blend "
+        "compose --help)");
     return cli::Run(app, [&] { return Blend(blend_tool::Parse(app, argc, argv)); });
 }

@@ -1,0 +1,211 @@
+// Runs the built tocklet-blend compose on stacks made here: each stack against the same layers
+// done as chained pairwise calls, byte for byte, and every usage and data error as one line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "tocklet/codec/png.h"
+#include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/compose.h"
+#include "tocklet/platform/stream.h"
+#include "tocklet/tests/run_tool.h"
+
+namespace tocklet {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::Put;
+using testing::RunCommand;
+using testing::Slurp;
+using testing::ToolRun;
+
+class ComposeToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("tocklet_compose_" + std::to_string(getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "stack");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    ToolRun Tool(const std::string& args) const {
+        return RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " + args,
+                          dir_);
+    }
+
+    uint32_t Next() { return seed_ = seed_ * 1664525u + 1013904223u; }
+    int Below(int n) { return static_cast<int>((Next() >> 8) % static_cast<uint32_t>(n)); }
+
+    std::shared_ptr<PixelBuffer> Noise(const std::string& name, int width, int height,
+                                       PixelFormat format) {
+        auto image = PixelBuffer::Create(width, height, format);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image->SetPixel(x, y, Next());
+        EXPECT_TRUE(SavePNGFile(Path(name), image, 1));
+        return image;
+    }
+
+    fs::path dir_;
+    uint32_t seed_ = 5;
+};
+
+// Random stacks (sizes, formats, modes by any of their names, opacities in both spellings,
+// flags, gravities, offsets, tiles, masks, --engine, on the command line or in a layers file)
+// against the pairwise tool run once per layer on what the layer amounts to: the tile spread over
+// DEST's size and the mask applied to the layer's alpha, made here.
+TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
+    const PixelFormat formats[] = {PixelFormat::RGBA32, PixelFormat::RGB24, PixelFormat::Grey8};
+    const auto names = BlendModeNames();
+    for (int trial = 0; trial < 8; ++trial) {
+        const int width = 8 + Below(40), height = 8 + Below(30);
+        const bool engine = trial % 3 == 2, from_file = trial % 2 == 1;
+        Noise("dest.png", width, height, formats[trial % 3]);
+        fs::copy_file(Path("dest.png"), Path("chain.png"), fs::copy_options::overwrite_existing);
+        std::string stack = "compose dest.png out.png" + std::string(engine ? " --engine" : "");
+        std::string file;
+        const int count = 1 + Below(4);
+        for (int i = 0; i < count; ++i) {
+            const std::string n = std::to_string(i);
+            const int w = 1 + Below(width + 6), h = 1 + Below(height + 6);
+            const auto pixels = Noise("stack/l" + n + ".png", w, h, formats[Below(3)]);
+            const std::string mode(names[Below(static_cast<int>(names.size()))].name);
+            const int percent = Below(101);
+            const bool as_fraction = Below(2);
+            const int strength = static_cast<int>(std::lround(255 * percent / 100.0));
+            const int flags = Below(3) ? -1 : Below(16);
+            const auto gravity = static_cast<Gravity>(Below(9));
+            const int x = Below(width) - width / 3, y = Below(height) - height / 3;
+            const bool tile = Below(4) == 0, masked = Below(3) == 0;
+            std::string words =
+                "stack/l" + n + ".png --mode " + mode + " --opacity " +
+                (as_fraction ? std::to_string(percent / 100.0) : std::to_string(percent) + "%") +
+                " --flags " + std::to_string(flags) + " --gravity " +
+                std::string(GravityNames()[static_cast<int>(gravity)]) + " --at " +
+                std::to_string(x) + "," + std::to_string(y) + (tile ? " --tile" : "");
+            std::shared_ptr<PixelBuffer> layer = pixels;
+            if (masked) {
+                words += " --mask stack/m" + n + ".png";
+                layer = ApplyMask(*pixels, *Noise("stack/m" + n + ".png", w, h, formats[Below(3)]));
+            }
+            // The pairwise equivalent: SOURCE at the placed origin, or the tile spread over all
+            // of DEST from it.
+            LayerOrigin at = PlaceLayer(gravity, x, y, w, h, width, height);
+            if (tile) {
+                auto spread = PixelBuffer::Create(width, height, PixelFormat::RGBA32);
+                for (int dy = 0; dy < height; ++dy)
+                    for (int dx = 0; dx < width; ++dx)
+                        spread->SetPixel(
+                            dx, dy,
+                            layer->GetPixel(static_cast<int>(((dx - at.x) % w + w) % w),
+                                            static_cast<int>(((dy - at.y) % h + h) % h)));
+                layer = spread;
+                at = {0, 0};
+            }
+            ASSERT_TRUE(SavePNGFile(Path("pair.png"), layer, 1));
+            const ToolRun pair = Tool("'" + mode + "' pair.png chain.png chain.png --strength " +
+                                      std::to_string(strength) + " --flags " +
+                                      std::to_string(flags) + " --at " + std::to_string(at.x) +
+                                      "," + std::to_string(at.y) + (engine ? " --engine" : ""));
+            ASSERT_EQ(pair.status, 0) << pair.err;
+            if (from_file) {
+                // Paths in a layers file are relative to its folder.
+                std::string relative = words;
+                for (std::size_t p; (p = relative.find("stack/")) != std::string::npos;)
+                    relative.erase(p, 6);
+                file += "# layer " + n + "\n\n" + relative + "\n";
+            } else {
+                stack += " --layer " + words;
+            }
+        }
+        if (from_file) {
+            Put(dir_ / "stack" / "layers.txt", file);
+            stack += " --layers stack/layers.txt";
+        }
+        SCOPED_TRACE(stack);
+        const ToolRun run = Tool(stack);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Slurp(Path("out.png")), Slurp(Path("chain.png")));
+    }
+}
+
+// The example of the manual: a logo 16 pixels in from the bottom-right corner at 60 %, then a
+// frame multiplied over everything, equal to the two pairwise calls.
+TEST_F(ComposeToolTest, WatermarkAndFrameEqualTwoPairwiseCalls) {
+    Noise("photo.png", 64, 48, PixelFormat::RGB24);
+    Noise("logo.png", 20, 10, PixelFormat::RGBA32);
+    Noise("frame.png", 64, 48, PixelFormat::RGBA32);
+    ASSERT_EQ(Tool("normal logo.png photo.png step.png --strength 153 --at 28,22").status, 0);
+    ASSERT_EQ(Tool("multiply frame.png step.png want.png").status, 0);
+    const ToolRun run = Tool(
+        "compose photo.png out.png --layer logo.png --gravity south-east "
+        "--at 16,16 --opacity 60% --layer frame.png --mode multiply");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Slurp(Path("out.png")), Slurp(Path("want.png")));
+}
+
+TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
+    Noise("a.png", 4, 4, PixelFormat::RGBA32);
+    Noise("m.png", 3, 4, PixelFormat::Grey8);
+    Put(dir_ / "bad.txt", "a.png --mode 'multiply\n");
+    Put(dir_ / "empty.txt", "# nothing\n");
+    Put(dir_ / "notpng.png", "plain text, not an image\n");
+    const struct {
+        const char* args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {"compose a.png o.png --mode multiply --layer a.png", 2,
+         "--mode belongs to a layer: put it after --layer SOURCE"},
+        {"compose a.png o.png --layer a.png --gravity up", 2,
+         "layer 1: unknown gravity 'up'; it is one of north-west, north, north-east, west, "
+         "centre, east, south-west, south or south-east"},
+        {"compose a.png o.png --layer a.png --layer a.png --opacity 150%", 2,
+         "layer 2: --opacity needs 0% to 100% or 0 to 1, not '150%'"},
+        {"compose a.png o.png --layer a.png --opacity half", 2,
+         "layer 1: --opacity needs 0% to 100% or 0 to 1, not 'half'"},
+        {"compose a.png o.png --layer a.png --opacity -0.1", 2,
+         "layer 1: --opacity needs 0% to 100% or 0 to 1, not '-0.1'"},
+        {"compose a.png o.png --layer a.png --mode mutliply", 2, nullptr},
+        {"compose a.png o.png --layer a.png --flags 16", 2,
+         "layer 1: --flags must be -1 or 0 to 15, not 16"},
+        {"compose a.png o.png --layer", 2, nullptr},
+        {"compose a.png o.png", 2, "compose needs at least one --layer SOURCE (or --layers FILE)"},
+        {"compose a.png o.png --layer a.png --mask m.png", 2,
+         "layer 1: the mask m.png is 3 \u00d7 4, not the size of a.png (4 \u00d7 4)"},
+        {"compose a.png o.png --layers bad.txt", 2, "bad.txt line 1: unclosed quote"},
+        {"compose a.png o.png --layers empty.txt", 2, "empty.txt holds no layers"},
+        {"compose - o.png --layer - < a.png", 2, "only one input can be - (standard input)"},
+        {"compose a.png o.png --layer missing.png", 1, nullptr},
+        {"compose a.png o.png --layer notpng.png", 1, "notpng.png is not a PNG image"},
+        {"compose a.png o.png --layers missing.txt", 1, nullptr},
+        {"compose a.png o.png --layer a.png --max-pixels 15", 2, nullptr},
+        {"compose a.png o.png --max-pixels 15 --layer a.png", 1,
+         "a.png is 4 \u00d7 4 (16 pixels), over the limit of 15 pixels (--max-pixels)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tool(c.args);
+        EXPECT_EQ(run.status, c.status);
+        ASSERT_TRUE(run.err.starts_with("tocklet-blend compose: ")) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        if (c.line) {
+            EXPECT_EQ(run.err, "tocklet-blend compose: " + std::string(c.line) + "\n");
+        }
+        EXPECT_FALSE(fs::exists(Path("o.png")));
+    }
+}
+
+}  // namespace
+}  // namespace tocklet
