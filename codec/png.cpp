@@ -566,6 +566,10 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, cons
     return PNGReader(stream, limits).ReadImage(error);
 }
 
+std::string ImageOverLimits(uint32_t width, uint32_t height, const PNGLimits& limits) {
+    return OverLimits(width, height, limits);
+}
+
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level) {
     return SavePNGFile(path, pixels, level, nullptr);
 }

@@ -72,6 +72,7 @@ enum class CodecFault {
     Unsupported,  // a valid PNG in a form no pixel format holds
     Unencodable,  // a value the encoding cannot store (stream helpers)
     File,         // a file could not be written; the message is the system's reason
+    NotAnImage,   // the data is none of the formats read (codec/image_file.h)
 };
 
 // A codec failure. what() is one line: for ReadPNG, WritePNG and SavePNGFile the reason alone
@@ -114,6 +115,11 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, Code
 // 1000000 pixels"; "image is 300 × 20, over the limit of 16 × 16").
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, const PNGLimits& limits,
                                      CodecError* error);
+
+// Why an image of width × height is over `limits` and the codec's own bounds, in the words
+// ReadPNG uses for TooLarge; "" when it is within them. The other image readers (codec/jpeg.h,
+// codec/webp.h) refuse by the same rule with the same words.
+std::string ImageOverLimits(uint32_t width, uint32_t height, const PNGLimits& limits);
 
 // A rectangle of an image: columns x to x + width - 1 of rows y to y + height - 1.
 struct PNGRegion {

@@ -71,15 +71,15 @@ int Compose(ComposeArgs args) {
 
     // Every header first: an image over the limit, or a mask of the wrong size, is refused
     // before any image is decoded.
-    InputImage dest_image = OpenImage(args.dest_path, args.max_pixels);
+    InputImage dest_image = OpenAnyImage(args.dest_path, args.max_pixels);
     std::vector<LayerImages> images;
     images.reserve(args.layers.size());
     for (std::size_t i = 0; i < args.layers.size(); ++i) {
         const LayerArgs& layer = args.layers[i];
         LayerImages& image =
-            images.emplace_back(LayerImages{OpenImage(layer.source, args.max_pixels), {}});
+            images.emplace_back(LayerImages{OpenAnyImage(layer.source, args.max_pixels), {}});
         if (layer.mask.empty()) continue;
-        image.mask = OpenImage(layer.mask, args.max_pixels);
+        image.mask = OpenAnyImage(layer.mask, args.max_pixels);
         const PNGHeader &s = image.source.header, &m = image.mask->header;
         if (s.width != m.width || s.height != m.height) {
             throw UsageError("layer " + std::to_string(i + 1) + ": the mask " + layer.mask +
@@ -125,7 +125,7 @@ int Compose(ComposeArgs args) {
     ComposeOptions options;
     options.engine = args.engine;
     ComposeLayers(*base, layers, options);
-    SaveImage(args.out_path, base, args.level);
+    SaveAnyImage(args.out_path, base, args.output);
     return 0;
 }
 

@@ -15,7 +15,15 @@ namespace {
 // Reports why `image` could not be read.
 [[noreturn]] void ImageFailure(const std::string& name, const CodecError& error) {
     if (error.fault() == CodecFault::NotPng) throw DataError(name + " is not a PNG image");
+    if (error.fault() == CodecFault::NotAnImage) {
+        throw DataError(name + " is not a PNG, JPEG or WebP image");
+    }
     throw DataError(name + ": " + error.what());
+}
+
+// "a PNG image", or for a reader of every format "an image".
+std::string Kind(const InputImage& image) {
+    return image.any ? "an image" : "a PNG image";
 }
 
 }  // namespace
@@ -42,17 +50,38 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
     return image;
 }
 
+InputImage OpenAnyImage(const std::string& path, uint64_t max_pixels) {
+    InputImage image;
+    image.name = cli::IsStdio(path) ? "standard input" : path;
+    image.any = std::make_unique<ImageReader>(cli::OpenInput(path));
+    CodecError error;
+    std::optional<PNGHeader> header;
+    try {
+        header = image.any->ReadHeader(&error);
+    } catch (const DataError&) {
+        throw;  // standard input could not be read: the reason as it is
+    } catch (const std::exception& e) {
+        throw DataError(image.name + " is not a readable image (" + e.what() + ")");
+    }
+    if (!header) ImageFailure(image.name, error);
+    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
+    image.header = *header;
+    return image;
+}
+
 // Decodes `region` of an image whose header OpenImage has read (the whole image when `region`
 // covers it); an image over --max-pixels never gets here.
 std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region) {
     CodecError error;
     std::shared_ptr<PixelBuffer> pixels;
     try {
-        pixels = image.reader->ReadImage(region, &error);
+        pixels = image.any ? image.any->ReadImage(region, &error)
+                           : image.reader->ReadImage(region, &error);
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
     } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
+        throw DataError(image.name + " is not a readable " + Kind(image).substr(2) + " (" +
+                        e.what() + ")");
     }
     if (!pixels) ImageFailure(image.name, error);
     return pixels;
@@ -69,6 +98,25 @@ void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& imag
     }
     CodecError error;
     if (!SavePNGFile(path, image, level, &error)) {
+        throw DataError("cannot write " + path + ": " + error.what());
+    }
+}
+
+void SaveAnyImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image,
+                  const ImageWriteOptions& options) {
+    CodecError error;
+    if (cli::IsStdio(path)) {
+        auto bytes = std::make_shared<MemoryStream>();
+        if (!WriteImage(bytes, image, options, &error)) {
+            throw DataError("cannot encode the image: " + std::string(error.what()));
+        }
+        const char* what = options.format == ImageFormat::JPEG   ? "a JPEG image"
+                           : options.format == ImageFormat::WebP ? "a WebP image"
+                                                                 : "a PNG image";
+        cli::WriteStdout(bytes->data(), what);
+        return;
+    }
+    if (!WriteImageFile(path, image, options, &error)) {
         throw DataError("cannot write " + path + ": " + error.what());
     }
 }

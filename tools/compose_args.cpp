@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include "tocklet/platform/text.h"
 
 namespace tocklet::blend_tool {
 
@@ -24,6 +27,28 @@ std::string_view LayerOptionOf(std::string_view word) {
         }
     }
     return {};
+}
+
+// The options of the whole stack, which may come anywhere (after layers too), and whether each
+// takes a value.
+constexpr struct {
+    std::string_view name;
+    bool value;
+} STACK_OPTIONS[] = {{"--layers", true},     {"--engine", false},   {"--format", true},
+                     {"--level", true},      {"--quality", true},   {"--lossless", false},
+                     {"--background", true}, {"--max-pixels", true}};
+
+// How many words a stack option at `word` takes up (2 with its value apart), or 0 for a word
+// that is no stack option.
+int StackOptionWords(std::string_view word) {
+    for (const auto& option : STACK_OPTIONS) {
+        if (word == option.name) return option.value ? 2 : 1;
+        if (option.value && word.starts_with(option.name) && word.size() > option.name.size() &&
+            word[option.name.size()] == '=') {
+            return 1;
+        }
+    }
+    return 0;
 }
 
 bool IsLayerStart(std::string_view word) {
@@ -71,6 +96,22 @@ int ParseOpacity(const std::string& text) {
     if (value < 0 || value > (percent ? 100 : 1)) throw bad();
     // 255 × P before any division, so that a whole percentage is exact: 30% gives 76.5, 77.
     return static_cast<int>(std::lround(percent ? 255 * value / 100 : 255 * value));
+}
+
+uint32_t ParseBackground(const std::string& text) {
+    if (SameIgnoringCase(text, "white")) return 0xFFFFFFFFu;
+    if (SameIgnoringCase(text, "black")) return 0xFF000000u;
+    const std::string hex = text.starts_with('#') ? text.substr(1) : text;
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    if (hex.size() != 6 || ec != std::errc() || end != hex.data() + hex.size() ||
+        !std::isxdigit(static_cast<unsigned char>(hex[0]))) {
+        throw UsageError(
+            "--background needs RRGGBB (six hex digits, # allowed), white or black, "
+            "not '" +
+            text + "'");
+    }
+    return 0xFF000000u | value;
 }
 
 LayerArgs ParseLayer(std::vector<std::string> words, const std::string& where) {
@@ -141,12 +182,16 @@ std::vector<std::string> SplitLayerLine(std::string_view line, const std::string
 
 ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
     ComposeArgs args;
-    // The words before the first --layer are the stack's; each --layer starts a layer's.
+    // The stack's options wherever they are, and the words before the first --layer, are the
+    // stack's; each --layer starts a layer's words.
     std::vector<std::string> stack_words;
     std::vector<std::vector<std::string>> layer_words;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
-        if (IsLayerStart(word)) {
+        if (const int words = StackOptionWords(word); words > 0) {
+            stack_words.push_back(word);
+            if (words == 2 && i + 1 < argc) stack_words.push_back(argv[++i]);
+        } else if (IsLayerStart(word)) {
             layer_words.emplace_back();
             if (word.size() > 7) layer_words.back().push_back(word.substr(8));
         } else if (!layer_words.empty()) {
@@ -176,21 +221,72 @@ ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
     app.add_flag("--engine", args.engine,
                  "Blend every pixel with the engine (BlendPixel) instead of compositing layers, "
                  "for the whole stack");
-    app.add_option("--level", args.level, "PNG compression level 0..9 of OUT")
-        ->capture_default_str();
+    std::string format_name, background;
+    int level = kDefaultPngLevel, quality = JPEG_DEFAULT_QUALITY;
+    CLI::Option* format_option = app.add_option(
+        "--format", format_name,
+        "png, jpeg or webp: OUT's format, for - or a name without .png, .jpg, .jpeg or .webp");
+    CLI::Option* level_option =
+        app.add_option("--level", level, "PNG compression level 0..9 of OUT")
+            ->capture_default_str();
+    CLI::Option* quality_option =
+        app.add_option("--quality", quality, "JPEG or WebP quality 0..100 of OUT")
+            ->capture_default_str();
+    CLI::Option* lossless_option =
+        app.add_flag("--lossless", args.output.lossless, "WebP: write OUT losslessly");
+    CLI::Option* background_option = app.add_option(
+        "--background", background,
+        "JPEG: RRGGBB, white or black: the colour that what has alpha is laid over; white");
     cli::AddMaxPixels(app, args.max_pixels);
     std::reverse(stack_words.begin(), stack_words.end());
     app.parse(stack_words);
 
     if (args.out_path.empty()) {
         throw UsageError(
-            "usage: tocklet-blend compose DEST OUT [--engine] [--level N] [--layers FILE] "
+            "usage: tocklet-blend compose DEST OUT [--engine] [--format F] [--layers FILE] "
             "--layer SOURCE [--mode NAME] [--opacity P] [--at X,Y] [--gravity G] [--tile] "
             "[--mask FILE] ...");
     }
-    if (args.level < 0 || args.level > 9) {
-        throw UsageError("--level must be 0 to 9, not " + std::to_string(args.level));
+    const std::optional<ImageFormat> by_name = ImageFormatOfPath(args.out_path);
+    if (format_option->count() > 0) {
+        const std::optional<ImageFormat> format = ImageFormatNamed(format_name);
+        if (!format) {
+            throw UsageError("--format needs png, jpeg or webp, not '" + format_name + "'");
+        }
+        // A file's bytes always agree with its name.
+        if (by_name && *by_name != *format) {
+            throw UsageError("--format " + format_name + " does not match the name " +
+                             args.out_path);
+        }
+        args.output.format = *format;
+    } else {
+        args.output.format = by_name.value_or(ImageFormat::PNG);
     }
+    const ImageFormat format = args.output.format;
+    const std::string named = std::string(ImageFormatName(format));
+    const auto refuse = [&](const char* option, const char* formats) {
+        return UsageError(std::string(option) + " is for " + formats + " output, and OUT is " +
+                          named);
+    };
+    if (level_option->count() > 0 && format != ImageFormat::PNG) throw refuse("--level", "PNG");
+    if (quality_option->count() > 0 && format == ImageFormat::PNG) {
+        throw refuse("--quality", "JPEG and WebP");
+    }
+    if (lossless_option->count() > 0 && format != ImageFormat::WebP) {
+        throw refuse("--lossless", "WebP");
+    }
+    if (background_option->count() > 0 && format != ImageFormat::JPEG) {
+        throw refuse("--background", "JPEG");
+    }
+    if (level < 0 || level > 9) {
+        throw UsageError("--level must be 0 to 9, not " + std::to_string(level));
+    }
+    if (quality < 0 || quality > 100) {
+        throw UsageError("--quality must be 0 to 100, not " + std::to_string(quality));
+    }
+    args.output.png_level = level;
+    args.output.quality = quality;
+    if (!background.empty()) args.output.background = ParseBackground(background);
     for (std::size_t i = 0; i < layer_words.size(); ++i)
         args.layers.push_back(ParseLayer(layer_words[i], "layer " + std::to_string(i + 1)));
     if (args.layers.empty() && args.layers_file.empty()) {

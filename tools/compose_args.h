@@ -4,8 +4,9 @@
 //   LAYER: --layer SOURCE [--mode NAME] [--opacity P] [--flags N] [--at X,Y] [--gravity G]
 //          [--tile] [--mask FILE]
 //
-// Everything after a --layer up to the next one belongs to that layer; the stack's own options
-// come before the first. A layers file holds the same words, one layer to a line, SOURCE first.
+// Everything after a --layer up to the next one belongs to that layer, but for the stack's own
+// options (--engine, --format, --quality, ...), which may come anywhere; DEST and OUT come before
+// the first --layer. A layers file holds a layer's words, one layer to a line, SOURCE first.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tocklet/codec/image_file.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/colour/compose.h"
 #include "tocklet/tools/blend_args.h"
@@ -38,8 +40,10 @@ struct ComposeArgs {
     std::string layers_file;  // --layers: empty for none
     std::vector<LayerArgs> layers;
     bool engine = false;
-    int level = kDefaultPngLevel;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
+    // OUT's format (from --format, else OUT's extension, else PNG) and its settings: --level
+    // for PNG, --quality for JPEG and WebP, --lossless for WebP, --background for JPEG.
+    ImageWriteOptions output;
 };
 
 // Sets up `app` as the compose command's (its options, for --help and parsing) and parses
@@ -55,6 +59,10 @@ LayerArgs ParseLayer(std::vector<std::string> words, const std::string& where);
 // spaces inside a word and a # outside quotes starting a comment. Throws cli::UsageError for an
 // unclosed quote, naming `where`.
 std::vector<std::string> SplitLayerLine(std::string_view line, const std::string& where);
+
+// The colour that a --background value names: RRGGBB or #RRGGBB in hex, or white or black; as
+// opaque ARGB. Throws cli::UsageError for anything else.
+uint32_t ParseBackground(const std::string& text);
 
 // The strength that an --opacity value gives: round(255 × P) for "P%" (0 to 100) or a plain
 // fraction P (0 to 1). Throws cli::UsageError for anything else.

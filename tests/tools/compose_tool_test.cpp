@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "tocklet/codec/image_file.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/colour/compose.h"
@@ -140,19 +141,76 @@ TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
     }
 }
 
-// The example of the manual: a logo 16 pixels in from the bottom-right corner at 60 %, then a
-// frame multiplied over everything, equal to the two pairwise calls.
+// The example of the manual: a JPEG photo, a logo 16 pixels in from its bottom-right corner at
+// 60 %, then a frame multiplied over everything, written as WebP: the same bytes as the two
+// pairwise calls on the photo's pixels, their result written as WebP with the same settings.
 TEST_F(ComposeToolTest, WatermarkAndFrameEqualTwoPairwiseCalls) {
-    Noise("photo.png", 64, 48, PixelFormat::RGB24);
+    ImageWriteOptions jpeg;
+    jpeg.format = ImageFormat::JPEG;
+    ASSERT_TRUE(
+        WriteImageFile(Path("photo.jpg"), Noise("photo.png", 64, 48, PixelFormat::RGB24), jpeg));
+    ASSERT_TRUE(SavePNGFile(Path("photo.png"), ReadImageFile(Path("photo.jpg")), 1));
     Noise("logo.png", 20, 10, PixelFormat::RGBA32);
     Noise("frame.png", 64, 48, PixelFormat::RGBA32);
     ASSERT_EQ(Tool("normal logo.png photo.png step.png --strength 153 --at 28,22").status, 0);
     ASSERT_EQ(Tool("multiply frame.png step.png want.png").status, 0);
+    ImageWriteOptions webp;
+    webp.format = ImageFormat::WebP;
+    ASSERT_TRUE(WriteImageFile(Path("want.webp"), ReadImageFile(Path("want.png")), webp));
     const ToolRun run = Tool(
-        "compose photo.png out.png --layer logo.png --gravity south-east "
+        "compose photo.jpg out.webp --layer logo.png --gravity south-east "
         "--at 16,16 --opacity 60% --layer frame.png --mode multiply");
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(Slurp(Path("out.png")), Slurp(Path("want.png")));
+    EXPECT_EQ(Slurp(Path("out.webp")), Slurp(Path("want.webp")));
+}
+
+// Every input in any format, OUT in each: the chain's pixels, exactly for PNG and lossless WebP,
+// encoded as the library encodes them for JPEG (over the background) and lossy WebP.
+TEST_F(ComposeToolTest, InputsAndOutputInEveryFormat) {
+    ImageWriteOptions jpeg, lossless;
+    jpeg.format = ImageFormat::JPEG;
+    lossless.format = ImageFormat::WebP;
+    lossless.lossless = true;
+    const auto dest = Noise("dest.png", 30, 20, PixelFormat::RGBA32);
+    ASSERT_TRUE(WriteImageFile(Path("dest.webp"), dest, lossless));
+    ASSERT_TRUE(WriteImageFile(Path("layer.jpg"), Noise("l.png", 12, 9, PixelFormat::RGB24), jpeg));
+    ASSERT_TRUE(SavePNGFile(Path("layer.png"), ReadImageFile(Path("layer.jpg")), 1));
+    ASSERT_TRUE(
+        WriteImageFile(Path("mask.webp"), Noise("m.png", 12, 9, PixelFormat::RGB24), lossless));
+    ASSERT_TRUE(SavePNGFile(
+        Path("masked.png"),
+        ApplyMask(*ReadImageFile(Path("layer.png")), *ReadImageFile(Path("mask.webp"))), 1));
+    ASSERT_EQ(Tool("screen masked.png dest.png want.png --at 9,11").status, 0);
+    const auto want = ReadImageFile(Path("want.png"));
+    const struct {
+        const char* out;
+        const char* options;
+        ImageWriteOptions written;
+    } cases[] = {
+        {"out.png", "", {}},
+        {"out.webp", "--lossless", lossless},
+        {"out.jpg",
+         "--quality 70 --background 203040",
+         {ImageFormat::JPEG, 6, 70, false, 0xFF203040u}},
+        {"out", "--format webp --quality 30", {ImageFormat::WebP, 6, 30, false, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolRun run = Tool(std::string("compose dest.webp ") + c.out + " " + c.options +
+                                 " --layer layer.jpg --mode screen --gravity south --at 0,0 "
+                                 "--mask mask.webp");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto got = ReadImageFile(Path(c.out));
+        ASSERT_NE(got, nullptr);
+        if (c.written.format == ImageFormat::PNG || c.written.lossless) {
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x)
+                    ASSERT_EQ(got->GetPixel(x, y), want->GetPixel(x, y)) << x << "," << y;
+        } else {
+            ASSERT_TRUE(WriteImageFile(Path("want.enc"), want, c.written));
+            EXPECT_EQ(Slurp(Path(c.out)), Slurp(Path("want.enc")));
+        }
+    }
 }
 
 TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
@@ -161,6 +219,15 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
     Put(dir_ / "bad.txt", "a.png --mode 'multiply\n");
     Put(dir_ / "empty.txt", "# nothing\n");
     Put(dir_ / "notpng.png", "plain text, not an image\n");
+    ImageWriteOptions jpeg, webp;
+    jpeg.format = ImageFormat::JPEG;
+    webp.format = ImageFormat::WebP;
+    ASSERT_TRUE(WriteImageFile(Path("a.jpg"), ReadImageFile(Path("a.png")), jpeg));
+    ASSERT_TRUE(WriteImageFile(Path("a.webp"), ReadImageFile(Path("a.png")), webp));
+    std::string cut = Slurp(Path("a.jpg"));
+    Put(dir_ / "cut.jpg", cut.substr(0, cut.size() - 20));
+    cut = Slurp(Path("a.webp"));
+    Put(dir_ / "cut.webp", cut.substr(0, cut.size() - 10));
     const struct {
         const char* args;
         int status;
@@ -188,10 +255,30 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         {"compose a.png o.png --layers empty.txt", 2, "empty.txt holds no layers"},
         {"compose - o.png --layer - < a.png", 2, "only one input can be - (standard input)"},
         {"compose a.png o.png --layer missing.png", 1, nullptr},
-        {"compose a.png o.png --layer notpng.png", 1, "notpng.png is not a PNG image"},
+        {"compose a.png o.png --layer notpng.png", 1,
+         "notpng.png is not a PNG, JPEG or WebP image"},
+        {"compose cut.jpg o.png --layer a.png", 1,
+         "cut.jpg: invalid JPEG data (JPEG data ends early)"},
+        {"compose a.png o.png --layer cut.webp", 1,
+         "cut.webp: invalid WebP data (data ends early)"},
+        {"compose a.png o.png --layer a.png --format jpg", 2,
+         "--format jpg does not match the name o.png"},
+        {"compose a.png o.png --format tiff --layer a.png", 2,
+         "--format needs png, jpeg or webp, not 'tiff'"},
+        {"compose a.png o.jpg --layer a.png --lossless", 2,
+         "--lossless is for WebP output, and OUT is jpeg"},
+        {"compose a.png o.png --layer a.png --quality 50", 2,
+         "--quality is for JPEG and WebP output, and OUT is png"},
+        {"compose a.png o.webp --layer a.png --quality 101", 2,
+         "--quality must be 0 to 100, not 101"},
+        {"compose a.png o.jpg --layer a.png --background grey", 2,
+         "--background needs RRGGBB (six hex digits, # allowed), white or black, not 'grey'"},
+        {"compose a.png o.jpg --layer a.png --level 3", 2,
+         "--level is for PNG output, and OUT is jpeg"},
+        {"compose a.png missing/o.jpg --layer a.png", 1,
+         "cannot write missing/o.jpg: No such file or directory"},
         {"compose a.png o.png --layers missing.txt", 1, nullptr},
-        {"compose a.png o.png --layer a.png --max-pixels 15", 2, nullptr},
-        {"compose a.png o.png --max-pixels 15 --layer a.png", 1,
+        {"compose a.png o.png --layer a.png --max-pixels 15", 1,
          "a.png is 4 \u00d7 4 (16 pixels), over the limit of 15 pixels (--max-pixels)"},
     };
     for (const auto& c : cases) {
@@ -203,7 +290,8 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         if (c.line) {
             EXPECT_EQ(run.err, "tocklet-blend compose: " + std::string(c.line) + "\n");
         }
-        EXPECT_FALSE(fs::exists(Path("o.png")));
+        for (const char* out : {"o.png", "o.jpg", "o.webp"})
+            EXPECT_FALSE(fs::exists(Path(out)));
     }
 }
 
