@@ -91,10 +91,11 @@ struct ImageReader::State {
     bool sniffed = false;
     std::optional<ImageFormat> format;
     CodecError sniff_error;
+    std::optional<PNGHeader> header;
     std::unique_ptr<PNGReader> png;
     std::unique_ptr<JPEGReader> jpeg;
     std::unique_ptr<WebPReader> webp;
-    std::shared_ptr<PixelBuffer> whole;  // PNG and WebP for ReadRows: decoded at the first call
+    std::shared_ptr<PixelBuffer> whole;  // WebP for ReadNextRows: decoded at the first call
     int next_row = 0;
 };
 
@@ -137,11 +138,16 @@ std::optional<PNGHeader> ImageReader::ReadHeader(CodecError* error) {
             }
         }
     }
-    if (s.png) return s.png->ReadHeader(error);
-    if (s.jpeg) return s.jpeg->ReadHeader(error);
-    if (s.webp) return s.webp->ReadHeader(error);
-    if (error) *error = s.sniff_error;
-    return std::nullopt;
+    // The header is kept: the format's reader answers for it only until it decodes.
+    if (s.header) {
+        if (error) *error = CodecError();
+        return s.header;
+    }
+    if (s.png) s.header = s.png->ReadHeader(error);
+    if (s.jpeg) s.header = s.jpeg->ReadHeader(error);
+    if (s.webp) s.header = s.webp->ReadHeader(error);
+    if (!s.png && !s.jpeg && !s.webp && error) *error = s.sniff_error;
+    return s.header;
 }
 
 std::shared_ptr<PixelBuffer> ImageReader::ReadImage(const PNGRegion& region, CodecError* error) {
@@ -160,11 +166,12 @@ std::shared_ptr<PixelBuffer> ImageReader::ReadImage(CodecError* error) {
     return ReadImage(PNGRegion{0, 0, header->width, header->height}, error);
 }
 
-bool ImageReader::ReadRows(PixelBuffer& rows, int y, int count, CodecError* error) {
+bool ImageReader::ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error) {
     State& s = *state_;
     const std::optional<PNGHeader> header = ReadHeader(error);
     if (!header) return false;
-    if (s.jpeg) return s.jpeg->ReadRows(rows, y, count, error);
+    if (s.jpeg) return s.jpeg->ReadNextRows(rows, y, count, error);
+    if (s.png) return s.png->ReadNextRows(rows, y, count, error);
     if (!s.whole) {
         s.whole = ReadImage(PNGRegion{0, 0, header->width, header->height}, error);
         if (!s.whole) return false;
@@ -228,6 +235,103 @@ bool WriteImageFile(const std::string& path, const std::shared_ptr<PixelBuffer>&
     }
     Report(error, CodecFault::None, "");
     return true;
+}
+
+ImageRowReader::ImageRowReader(std::shared_ptr<ImageReader> reader) : reader_(std::move(reader)) {
+    CodecError error;
+    const std::optional<PNGHeader> header = reader_->ReadHeader(&error);
+    if (!header) throw error;
+    header_ = *header;
+}
+
+void ImageRowReader::ReadRows(PixelBuffer& rows, int y, int count) {
+    CodecError error;
+    if (!reader_->ReadNextRows(rows, y, count, &error)) throw error;
+}
+
+struct ImageRowWriter::State {
+    std::unique_ptr<PNGWriter> png;
+    std::unique_ptr<JPEGWriter> jpeg;
+    // WebP: libwebp encodes whole images, so the rows are kept until Finish.
+    std::unique_ptr<BufferRowSink> webp_rows;
+    std::shared_ptr<Stream> stream;
+    WebPWriteOptions webp;
+};
+
+ImageRowWriter::ImageRowWriter(std::shared_ptr<Stream> stream, int width, int height,
+                               PixelFormat format, const ImageWriteOptions& options)
+    : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    switch (options.format) {
+        case ImageFormat::PNG:
+            s.png = std::make_unique<PNGWriter>(std::move(stream), width, height, format,
+                                                options.png_level);
+            break;
+        case ImageFormat::JPEG:
+            s.jpeg =
+                std::make_unique<JPEGWriter>(std::move(stream), width, height, format,
+                                             JPEGWriteOptions{options.quality, options.background});
+            break;
+        case ImageFormat::WebP:
+            if (!stream) throw CodecError(CodecFault::NoInput, "no stream");
+            if (width <= 0 || height <= 0 || width > WEBP_MAX_SIDE || height > WEBP_MAX_SIDE) {
+                throw CodecError(
+                    CodecFault::Invalid,
+                    "a WebP image is 1 to " + std::to_string(WEBP_MAX_SIDE) + " pixels on a side");
+            }
+            s.stream = std::move(stream);
+            s.webp = {options.quality, options.lossless};
+            s.webp_rows = std::make_unique<BufferRowSink>(width, height, format);
+            break;
+    }
+}
+
+ImageRowWriter::~ImageRowWriter() = default;
+
+void ImageRowWriter::WriteRows(const PixelBuffer& rows, int y, int count) {
+    State& s = *state_;
+    if (s.png) return s.png->WriteRows(rows, y, count);
+    if (s.jpeg) return s.jpeg->WriteRows(rows, y, count);
+    s.webp_rows->WriteRows(rows, y, count);
+}
+
+void ImageRowWriter::Finish() {
+    State& s = *state_;
+    if (s.png) return s.png->Finish();
+    if (s.jpeg) return s.jpeg->Finish();
+    CodecError error;
+    if (!WriteWebP(s.stream, s.webp_rows->pixels(), s.webp, &error)) throw error;
+}
+
+ImageFileWriter::ImageFileWriter(const std::string& path, int width, int height, PixelFormat format,
+                                 const ImageWriteOptions& options) {
+    if (path.starts_with(RESOURCE_SCHEME)) {
+        throw CodecError(CodecFault::File, "built-in resources are read-only");
+    }
+    try {
+        rows_ = std::make_unique<ImageRowWriter>(file_.Add(path), width, height, format, options);
+    } catch (const FileWriteError& e) {
+        throw CodecError(CodecFault::File, e.reason());
+    }
+}
+
+ImageFileWriter::~ImageFileWriter() = default;
+
+void ImageFileWriter::WriteRows(const PixelBuffer& rows, int y, int count) {
+    try {
+        rows_->WriteRows(rows, y, count);
+    } catch (const FileWriteError& e) {
+        throw CodecError(CodecFault::File, e.reason());
+    }
+}
+
+void ImageFileWriter::Finish() {
+    try {
+        rows_->Finish();
+        file_.Commit();
+    } catch (const FileWriteError& e) {
+        throw CodecError(CodecFault::File, e.reason());
+    }
 }
 
 }  // namespace tocklet

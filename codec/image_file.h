@@ -12,7 +12,9 @@
 #include "tocklet/codec/jpeg.h"
 #include "tocklet/codec/png.h"
 #include "tocklet/codec/webp.h"
+#include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/platform/rows.h"
 #include "tocklet/platform/stream.h"
 
 namespace tocklet {
@@ -60,10 +62,11 @@ class ImageReader {
     // The whole image.
     std::shared_ptr<PixelBuffer> ReadImage(CodecError* error = nullptr);
     // The next `count` rows of the whole image into rows y.. of `rows` (of the image's width and
-    // the header's format), for a caller that takes the image a band at a time. JPEG is decoded
-    // row by row as asked; PNG and WebP are decoded whole at the first call and handed out from
-    // there. Returns false with `*error` saying why.
-    bool ReadRows(PixelBuffer& rows, int y, int count, CodecError* error = nullptr);
+    // the header's format), for a caller that takes the image a band at a time. PNG and JPEG are
+    // decoded row by row as asked (an interlaced PNG whole, see PNGReader::ReadNextRows); WebP,
+    // which libwebp decodes whole, at the first call, and handed out from there. Returns false
+    // with `*error` saying why. Not to be mixed with ReadImage.
+    bool ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error = nullptr);
 
   private:
     struct State;
@@ -84,5 +87,53 @@ std::shared_ptr<PixelBuffer> ReadImageFile(const std::string& path, const PNGLim
 // not at all, as SavePNGFile does. Returns false with `*error` saying why.
 bool WriteImageFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels,
                     const ImageWriteOptions& options, CodecError* error = nullptr);
+
+// An ImageReader as a RowSource: the header read when it is made, rows read as asked. Throws
+// the reader's CodecError (and the stream's own errors) from the constructor and ReadRows.
+class ImageRowReader : public RowSource {
+  public:
+    explicit ImageRowReader(std::shared_ptr<ImageReader> reader);
+    int width() const override { return header_.width; }
+    int height() const override { return header_.height; }
+    PixelFormat format() const override { return header_.format; }
+    void ReadRows(PixelBuffer& rows, int y, int count) override;
+
+  private:
+    std::shared_ptr<ImageReader> reader_;
+    PNGHeader header_;
+};
+
+// A RowSink that encodes an image of width × height pixels of `format` into `stream` in
+// `options.format` as its rows arrive: PNG and JPEG a row at a time (PNGWriter, JPEGWriter),
+// with the bytes WriteImage writes for the same image; WebP, which libwebp encodes whole, from
+// rows kept until Finish. Throws CodecError and the stream's own errors.
+class ImageRowWriter : public RowSink {
+  public:
+    ImageRowWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format,
+                   const ImageWriteOptions& options);
+    ~ImageRowWriter() override;
+    void WriteRows(const PixelBuffer& rows, int y, int count) override;
+    void Finish() override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// An ImageRowWriter into a file through the platform's file writer: the file appears, whole, at
+// Finish, and an earlier file stays untouched until then (and for good when the writer is dropped
+// unfinished). Throws CodecError, with fault File and the system's reason for the file's errors.
+class ImageFileWriter : public RowSink {
+  public:
+    ImageFileWriter(const std::string& path, int width, int height, PixelFormat format,
+                    const ImageWriteOptions& options);
+    ~ImageFileWriter() override;
+    void WriteRows(const PixelBuffer& rows, int y, int count) override;
+    void Finish() override;
+
+  private:
+    FileWriter file_;
+    std::unique_ptr<ImageRowWriter> rows_;
+};
 
 }  // namespace tocklet

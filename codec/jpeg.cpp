@@ -169,11 +169,10 @@ bool FinishCall(jpeg_decompress_struct* info, JpegContext* ctx) {
     return true;
 }
 
-// The pixels of row y of `pixels` as libjpeg takes them, into `row`: grey as it is, every other
-// format as RGB laid over `background`.
-void ToJpegRow(const PixelBuffer& pixels, int y, uint32_t background, uint32_t* argb,
+// The first `width` pixels of row y of `pixels` as libjpeg takes them, into `row`: grey as it is,
+// every other format as RGB laid over `background`.
+void ToJpegRow(const PixelBuffer& pixels, int y, int width, uint32_t background, uint32_t* argb,
                uint8_t* row) {
-    const int width = pixels.width();
     if (pixels.format() == PixelFormat::Grey8) {
         std::memcpy(row, pixels.Row(y), static_cast<std::size_t>(width));
         return;
@@ -189,8 +188,8 @@ void ToJpegRow(const PixelBuffer& pixels, int y, uint32_t background, uint32_t* 
     }
 }
 
-bool WriteCall(jpeg_compress_struct* info, JpegContext* ctx, const PixelBuffer* pixels,
-               const JPEGWriteOptions* options, uint32_t* argb, uint8_t* row) {
+bool StartCompressCall(jpeg_compress_struct* info, JpegContext* ctx, int width, int height,
+                       bool grey, int quality) {
     if (setjmp(ctx->jump)) return false;
     jpeg_create_compress(info);
     jpeg_destination_mgr* dest = static_cast<jpeg_destination_mgr*>(info->mem->alloc_small(
@@ -199,19 +198,25 @@ bool WriteCall(jpeg_compress_struct* info, JpegContext* ctx, const PixelBuffer* 
     dest->empty_output_buffer = EmptyOutput;
     dest->term_destination = TermDestination;
     info->dest = dest;
-    const bool grey = pixels->format() == PixelFormat::Grey8;
-    info->image_width = static_cast<JDIMENSION>(pixels->width());
-    info->image_height = static_cast<JDIMENSION>(pixels->height());
+    info->image_width = static_cast<JDIMENSION>(width);
+    info->image_height = static_cast<JDIMENSION>(height);
     info->input_components = grey ? 1 : 3;
     info->in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(info);
-    jpeg_set_quality(info, std::clamp(options->quality, 1, 100), TRUE);
+    jpeg_set_quality(info, std::clamp(quality, 1, 100), TRUE);
     jpeg_start_compress(info, TRUE);
-    for (int y = 0; y < pixels->height(); ++y) {
-        ToJpegRow(*pixels, y, options->background, argb, row);
-        JSAMPROW rows[1] = {row};
-        jpeg_write_scanlines(info, rows, 1);
-    }
+    return true;
+}
+
+bool WriteRowCall(jpeg_compress_struct* info, JpegContext* ctx, uint8_t* row) {
+    if (setjmp(ctx->jump)) return false;
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(info, rows, 1);
+    return true;
+}
+
+bool FinishCompressCall(jpeg_compress_struct* info, JpegContext* ctx) {
+    if (setjmp(ctx->jump)) return false;
     jpeg_finish_compress(info);
     return true;
 }
@@ -327,7 +332,7 @@ std::optional<PNGHeader> JPEGReader::ReadHeader(CodecError* error) {
     return finish();
 }
 
-bool JPEGReader::ReadRows(PixelBuffer& rows, int y, int count, CodecError* error) {
+bool JPEGReader::ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error) {
     State& s = *state_;
     if (!s.header_read) ReadHeader(error);
     if (s.done || !s.header) {
@@ -386,7 +391,7 @@ std::shared_ptr<PixelBuffer> JPEGReader::ReadImage(const PNGRegion& region, Code
     auto row = PixelBuffer::Create(header.width, 1, header.format);
     const std::size_t bytes = static_cast<std::size_t>(BytesPerPixel(header.format));
     for (int y = 0; y < header.height; ++y) {
-        if (!ReadRows(*row, 0, 1, error)) return nullptr;
+        if (!ReadNextRows(*row, 0, 1, error)) return nullptr;
         if (y >= top && y < bottom && right > left) {
             std::memcpy(out->Row(y - top), row->Row(0) + static_cast<std::size_t>(left) * bytes,
                         static_cast<std::size_t>(right - left) * bytes);
@@ -397,34 +402,93 @@ std::shared_ptr<PixelBuffer> JPEGReader::ReadImage(const PNGRegion& region, Code
     return out;
 }
 
+struct JPEGWriter::State {
+    JpegContext ctx;
+    jpeg_compress_struct info{};
+    std::shared_ptr<Stream> stream;
+    JPEGWriteOptions options;
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGB24;
+    int next_row = 0;
+    bool ended = false;
+    std::vector<uint32_t> argb;
+    std::vector<uint8_t> row;
+
+    ~State() { jpeg_destroy_compress(&info); }
+    // Throws the stream's exception, or libjpeg's reason as a CodecError; the writer is ended.
+    [[noreturn]] void Fail() {
+        ended = true;
+        if (ctx.pending) std::rethrow_exception(std::exchange(ctx.pending, nullptr));
+        throw CodecError(CodecFault::Invalid,
+                         std::string("cannot encode JPEG (") + ctx.message + ")");
+    }
+};
+
+JPEGWriter::JPEGWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format,
+                       const JPEGWriteOptions& options) {
+    if (!stream) throw CodecError(CodecFault::NoInput, "no stream");
+    if (width <= 0 || height <= 0 || width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) {
+        throw CodecError(
+            CodecFault::Invalid,
+            "a JPEG image is 1 to " + std::to_string(JPEG_MAX_DIMENSION) + " pixels on a side");
+    }
+    state_ = std::make_unique<State>();
+    State& st = *state_;
+    st.stream = std::move(stream);
+    st.options = options;
+    st.width = width;
+    st.height = height;
+    st.format = format;
+    st.argb.resize(static_cast<std::size_t>(width));
+    st.row.resize(static_cast<std::size_t>(width) * 3);
+    st.ctx.stream = st.stream.get();
+    st.info.err = jpeg_std_error(&st.ctx.errors);
+    st.ctx.errors.error_exit = OnError;
+    st.ctx.errors.emit_message = OnMessage;
+    st.info.client_data = &st.ctx;
+    if (!StartCompressCall(&st.info, &st.ctx, width, height, format == PixelFormat::Grey8,
+                           options.quality)) {
+        st.Fail();
+    }
+}
+
+JPEGWriter::~JPEGWriter() = default;
+
+void JPEGWriter::WriteRows(const PixelBuffer& rows, int y, int count) {
+    State& st = *state_;
+    if (st.ended) throw CodecError(CodecFault::Invalid, "the JPEG was ended");
+    if (count > st.height - st.next_row) {
+        throw CodecError(CodecFault::Invalid, "more rows than the image has");
+    }
+    for (int i = 0; i < count; ++i) {
+        ToJpegRow(rows, y + i, st.width, st.options.background, st.argb.data(), st.row.data());
+        if (!WriteRowCall(&st.info, &st.ctx, st.row.data())) st.Fail();
+    }
+    st.next_row += count;
+}
+
+void JPEGWriter::Finish() {
+    State& st = *state_;
+    if (st.ended) throw CodecError(CodecFault::Invalid, "the JPEG was ended");
+    if (st.next_row != st.height) {
+        throw CodecError(CodecFault::Invalid, "the image's last rows were not given");
+    }
+    if (!FinishCompressCall(&st.info, &st.ctx)) st.Fail();
+    st.ended = true;
+}
+
 int WriteJPEG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
               const JPEGWriteOptions& options, CodecError* error) {
     if (!stream || !pixels) {
         Report(error, CodecFault::NoInput, !stream ? "no stream" : "no pixel buffer");
         return 0;
     }
-    if (pixels->width() == 0 || pixels->height() == 0 || pixels->width() > JPEG_MAX_DIMENSION ||
-        pixels->height() > JPEG_MAX_DIMENSION) {
-        Report(error, CodecFault::Invalid,
-               "a JPEG image is 1 to " + std::to_string(JPEG_MAX_DIMENSION) + " pixels on a side");
-        return 0;
-    }
-    auto ctx = std::make_unique<JpegContext>();
-    ctx->stream = stream.get();
-    jpeg_compress_struct info{};
-    info.err = jpeg_std_error(&ctx->errors);
-    ctx->errors.error_exit = OnError;
-    ctx->errors.emit_message = OnMessage;
-    info.client_data = ctx.get();
-    std::vector<uint32_t> argb(static_cast<std::size_t>(pixels->width()));
-    std::vector<uint8_t> row(static_cast<std::size_t>(pixels->width()) * 3);
-    const bool written =
-        WriteCall(&info, ctx.get(), pixels.get(), &options, argb.data(), row.data());
-    jpeg_destroy_compress(&info);
-    if (ctx->pending) std::rethrow_exception(ctx->pending);
-    if (!written) {
-        Report(error, CodecFault::Invalid,
-               std::string("cannot encode JPEG (") + ctx->message + ")");
+    try {
+        JPEGWriter writer(stream, pixels->width(), pixels->height(), pixels->format(), options);
+        writer.WriteRows(*pixels, 0, pixels->height());
+        writer.Finish();
+    } catch (const CodecError& e) {
+        if (error) *error = e;
         return 0;
     }
     Report(error, CodecFault::None, "");

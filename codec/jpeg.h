@@ -53,7 +53,29 @@ class JPEGReader {
     // The next `count` rows of the whole image, into rows y .. y + count - 1 of `rows` (of the
     // image's width and the header's format): for a caller that takes the image a band at a
     // time. Returns false with `*error` saying why, and then keeps failing.
-    bool ReadRows(PixelBuffer& rows, int y, int count, CodecError* error = nullptr);
+    bool ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error = nullptr);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One JPEG written a band of rows at a time, with the bytes WriteJPEG writes for the same image:
+// for a caller that makes an image of any height through memory for a band of rows.
+class JPEGWriter {
+  public:
+    // Starts a JPEG of width × height pixels of `format` in `stream`. Throws CodecError (NoInput,
+    // or Invalid for a size of 0 or over 65500 on a side) and the stream's own errors.
+    JPEGWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format,
+               const JPEGWriteOptions& options = {});
+    ~JPEGWriter();
+    JPEGWriter(const JPEGWriter&) = delete;
+    JPEGWriter& operator=(const JPEGWriter&) = delete;
+    // Writes rows y to y + count - 1 of `rows` (of the format, at least the width wide) as the
+    // image's next rows. Throws as the constructor does, and CodecError for rows beyond the last.
+    void WriteRows(const PixelBuffer& rows, int y, int count);
+    // Ends the JPEG after its last row; throws as WriteRows does, and when rows are missing.
+    void Finish();
 
   private:
     struct State;

@@ -82,42 +82,123 @@ std::shared_ptr<PixelBuffer> ApplyMask(const PixelBuffer& layer, const PixelBuff
 }
 
 // A layer as the stack blends it: its state, its pixels (masked) and its origin on the base.
+// A layer given by rows holds a window of them instead, `pixels_top` being the layer row that
+// the window's first row holds.
 struct LayerStack::Layer {
     BlendState state;
-    int strength;
-    bool tile;
-    std::shared_ptr<const PixelBuffer> pixels;
+    int strength = 255;
+    bool tile = false;
+    int width = 0, height = 0;
     LayerOrigin origin;
+    std::shared_ptr<const PixelBuffer> pixels;
+    int64_t pixels_top = 0;
+    // Given by rows: the sources, how many rows of them are read, and the windows they are read
+    // into.
+    std::shared_ptr<RowSource> source, mask_source;
+    int next_row = 0;
+    std::shared_ptr<PixelBuffer> window, mask_window;
 };
+
+int ComposeBandRows(int width) {
+    return static_cast<int>(std::clamp<int64_t>((int64_t{1} << 20) / std::max(width, 1), 16, 1024));
+}
 
 LayerStack::LayerStack(std::span<const ComposeLayer> layers, int base_width, int base_height,
                        const ComposeOptions& options)
-    : base_width_(base_width), base_height_(base_height), engine_(options.engine) {
+    : LayerStack(layers, base_width, base_height, options, ComposeBandRows(base_width)) {}
+
+LayerStack::LayerStack(std::span<const ComposeLayer> layers, int base_width, int base_height,
+                       const ComposeOptions& options, int band_rows)
+    : base_width_(base_width),
+      base_height_(base_height),
+      engine_(options.engine),
+      band_rows_(std::max(band_rows, 1)) {
     if (base_width < 0 || base_height < 0) throw std::invalid_argument("negative base size");
     layers_.reserve(layers.size());
     for (const ComposeLayer& layer : layers) {
-        if (!layer.pixels) throw std::invalid_argument("a layer has no pixels");
+        if (!layer.pixels && !layer.rows) throw std::invalid_argument("a layer has no pixels");
         if (layer.strength < 0) throw std::invalid_argument("a negative layer strength");
         if (layer.flags < -1 || layer.flags > BLEND_ALL) {
             throw std::invalid_argument("layer flags must be -1 or 0 to 15, not " +
                                         std::to_string(layer.flags));
         }
-        std::shared_ptr<const PixelBuffer> pixels = layer.pixels;
-        if (layer.mask) {
-            if (layer.mask->width() != pixels->width() ||
-                layer.mask->height() != pixels->height()) {
-                throw std::invalid_argument("the mask is " + SizeText(*layer.mask) +
-                                            ", not the layer's " + SizeText(*pixels));
+        Layer& l = layers_.emplace_back();
+        l.state = BlendState(layer.mode, layer.flags);
+        l.strength = layer.strength;
+        l.tile = layer.tile;
+        l.pixels = layer.pixels;
+        if (layer.pixels) {
+            l.width = layer.pixels->width();
+            l.height = layer.pixels->height();
+            if (layer.mask) {
+                if (layer.mask->width() != l.width || layer.mask->height() != l.height) {
+                    throw std::invalid_argument("the mask is " + SizeText(*layer.mask) +
+                                                ", not the layer's " + SizeText(*layer.pixels));
+                }
+                l.pixels = ApplyMask(*layer.pixels, *layer.mask);
             }
-            pixels = ApplyMask(*pixels, *layer.mask);
+        } else {
+            if (layer.tile) throw std::invalid_argument("a tiled layer needs its pixels whole");
+            l.source = layer.rows;
+            l.width = l.source->width();
+            l.height = l.source->height();
+            l.window = PixelBuffer::Create(l.width, band_rows_, l.source->format());
+            if (layer.mask_rows) {
+                l.mask_source = layer.mask_rows;
+                if (l.mask_source->width() != l.width || l.mask_source->height() != l.height) {
+                    throw std::invalid_argument(
+                        "the mask is " + std::to_string(l.mask_source->width()) + " \u00d7 " +
+                        std::to_string(l.mask_source->height()) + ", not the layer's " +
+                        std::to_string(l.width) + " \u00d7 " + std::to_string(l.height));
+                }
+                l.mask_window = PixelBuffer::Create(l.width, band_rows_, l.mask_source->format());
+            }
+            l.pixels = l.window;
         }
-        layers_.push_back({BlendState(layer.mode, layer.flags), layer.strength, layer.tile, pixels,
-                           PlaceLayer(layer.gravity, layer.x, layer.y, pixels->width(),
-                                      pixels->height(), base_width, base_height)});
+        l.origin =
+            PlaceLayer(layer.gravity, layer.x, layer.y, l.width, l.height, base_width, base_height);
     }
 }
 
 LayerStack::~LayerStack() = default;
+
+void LayerStack::ReadLayerRows(int64_t top, int count) {
+    count = std::min(count, band_rows_);
+    for (Layer& l : layers_) {
+        if (!l.source) continue;
+        const int64_t first = std::clamp<int64_t>(top - l.origin.y, 0, l.height);
+        const int64_t last = std::clamp<int64_t>(top + count - l.origin.y, first, l.height);
+        if (last <= first) continue;
+        // Rows above the band that no band needed are read through the window and dropped.
+        while (l.next_row < first) {
+            const int skip = static_cast<int>(std::min<int64_t>(first - l.next_row, band_rows_));
+            l.source->ReadRows(*l.window, 0, skip);
+            if (l.mask_source) l.mask_source->ReadRows(*l.mask_window, 0, skip);
+            l.next_row += skip;
+        }
+        // Bands overlap no rows, so the band's rows start at `first` or later in the window.
+        const int rows = static_cast<int>(last - l.next_row);
+        l.source->ReadRows(*l.window, 0, rows);
+        if (l.mask_source) {
+            l.mask_source->ReadRows(*l.mask_window, 0, rows);
+            l.pixels = ApplyMask(*l.window, *l.mask_window);
+        }
+        l.pixels_top = l.next_row;
+        l.next_row += rows;
+    }
+}
+
+void LayerStack::ReadRemainingRows() {
+    for (Layer& l : layers_) {
+        if (!l.source) continue;
+        while (l.next_row < l.height) {
+            const int rows = std::min(l.height - l.next_row, band_rows_);
+            l.source->ReadRows(*l.window, 0, rows);
+            if (l.mask_source) l.mask_source->ReadRows(*l.mask_window, 0, rows);
+            l.next_row += rows;
+        }
+    }
+}
 
 void LayerStack::ComposeRows(PixelBuffer& band, int64_t top, int first, int last) const {
     const auto blend = [&](const Layer& layer, int sx, int sy, int x, int y, int count) {
@@ -129,11 +210,11 @@ void LayerStack::ComposeRows(PixelBuffer& band, int64_t top, int first, int last
     };
     const int64_t width = std::min(base_width_, band.width());
     first = std::max(first, 0);
-    last = std::min<int64_t>({last, band.height(), base_height_ - top});
+    last = static_cast<int>(std::min<int64_t>({last, band.height(), base_height_ - top}));
     for (int row = first; row < last; ++row) {
         const int64_t y = top + row;
         for (const Layer& layer : layers_) {
-            const int64_t w = layer.pixels->width(), h = layer.pixels->height();
+            const int64_t w = layer.width, h = layer.height;
             if (w == 0 || h == 0) continue;
             const int64_t ox = layer.origin.x, oy = layer.origin.y;
             if (layer.tile) {
@@ -151,7 +232,7 @@ void LayerStack::ComposeRows(PixelBuffer& band, int64_t top, int first, int last
             const int64_t left = std::max<int64_t>(0, ox);
             const int64_t right = std::min(width, ox + w);
             if (right <= left) continue;
-            blend(layer, static_cast<int>(left - ox), static_cast<int>(y - oy),
+            blend(layer, static_cast<int>(left - ox), static_cast<int>(y - oy - layer.pixels_top),
                   static_cast<int>(left), row, static_cast<int>(right - left));
         }
     }
@@ -183,6 +264,38 @@ void ComposeLayers(PixelBuffer& base, std::span<const ComposeLayer> layers,
                    });
         options.progress(last, base.height());
     }
+}
+
+void ComposeLayers(RowSource& base, std::span<const ComposeLayer> layers,
+                   const ComposeOptions& options, RowSink& out) {
+    const int width = base.width(), height = base.height();
+    LayerStack stack(layers, width, height, options);
+    const int band_rows = stack.band_rows();
+    auto band = PixelBuffer::Create(width, band_rows, PixelFormat::RGBA32);
+    // A base in another format is read into a band of its own and converted row by row.
+    std::shared_ptr<PixelBuffer> raw;
+    if (base.format() != PixelFormat::RGBA32) {
+        raw = PixelBuffer::Create(width, band_rows, base.format());
+    }
+    std::vector<uint32_t> argb(raw ? static_cast<std::size_t>(width) : 0);
+    for (int64_t top = 0; top < height; top += band_rows) {
+        const int rows = static_cast<int>(std::min<int64_t>(band_rows, height - top));
+        if (raw) {
+            base.ReadRows(*raw, 0, rows);
+            for (int y = 0; y < rows; ++y) {
+                raw->GetRow(0, y, width, argb.data());
+                band->SetRow(0, y, width, argb.data());
+            }
+        } else {
+            base.ReadRows(*band, 0, rows);
+        }
+        stack.ReadLayerRows(top, rows);
+        stack.ComposeBand(*band, top);
+        out.WriteRows(*band, 0, rows);
+        if (options.progress) options.progress(top + rows, height);
+    }
+    stack.ReadRemainingRows();
+    out.Finish();
 }
 
 }  // namespace tocklet

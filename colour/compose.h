@@ -32,6 +32,7 @@
 
 #include "tocklet/colour/blend.h"
 #include "tocklet/platform/pixel_buffer.h"
+#include "tocklet/platform/rows.h"
 
 namespace tocklet {
 
@@ -73,8 +74,12 @@ LayerOrigin PlaceLayer(Gravity gravity, int64_t x, int64_t y, int layer_width, i
 
 // One layer of a stack.
 struct ComposeLayer {
-    // The layer's pixels, in any format (read as ARGB as GetPixel reads them). Required.
+    // The layer's pixels, in any format (read as ARGB as GetPixel reads them). One of `pixels`
+    // and `rows` is required; a tiled layer needs `pixels`.
     std::shared_ptr<const PixelBuffer> pixels;
+    // Or the layer's rows, read as the base's rows reach them (by the streaming ComposeLayers
+    // alone), so that a layer costs a band of its rows, not the whole of it.
+    std::shared_ptr<RowSource> rows;
     // The blend mode; a null one means BlendNormal.
     BlendFunction mode = BlendNormal;
     // As BlendLayerRow's strength: 255 applies the alpha as it is, 0 leaves the base unchanged.
@@ -89,6 +94,8 @@ struct ComposeLayer {
     bool tile = false;
     // Multiplies the layer's alpha, as described at the top; of the layer's size. None: no mask.
     std::shared_ptr<const PixelBuffer> mask;
+    // Or the mask's rows, read beside the layer's `rows` (with `rows` alone).
+    std::shared_ptr<RowSource> mask_rows;
 };
 
 // How a stack is composited.
@@ -126,11 +133,26 @@ class LayerStack {
     // ComposeBand on rows [first, last) of `band` alone, on the calling thread.
     void ComposeRows(PixelBuffer& band, int64_t top, int first, int last) const;
 
+    // For layers given by their rows: reads the rows that the base's rows top to top + count - 1
+    // need (skipping those above them), so that ComposeBand can blend that band. Bands must
+    // come from the top down, each at most band_rows() high. Throws what the rows' sources throw.
+    void ReadLayerRows(int64_t top, int count);
+    // Reads the rest of every layer's rows, so that a source damaged below what the base needed
+    // fails as a whole read would.
+    void ReadRemainingRows();
+    // The tallest band ReadLayerRows takes: the band height given to the constructor.
+    int band_rows() const { return band_rows_; }
+
+    // A stack whose layers given by rows keep a band of `band_rows` rows each.
+    LayerStack(std::span<const ComposeLayer> layers, int base_width, int base_height,
+               const ComposeOptions& options, int band_rows);
+
   private:
     struct Layer;
     int base_width_;
     int base_height_;
     bool engine_;
+    int band_rows_;
     std::vector<Layer> layers_;
 };
 
@@ -140,6 +162,19 @@ class LayerStack {
 // LayerStack does.
 void ComposeLayers(PixelBuffer& base, std::span<const ComposeLayer> layers,
                    const ComposeOptions& options = {});
+
+// The rows of a band the streaming ComposeLayers takes for a base `width` pixels wide: about a
+// million pixels, from 16 to 1024 rows.
+int ComposeBandRows(int width);
+
+// The same stack from rows to rows: `base` read a band of rows at a time (ComposeBandRows), each
+// band composited (layers given by `rows` read as the band needs them) and given to `out` in
+// RGBA 32, then out.Finish(). Memory grows with the width of the base and of the layers given by
+// rows, not with any height; the rows given to `out` are those ComposeLayers on the whole base
+// (converted to RGBA 32) leaves. `options.progress` is told after each band. Throws as
+// LayerStack does, and what the sources and `out` throw (`out` is then left unfinished).
+void ComposeLayers(RowSource& base, std::span<const ComposeLayer> layers,
+                   const ComposeOptions& options, RowSink& out);
 
 // The mask value of ARGB pixel `argb`: round(GreyOf(argb) × alpha / 255).
 constexpr int MaskValue(uint32_t argb) {

@@ -17,6 +17,7 @@ namespace tocklet::blend_tool {
 
 namespace {
 
+using cli::DataError;
 using cli::UsageError;
 
 // A layers file is text of a few lines; anything larger is not one.
@@ -47,6 +48,74 @@ std::vector<LayerArgs> ReadLayersFile(const std::string& path) {
     if (layers.empty()) throw UsageError(path + " holds no layers");
     return layers;
 }
+
+// An image's rows as the composite reads them; a failure names the file.
+class NamedRows : public RowSource {
+  public:
+    explicit NamedRows(const InputImage& image) : name_(image.name), rows_(image.any) {}
+    int width() const override { return rows_.width(); }
+    int height() const override { return rows_.height(); }
+    PixelFormat format() const override { return rows_.format(); }
+    void ReadRows(PixelBuffer& rows, int y, int count) override {
+        try {
+            rows_.ReadRows(rows, y, count);
+        } catch (const CodecError& e) {
+            throw DataError(name_ + ": " + e.what());
+        } catch (const DataError&) {
+            throw;  // standard input could not be read: the reason as it is
+        } catch (const std::exception& e) {
+            throw DataError(name_ + " is not a readable image (" + e.what() + ")");
+        }
+    }
+
+  private:
+    std::string name_;
+    ImageRowReader rows_;
+};
+
+// OUT, encoded as its rows arrive: a file appears whole once the last row is written (and never
+// when anything fails before); standard output gets the encoded image at the end.
+class OutputRows : public RowSink {
+  public:
+    OutputRows(const std::string& path, int width, int height, const ImageWriteOptions& options)
+        : path_(path), format_(options.format) {
+        Try([&] {
+            if (cli::IsStdio(path)) {
+                memory_ = std::make_shared<MemoryStream>();
+                rows_ = std::make_unique<ImageRowWriter>(memory_, width, height,
+                                                         PixelFormat::RGBA32, options);
+            } else {
+                rows_ = std::make_unique<ImageFileWriter>(path, width, height, PixelFormat::RGBA32,
+                                                          options);
+            }
+        });
+    }
+    void WriteRows(const PixelBuffer& rows, int y, int count) override {
+        Try([&] { rows_->WriteRows(rows, y, count); });
+    }
+    void Finish() override {
+        Try([&] { rows_->Finish(); });
+        if (!memory_) return;
+        cli::WriteStdout(memory_->data(), format_ == ImageFormat::JPEG   ? "a JPEG image"
+                                          : format_ == ImageFormat::WebP ? "a WebP image"
+                                                                         : "a PNG image");
+    }
+
+  private:
+    template <typename Body>
+    void Try(Body body) {
+        try {
+            body();
+        } catch (const CodecError& e) {
+            throw DataError("cannot write " + (memory_ ? std::string("standard output") : path_) +
+                            ": " + e.what());
+        }
+    }
+    std::string path_;
+    ImageFormat format_;
+    std::shared_ptr<MemoryStream> memory_;
+    std::unique_ptr<RowSink> rows_;
+};
 
 // A layer's source and mask, headers read.
 struct LayerImages {
@@ -89,43 +158,35 @@ int Compose(ComposeArgs args) {
     }
 
     const int width = dest_image.header.width, height = dest_image.header.height;
-    std::shared_ptr<PixelBuffer> base = DecodeImage(dest_image, {0, 0, width, height});
-    if (base->format() != PixelFormat::RGBA32) base = base->Convert(PixelFormat::RGBA32);
-
     std::vector<ComposeLayer> layers;
     layers.reserve(args.layers.size());
     for (std::size_t i = 0; i < args.layers.size(); ++i) {
         const LayerArgs& arg = args.layers[i];
         LayerImages& image = images[i];
-        const PNGHeader& s = image.source.header;
         ComposeLayer& layer = layers.emplace_back();
         layer.mode = arg.mode->function;
         layer.strength = arg.strength;
         layer.flags = arg.flags;
+        layer.gravity = arg.gravity;
+        layer.x = arg.x;
+        layer.y = arg.y;
         layer.tile = arg.tile;
-        // A placed layer keeps only the part that lands on DEST, as it is decoded; a tiled one
-        // lands everywhere and is kept whole.
-        PNGRegion region = {0, 0, s.width, s.height};
-        const LayerOrigin origin =
-            PlaceLayer(arg.gravity, arg.x, arg.y, s.width, s.height, width, height);
-        if (!arg.tile) {
-            const int64_t left = std::max<int64_t>(0, origin.x),
-                          top = std::max<int64_t>(0, origin.y);
-            const int64_t right = std::max(left, std::min<int64_t>(width, origin.x + s.width));
-            const int64_t bottom = std::max(top, std::min<int64_t>(height, origin.y + s.height));
-            region = {static_cast<int>(std::min<int64_t>(left - origin.x, s.width)),
-                      static_cast<int>(std::min<int64_t>(top - origin.y, s.height)),
-                      static_cast<int>(right - left), static_cast<int>(bottom - top)};
+        // A tiled layer lands everywhere and is decoded whole; any other is read a band of rows
+        // at a time, as the composite reaches it.
+        if (arg.tile) {
+            const PNGHeader& s = image.source.header;
+            layer.pixels = DecodeImage(image.source, {0, 0, s.width, s.height});
+            if (image.mask) layer.mask = DecodeImage(*image.mask, {0, 0, s.width, s.height});
+        } else {
+            layer.rows = std::make_shared<NamedRows>(image.source);
+            if (image.mask) layer.mask_rows = std::make_shared<NamedRows>(*image.mask);
         }
-        layer.x = origin.x + region.x;
-        layer.y = origin.y + region.y;
-        layer.pixels = DecodeImage(image.source, region);
-        if (image.mask) layer.mask = DecodeImage(*image.mask, region);
     }
+    NamedRows base(dest_image);
+    OutputRows out(args.out_path, width, height, args.output);
     ComposeOptions options;
     options.engine = args.engine;
-    ComposeLayers(*base, layers, options);
-    SaveAnyImage(args.out_path, base, args.output);
+    ComposeLayers(base, layers, options, out);
     return 0;
 }
 

@@ -53,7 +53,7 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels) {
 InputImage OpenAnyImage(const std::string& path, uint64_t max_pixels) {
     InputImage image;
     image.name = cli::IsStdio(path) ? "standard input" : path;
-    image.any = std::make_unique<ImageReader>(cli::OpenInput(path));
+    image.any = std::make_shared<ImageReader>(cli::OpenInput(path));
     CodecError error;
     std::optional<PNGHeader> header;
     try {

@@ -16,7 +16,7 @@ namespace tocklet::blend_tool {
 struct InputImage {
     std::string name;                   // the path, or "standard input"
     std::unique_ptr<PNGReader> reader;  // OpenImage: PNG alone
-    std::unique_ptr<ImageReader> any;   // OpenAnyImage: PNG, JPEG or WebP, told by content
+    std::shared_ptr<ImageReader> any;   // OpenAnyImage: PNG, JPEG or WebP, told by content
     PNGHeader header;
 };
 

@@ -241,6 +241,54 @@ TEST(ComposeTest, RandomStacksEqualLayerAfterLayerPixelByPixel) {
     }
 }
 
+// The streaming path, rows in and rows out, layers given by rows (but for the tiled ones, which
+// are held whole), bases tall enough for several bands and layers above, across and below them:
+// the bytes of the whole-image path on the base converted to RGBA 32.
+TEST(ComposeTest, StreamedStacksEqualTheWholeImagePath) {
+    const PixelFormat formats[] = {PixelFormat::RGBA32, PixelFormat::RGB24, PixelFormat::Grey8};
+    const auto modes = BlendModes();
+    Rng rng{23};
+    for (int trial = 0; trial < 30; ++trial) {
+        const int width = 1 + rng.Below(50), height = 1 + rng.Below(90);
+        auto base = Noise(width, height, formats[trial % 3], rng);
+        std::vector<ComposeLayer> whole(1 + rng.Below(4)), streamed;
+        for (ComposeLayer& layer : whole) {
+            const int w = 1 + rng.Below(width + 8), h = 1 + rng.Below(height + 30);
+            layer.pixels = Noise(w, h, formats[rng.Below(3)], rng);
+            layer.mode = modes[rng.Below(static_cast<int>(modes.size()))].function;
+            layer.strength = rng.Below(300);
+            layer.gravity = static_cast<Gravity>(rng.Below(9));
+            layer.x = rng.Below(width + 10) - 5;
+            layer.y = rng.Below(height + 40) - 20;
+            layer.tile = rng.Below(5) == 0;
+            if (rng.Below(3) == 0) layer.mask = Noise(w, h, formats[rng.Below(3)], rng);
+            ComposeLayer rows = layer;
+            if (!layer.tile) {
+                rows.rows = std::make_shared<BufferRowSource>(layer.pixels);
+                rows.pixels = nullptr;
+                if (layer.mask) rows.mask_rows = std::make_shared<BufferRowSource>(layer.mask);
+                rows.mask = nullptr;
+            }
+            streamed.push_back(rows);
+        }
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " trial " +
+                     std::to_string(trial));
+        ComposeOptions options;
+        options.engine = trial % 5 == 4;
+        auto want = base->Convert(PixelFormat::RGBA32);
+        ComposeLayers(*want, whole, options);
+        BufferRowSource source(base);
+        BufferRowSink out(width, height, PixelFormat::RGBA32);
+        int64_t reported = 0;
+        options.progress = [&](int64_t done, int64_t) { reported = done; };
+        ComposeLayers(source, streamed, options, out);
+        EXPECT_EQ(reported, height);
+        ASSERT_EQ(std::vector<uint8_t>(out.pixels()->data(),
+                                       out.pixels()->data() + out.pixels()->pitch() * height),
+                  std::vector<uint8_t>(want->data(), want->data() + want->pitch() * height));
+    }
+}
+
 // A base large enough to be spread over threads, reported in groups: the same bytes as without
 // progress, the rows done rising to the whole.
 TEST(ComposeTest, ProgressReportsRisingRowsAndKeepsTheBytes) {
