@@ -20,7 +20,8 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     std::string mode_name, at;
     CLI::Option* list_flag = app.add_flag(
         "--list", args.list, "Print every blend mode: name, family and what it does, and exit");
-    app.add_flag("--names", args.names, "With --list: only the names, one per line")
+    app.add_flag("--names", args.names,
+                 "With --list: only the names, one per line, then the other names modes take")
         ->needs(list_flag);
     CLI::Option* at_option = nullptr;
     CLI::Option* const blend_options[] = {

@@ -119,8 +119,13 @@ void PrintModeTable() {
 int Blend(const blend_tool::Args& args) {
     if (args.list) {
         if (args.names) {
+            // The table's names in its order, then every other name a mode answers to, so that a
+            // shell completion built from the list offers every name the tool takes.
             for (const BlendMode& mode : BlendModes())
                 std::cout << mode.name << '\n';
+            for (const BlendModeName& entry : BlendModeNames()) {
+                if (entry.kind != BlendNameKind::Name) std::cout << entry.name << '\n';
+            }
         } else {
             PrintModeTable();
         }
