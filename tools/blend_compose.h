@@ -5,5 +5,7 @@ namespace tocklet::blend_tool {
 
 // tocklet-blend compose: `argv[0]` is "compose", the rest its arguments. Returns the exit status.
 int ComposeMain(int argc, const char* const* argv);
+// tocklet-blend gallery (blend_gallery.cpp), the same way.
+int GalleryMain(int argc, const char* const* argv);
 
 }  // namespace tocklet::blend_tool

@@ -5,6 +5,7 @@
 //                 [--level N] [--engine] [--max-pixels N]
 //   tocklet-blend --list [--names]
 //   tocklet-blend compose DEST OUT --layer SOURCE [layer options] ... (blend_compose.cpp)
+//   tocklet-blend gallery SOURCE DEST OUT [--cell N] (blend_gallery.cpp)
 //
 // SOURCE is laid over DEST (converted to RGBA 32) as one layer over another (BlendLayerPixel:
 // the destination's alpha counts, and opaque destination pixels blend exactly as BlendPixel
@@ -185,6 +186,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string_view(argv[1]) == "compose") {
         return blend_tool::ComposeMain(argc - 1, argv + 1);
     }
+    if (argc > 1 && std::string_view(argv[1]) == "gallery") {
+        return blend_tool::GalleryMain(argc - 1, argv + 1);
+    }
     CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
     cli::Configure(app, "tocklet-blend");
     // Listed for --help alone, as CLI11 lays out subcommands: the subcommands' words never reach
@@ -192,6 +196,8 @@ int main(int argc, char** argv) {
     app.footer(
         "Subcommands:\n"
         "  compose                     Composite a stack of layers in one run (tocklet-blend "
-        "compose --help)");
+        "compose --help)\n"
+        "  gallery                     One picture of every mode applied to SOURCE over DEST "
+        "(tocklet-blend gallery --help)");
     return cli::Run(app, [&] { return Blend(blend_tool::Parse(app, argc, argv)); });
 }

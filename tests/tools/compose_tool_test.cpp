@@ -295,5 +295,77 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
     }
 }
 
+// The gallery's cells, found by its layout (cells of equal size in rows of --columns, each image
+// centred 4 pixels below its cell's top), hold the pairwise tool's result for their mode, in the
+// order of --list, with a label under each.
+TEST_F(ComposeToolTest, GalleryCellsHoldThePairwiseResults) {
+    Noise("s.png", 5, 4, PixelFormat::RGBA32);
+    Noise("d.png", 5, 4, PixelFormat::RGB24);
+    const ToolRun run = Tool("gallery s.png d.png g.png --columns 9");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto sheet = ReadImageFile(Path("g.png"));
+    ASSERT_NE(sheet, nullptr);
+    const auto modes = BlendModes();
+    const int rows = static_cast<int>((modes.size() + 8) / 9);
+    ASSERT_EQ(sheet->width() % 9, 0);
+    ASSERT_EQ(sheet->height() % rows, 0);
+    const int cell_w = sheet->width() / 9, cell_h = sheet->height() / rows;
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        SCOPED_TRACE(modes[i].name);
+        const int left = static_cast<int>(i % 9) * cell_w, top = static_cast<int>(i / 9) * cell_h;
+        const int x0 = left + (cell_w - 5) / 2, y0 = top + 4;
+        bool labelled = false;
+        for (int y = y0 + 4; y < top + cell_h; ++y)
+            for (int x = left; x < left + cell_w; ++x)
+                labelled = labelled || sheet->GetPixel(x, y) != 0xFFFFFFFFu;
+        EXPECT_TRUE(labelled);
+        if (i % 4 != 0 && i + 1 != modes.size()) continue;
+        ASSERT_EQ(Tool(std::string(modes[i].name) + " s.png d.png pair.png").status, 0);
+        const auto pair = ReadImageFile(Path("pair.png"));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                ASSERT_EQ(sheet->GetPixel(x0 + x, y0 + y), pair->GetPixel(x, y)) << x << "," << y;
+    }
+}
+
+// --cell scales both images by nearest neighbour, the longer side to N: a 4 × 2 opaque source
+// at --cell 8 is 8 × 4, each pixel doubled, and Normal's cell is that source.
+TEST_F(ComposeToolTest, GalleryCellScalesByNearestNeighbour) {
+    auto source = PixelBuffer::Create(4, 2, PixelFormat::RGB24);
+    for (int i = 0; i < 8; ++i)
+        source->SetPixel(i % 4, i / 4, 0xFF000000u | (0x1F3F5Fu * (i + 1)));
+    ASSERT_TRUE(SavePNGFile(Path("s.png"), source, 1));
+    Noise("d.png", 4, 2, PixelFormat::RGBA32);
+    const ToolRun run = Tool("gallery s.png d.png g.png --cell 8 --columns 1");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto sheet = ReadImageFile(Path("g.png"));
+    ASSERT_NE(sheet, nullptr);
+    const int x0 = (sheet->width() - 8) / 2;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(sheet->GetPixel(x0 + x, 4 + y), source->GetPixel(x / 2, y / 2))
+                << x << "," << y;
+    const struct {
+        const char* args;
+        int status;
+        const char* line;
+    } errors[] = {
+        {"gallery s.png g.png out.png", 2, nullptr},
+        {"gallery s.png d.png out.png --cell 0", 2, "--cell must be 1 to 4096, not 0"},
+        {"gallery s.png missing.png out.png", 1, nullptr},
+    };
+    Noise("g.png", 3, 3, PixelFormat::RGBA32);
+    for (const auto& c : errors) {
+        SCOPED_TRACE(c.args);
+        const ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        if (c.line) {
+            EXPECT_EQ(r.err, "tocklet-blend gallery: " + std::string(c.line) + "\n");
+        }
+        EXPECT_FALSE(fs::exists(Path("out.png")));
+    }
+}
+
 }  // namespace
 }  // namespace tocklet
