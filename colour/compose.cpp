@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tocklet/colour/linear_blend.h"
 #include "tocklet/platform/bands.h"
 #include "tocklet/platform/text.h"
 
@@ -112,6 +113,7 @@ LayerStack::LayerStack(std::span<const ComposeLayer> layers, int base_width, int
     : base_width_(base_width),
       base_height_(base_height),
       engine_(options.engine),
+      linear_(options.linear),
       band_rows_(std::max(band_rows, 1)) {
     if (base_width < 0 || base_height < 0) throw std::invalid_argument("negative base size");
     layers_.reserve(layers.size());
@@ -121,6 +123,10 @@ LayerStack::LayerStack(std::span<const ComposeLayer> layers, int base_width, int
         if (layer.flags < -1 || layer.flags > BLEND_ALL) {
             throw std::invalid_argument("layer flags must be -1 or 0 to 15, not " +
                                         std::to_string(layer.flags));
+        }
+        if (options.linear && !BlendsInLinearLight(layer.mode ? layer.mode : BlendNormal)) {
+            throw std::invalid_argument(
+                "a mode other than Normal and the standard ones cannot blend in linear light");
         }
         Layer& l = layers_.emplace_back();
         l.state = BlendState(layer.mode, layer.flags);
@@ -202,7 +208,14 @@ void LayerStack::ReadRemainingRows() {
 
 void LayerStack::ComposeRows(PixelBuffer& band, int64_t top, int first, int last) const {
     const auto blend = [&](const Layer& layer, int sx, int sy, int x, int y, int count) {
-        if (engine_) {
+        if (linear_) {
+            for (int i = 0; i < count; ++i) {
+                band.SetPixel(
+                    x + i, y,
+                    BlendLinearARGB(layer.state, layer.pixels->GetPixel(sx + i, sy),
+                                    band.GetPixel(x + i, y), layer.strength, -1, engine_));
+            }
+        } else if (engine_) {
             BlendRow(layer.state, *layer.pixels, sx, sy, band, x, y, count, layer.strength);
         } else {
             BlendLayerRow(layer.state, *layer.pixels, sx, sy, band, x, y, count, layer.strength);

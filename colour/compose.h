@@ -103,6 +103,9 @@ struct ComposeOptions {
     // Blends every pixel with the engine's mix (BlendRow), which ignores the base's alpha,
     // instead of compositing layers (BlendLayerRow), for the whole stack.
     bool engine = false;
+    // Blends in linear light (colour/linear_blend.h: BlendLinearARGB for each pixel), for the
+    // whole stack; every layer's mode must then be Normal or a standard one.
+    bool linear = false;
     // Told, from the thread that called ComposeLayers, how many of the base's rows are finished
     // and how many there are in all, after each group of rows; none: not told.
     std::function<void(int64_t rows_done, int64_t rows)> progress;
@@ -115,7 +118,7 @@ class LayerStack {
   public:
     // Throws std::invalid_argument when a layer has no pixels, a mask's size differs from its
     // layer's ("the mask is 3 × 2, not the layer's 4 × 4"), the strength is negative, the flags
-    // are not -1 or 0..15, or a size is negative.
+    // are not -1 or 0..15, a size is negative, or with `linear` a mode has no linear form.
     LayerStack(std::span<const ComposeLayer> layers, int base_width, int base_height,
                const ComposeOptions& options = {});
     ~LayerStack();
@@ -152,6 +155,7 @@ class LayerStack {
     int base_width_;
     int base_height_;
     bool engine_;
+    bool linear_;
     int band_rows_;
     std::vector<Layer> layers_;
 };

@@ -2,7 +2,11 @@
 // the pairwise blend once per layer, bottom to top.
 #include "tocklet/tools/blend_compose.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -117,6 +121,34 @@ class OutputRows : public RowSink {
     std::unique_ptr<RowSink> rows_;
 };
 
+// The progress line: on standard error when it is a terminal, once the composite has run for a
+// second, "rows N of H (P%)" rewritten in place; the line is ended when the composite ends
+// (also when it fails, before the error's own line).
+class Progress {
+  public:
+    explicit Progress(bool wanted) : shown_(wanted && ::isatty(STDERR_FILENO) == 1) {}
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    ~Progress() {
+        if (printed_) std::fputs("\n", stderr);
+    }
+    void operator()(int64_t done, int64_t rows) {
+        if (!shown_ || std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) {
+            return;
+        }
+        std::fprintf(stderr, "\rtocklet-blend compose: rows %lld of %lld (%lld%%)",
+                     static_cast<long long>(done), static_cast<long long>(rows),
+                     static_cast<long long>(rows > 0 ? done * 100 / rows : 100));
+        std::fflush(stderr);
+        printed_ = true;
+    }
+
+  private:
+    bool shown_;
+    bool printed_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 // A layer's source and mask, headers read.
 struct LayerImages {
     InputImage source;
@@ -130,6 +162,7 @@ std::string SizeText(const PNGHeader& header) {
 int Compose(ComposeArgs args) {
     if (!args.layers_file.empty()) {
         std::vector<LayerArgs> from_file = ReadLayersFile(args.layers_file);
+        if (args.linear) CheckLinear(from_file, args.layers_file + " layer ");
         args.layers.insert(args.layers.begin(), from_file.begin(), from_file.end());
     }
     // Standard input holds one image at most.
@@ -186,6 +219,9 @@ int Compose(ComposeArgs args) {
     OutputRows out(args.out_path, width, height, args.output);
     ComposeOptions options;
     options.engine = args.engine;
+    options.linear = args.linear;
+    Progress progress(!args.quiet);
+    options.progress = [&](int64_t done, int64_t rows) { progress(done, rows); };
     ComposeLayers(base, layers, options, out);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tocklet/colour/linear_blend.h"
 #include "tocklet/platform/text.h"
 
 namespace tocklet::blend_tool {
@@ -34,9 +35,10 @@ std::string_view LayerOptionOf(std::string_view word) {
 constexpr struct {
     std::string_view name;
     bool value;
-} STACK_OPTIONS[] = {{"--layers", true},     {"--engine", false},   {"--format", true},
-                     {"--level", true},      {"--quality", true},   {"--lossless", false},
-                     {"--background", true}, {"--max-pixels", true}};
+} STACK_OPTIONS[] = {{"--layers", true},    {"--engine", false},   {"--linear", false},
+                     {"--quiet", false},    {"--format", true},    {"--level", true},
+                     {"--quality", true},   {"--lossless", false}, {"--background", true},
+                     {"--max-pixels", true}};
 
 // How many words a stack option at `word` takes up (2 with its value apart), or 0 for a word
 // that is no stack option.
@@ -81,6 +83,17 @@ void AddLayerOptions(CLI::App& app, LayerArgs& layer, LayerText& text) {
 }
 
 }  // namespace
+
+void CheckLinear(const std::vector<LayerArgs>& layers, const std::string& where) {
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (!BlendsInLinearLight(layers[i].mode->function)) {
+            throw UsageError(where + std::to_string(i + 1) +
+                             ": --linear takes Normal and the "
+                             "standard modes (W3CNormal to W3CLuminosity), not " +
+                             std::string(layers[i].mode->name));
+        }
+    }
+}
 
 int ParseOpacity(const std::string& text) {
     const auto bad = [&]() {
@@ -221,6 +234,12 @@ ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
     app.add_flag("--engine", args.engine,
                  "Blend every pixel with the engine (BlendPixel) instead of compositing layers, "
                  "for the whole stack");
+    app.add_flag("--linear", args.linear,
+                 "Blend in linear light (sRGB decoded before the mode, encoded after); Normal and "
+                 "the standard modes only");
+    app.add_flag("--quiet", args.quiet,
+                 "No progress line on standard error (shown on a terminal for a composite that "
+                 "runs over a second)");
     std::string format_name, background;
     int level = kDefaultPngLevel, quality = JPEG_DEFAULT_QUALITY;
     CLI::Option* format_option = app.add_option(
@@ -289,6 +308,7 @@ ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
     if (!background.empty()) args.output.background = ParseBackground(background);
     for (std::size_t i = 0; i < layer_words.size(); ++i)
         args.layers.push_back(ParseLayer(layer_words[i], "layer " + std::to_string(i + 1)));
+    if (args.linear) CheckLinear(args.layers, "layer ");
     if (args.layers.empty() && args.layers_file.empty()) {
         throw UsageError("compose needs at least one --layer SOURCE (or --layers FILE)");
     }

@@ -40,6 +40,8 @@ struct ComposeArgs {
     std::string layers_file;  // --layers: empty for none
     std::vector<LayerArgs> layers;
     bool engine = false;
+    bool linear = false;  // --linear: blend in linear light
+    bool quiet = false;   // --quiet: no progress line
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
     // OUT's format (from --format, else OUT's extension, else PNG) and its settings: --level
     // for PNG, --quality for JPEG and WebP, --lossless for WebP, --background for JPEG.
@@ -63,6 +65,10 @@ std::vector<std::string> SplitLayerLine(std::string_view line, const std::string
 // The colour that a --background value names: RRGGBB or #RRGGBB in hex, or white or black; as
 // opaque ARGB. Throws cli::UsageError for anything else.
 uint32_t ParseBackground(const std::string& text);
+
+// Refuses, as a cli::UsageError naming "<where><n>", a layer whose mode cannot blend in linear
+// light (--linear).
+void CheckLinear(const std::vector<LayerArgs>& layers, const std::string& where);
 
 // The strength that an --opacity value gives: round(255 × P) for "P%" (0 to 100) or a plain
 // fraction P (0 to 1). Throws cli::UsageError for anything else.

@@ -13,6 +13,7 @@
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/colour/compose.h"
+#include "tocklet/colour/linear_blend.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/tests/run_tool.h"
 
@@ -293,6 +294,27 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         for (const char* out : {"o.png", "o.jpg", "o.webp"})
             EXPECT_FALSE(fs::exists(Path(out)));
     }
+}
+
+// --linear blends every layer in linear light, after the stack's options or before them.
+TEST_F(ComposeToolTest, LinearBlendsInLinearLight) {
+    const auto dest = Noise("d.png", 9, 7, PixelFormat::RGBA32);
+    const auto source = Noise("s.png", 9, 7, PixelFormat::RGBA32);
+    const ToolRun run =
+        Tool("compose d.png o.png --layer s.png --mode soft-light --opacity 80% --linear");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto out = ReadImageFile(Path("o.png"));
+    ASSERT_NE(out, nullptr);
+    const BlendState state(BlendW3CSoftLight);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x)
+            ASSERT_EQ(out->GetPixel(x, y), BlendLinearARGB(state, source->GetPixel(x, y),
+                                                           dest->GetPixel(x, y), 204, -1, false));
+    const ToolRun refused = Tool("compose d.png o2.png --linear --layer s.png --mode hardlight");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err,
+              "tocklet-blend compose: layer 1: --linear takes Normal and the standard modes "
+              "(W3CNormal to W3CLuminosity), not HardLight\n");
 }
 
 // The gallery's cells, found by its layout (cells of equal size in rows of --columns, each image

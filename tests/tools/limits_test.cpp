@@ -294,11 +294,33 @@ TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImageBytes) {
                        "multiply --opacity 70%",
                    dir_);
     ASSERT_EQ(stack.status, 0) << stack.err;
+    EXPECT_EQ(stack.err, "") << "no progress line when standard error is no terminal";
     const ToolRun pair = RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL +
                                         "' multiply layer.png base.png pair.png --strength 179",
                                     dir_);
     ASSERT_EQ(pair.status, 0) << pair.err;
     EXPECT_TRUE(Slurp(dir_ / "stack.png") == Slurp(dir_ / "pair.png"));
+}
+
+// A composite that runs over a second shows its progress on a terminal (script gives the tool
+// one), rewriting one line and ending it; --quiet keeps it off.
+TEST_F(LimitsTest, ProgressShowsOnATerminalUnlessQuiet) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
+    Put(dir_ / "base.png", StripedPng(8000, 8000, 3));
+    Put(dir_ / "layer.png", StripedPng(8000, 8000, 4));
+    const auto on_terminal = [&](const std::string& options) {
+        return RunCommand("cd '" + dir_.string() + "' && script -qfec \"'" + TOCKLET_BLEND_TOOL +
+                              "' compose base.png out.png --layer layer.png " + options +
+                              "\" /dev/null",
+                          dir_);
+    };
+    const ToolRun shown = on_terminal("");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\rtocklet-blend compose: rows "), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("rows 8000 of 8000 (100%)\r\n"), std::string::npos) << shown.out;
+    const ToolRun quiet = on_terminal("--quiet");
+    ASSERT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
 }
 
 // A file name is the system's bytes: an export PATH that is not UTF-8 names its files with the
