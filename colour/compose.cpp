@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "tocklet/colour/linear_blend.h"
 #include "tocklet/platform/bands.h"
@@ -279,35 +284,131 @@ void ComposeLayers(PixelBuffer& base, std::span<const ComposeLayer> layers,
     }
 }
 
+namespace {
+
+// Encodes finished bands on a thread of its own while the next band is read and composited: two
+// band buffers, handed back and forth in order, so OUT's encoding (often the larger part of the
+// time) runs beside the decoding and the composite. Without a thread to be had, each band is
+// written as it is handed over.
+class BandWriter {
+  public:
+    BandWriter(RowSink& out, int width, int band_rows) : out_(out) {
+        for (auto& buffer : buffers_)
+            buffer = PixelBuffer::Create(width, band_rows, PixelFormat::RGBA32);
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    BandWriter(const BandWriter&) = delete;
+    BandWriter& operator=(const BandWriter&) = delete;
+    ~BandWriter() { Stop(); }
+
+    // The buffer to fill next, once the encoder is done with it; throws what the encoder threw.
+    PixelBuffer& Next() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !full_[next_] || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+        return *buffers_[next_];
+    }
+    // Hands the buffer Next gave, with its first `rows` rows filled, to the encoder.
+    void Hand(int rows) {
+        if (!thread_.joinable()) {
+            out_.WriteRows(*buffers_[next_], 0, rows);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            full_[next_] = true;
+            rows_[next_] = rows;
+        }
+        changed_.notify_all();
+        next_ ^= 1;
+    }
+    // Waits until every band handed over is written; throws what the encoder threw.
+    void Drain() {
+        Stop();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+  private:
+    void Run() {
+        for (int i = 0;; i ^= 1) {
+            int rows = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return full_[i] || stopping_; });
+                if (!full_[i]) return;
+                rows = rows_[i];
+            }
+            try {
+                out_.WriteRows(*buffers_[i], 0, rows);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                failure_ = std::current_exception();
+            }
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                full_[i] = false;
+            }
+            changed_.notify_all();
+            if (failure_) return;
+        }
+    }
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    RowSink& out_;
+    std::shared_ptr<PixelBuffer> buffers_[2];
+    bool full_[2] = {false, false};
+    int rows_[2] = {0, 0};
+    int next_ = 0;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;  // last: started once everything it reads is in place
+};
+
+}  // namespace
+
 void ComposeLayers(RowSource& base, std::span<const ComposeLayer> layers,
                    const ComposeOptions& options, RowSink& out) {
     const int width = base.width(), height = base.height();
     LayerStack stack(layers, width, height, options);
     const int band_rows = stack.band_rows();
-    auto band = PixelBuffer::Create(width, band_rows, PixelFormat::RGBA32);
     // A base in another format is read into a band of its own and converted row by row.
     std::shared_ptr<PixelBuffer> raw;
     if (base.format() != PixelFormat::RGBA32) {
         raw = PixelBuffer::Create(width, band_rows, base.format());
     }
     std::vector<uint32_t> argb(raw ? static_cast<std::size_t>(width) : 0);
+    BandWriter writer(out, width, band_rows);
     for (int64_t top = 0; top < height; top += band_rows) {
         const int rows = static_cast<int>(std::min<int64_t>(band_rows, height - top));
+        PixelBuffer& band = writer.Next();
         if (raw) {
             base.ReadRows(*raw, 0, rows);
             for (int y = 0; y < rows; ++y) {
                 raw->GetRow(0, y, width, argb.data());
-                band->SetRow(0, y, width, argb.data());
+                band.SetRow(0, y, width, argb.data());
             }
         } else {
-            base.ReadRows(*band, 0, rows);
+            base.ReadRows(band, 0, rows);
         }
         stack.ReadLayerRows(top, rows);
-        stack.ComposeBand(*band, top);
-        out.WriteRows(*band, 0, rows);
+        stack.ComposeBand(band, top);
+        writer.Hand(rows);
         if (options.progress) options.progress(top + rows, height);
     }
     stack.ReadRemainingRows();
+    writer.Drain();
     out.Finish();
 }
 
