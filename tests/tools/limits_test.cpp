@@ -306,8 +306,10 @@ TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImageBytes) {
 // one), rewriting one line and ending it; --quiet keeps it off.
 TEST_F(LimitsTest, ProgressShowsOnATerminalUnlessQuiet) {
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
-    Put(dir_ / "base.png", StripedPng(8000, 8000, 3));
-    Put(dir_ / "layer.png", StripedPng(8000, 8000, 4));
+    // Long enough to pass a second anywhere; the sanitizer builds run several times slower.
+    const uint32_t side = SANITIZED ? 4000 : 8000;
+    Put(dir_ / "base.png", StripedPng(side, side, 3));
+    Put(dir_ / "layer.png", StripedPng(side, side, 4));
     const auto on_terminal = [&](const std::string& options) {
         return RunCommand("cd '" + dir_.string() + "' && script -qfec \"'" + TOCKLET_BLEND_TOOL +
                               "' compose base.png out.png --layer layer.png " + options +
@@ -317,7 +319,8 @@ TEST_F(LimitsTest, ProgressShowsOnATerminalUnlessQuiet) {
     const ToolRun shown = on_terminal("");
     ASSERT_EQ(shown.status, 0) << shown.out;
     EXPECT_NE(shown.out.find("\rtocklet-blend compose: rows "), std::string::npos) << shown.out;
-    EXPECT_NE(shown.out.find("rows 8000 of 8000 (100%)\r\n"), std::string::npos) << shown.out;
+    const std::string last = "rows " + std::to_string(side) + " of " + std::to_string(side);
+    EXPECT_NE(shown.out.find(last + " (100%)\r\n"), std::string::npos) << shown.out;
     const ToolRun quiet = on_terminal("--quiet");
     ASSERT_EQ(quiet.status, 0) << quiet.out;
     EXPECT_EQ(quiet.out, "");
