@@ -53,7 +53,8 @@ class ImageReader {
 
     // The header, or none with `*error` saying why: NotAnImage for data of no known format
     // ("not a PNG, JPEG or WebP image"), and the faults of the format's reader. A stream that
-    // ends inside the first bytes is NotAnImage too.
+    // ends inside the first bytes is NotAnImage too; one that ends inside a PNG throws
+    // StreamReadError, as PNGReader does (JPEG and WebP report it as Invalid).
     std::optional<PNGHeader> ReadHeader(CodecError* error = nullptr);
     // The format, once ReadHeader has told it; none before, or for data of no known format.
     std::optional<ImageFormat> format() const;

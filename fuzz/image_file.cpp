@@ -25,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!whole && !ended && error.fault() == CodecFault::None) __builtin_trap();
     ImageReader reader(stream(), limits);
-    const std::optional<PNGHeader> header = reader.ReadHeader();
+    std::optional<PNGHeader> header;
+    try {
+        header = reader.ReadHeader();
+    } catch (const StreamReadError&) {
+        if (!ended) __builtin_trap();
+        return 0;
+    }
     if (!header) {
         if (whole) __builtin_trap();
         return 0;

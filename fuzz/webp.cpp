@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as a WebP within a pixel bound. Any input must end in a pixel buffer of
 // the header's size or none with a reason; a decoded image must survive a lossless WriteWebP and
-// a second read unchanged.
+// a second read with the same pixels.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out->Seek(0);
     WebPReader again(out);
     const auto back = again.ReadImage({0, 0, image->width(), image->height()});
-    if (!back || back->format() != image->format()) __builtin_trap();
+    // Lossless keeps every pixel, though an alpha that is all opaque may come back as none.
+    if (!back || back->width() != image->width() || back->height() != image->height()) {
+        __builtin_trap();
+    }
     for (int y = 0; y < image->height(); ++y)
         for (int x = 0; x < image->width(); ++x)
             if (back->GetPixel(x, y) != image->GetPixel(x, y)) __builtin_trap();
