@@ -306,8 +306,8 @@ TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImageBytes) {
 // one), rewriting one line and ending it; --quiet keeps it off.
 TEST_F(LimitsTest, ProgressShowsOnATerminalUnlessQuiet) {
     if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
-    // Long enough to pass a second anywhere; the sanitizer builds run several times slower.
-    const uint32_t side = SANITIZED ? 4000 : 8000;
+    // Long enough to pass a second on any machine: some three seconds here.
+    const uint32_t side = 8000;
     Put(dir_ / "base.png", StripedPng(side, side, 3));
     Put(dir_ / "layer.png", StripedPng(side, side, 4));
     const auto on_terminal = [&](const std::string& options) {
