@@ -10,6 +10,7 @@
 #include "tocklet/colour/blend.h"
 #include "tocklet/font/bmfont.h"
 #include "tocklet/font/char_set.h"
+#include "tocklet/font/freetype_import.h"
 #include "tocklet/font/one_bit_font.h"
 #include "tocklet/font/unicode_import.h"
 #include "tocklet/platform/file_writer.h"
@@ -22,9 +23,9 @@ namespace {
 
 using cli::DataError;
 
-// The largest font file import reads: collections of large CJK fonts reach about 120 MiB, while
-// a mistaken argument such as /dev/zero is refused instead of read until memory runs out.
-constexpr std::size_t MAX_FONT_BYTES = std::size_t{256} << 20;
+// The largest font file read: the importer's own bound (freetype_import.h), so that /dev/zero or
+// an endless pipe is refused once a few MiB have come rather than read until memory runs out.
+constexpr std::size_t MAX_FONT_BYTES = MAX_FONT_FILE_BYTES;
 // The largest --chars-file: far more text than there are characters, still a bound.
 constexpr std::size_t MAX_CHARS_FILE = std::size_t{16} << 20;
 
@@ -164,7 +165,7 @@ std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t m
     }
     const std::vector<uint8_t> bytes =
         cli::IsStdio(path) ? ReadAll(*PeekedStandardInput(), MAX_FONT_BYTES, "standard input")
-                           : cli::ReadInput(path, MAX_FONT_BYTES);
+                           : cli::ReadInput(path, MAX_FONT_BYTES, MAX_FONT_STREAM_BYTES);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     try {
         if (text.starts_with("ufnt")) {
@@ -414,7 +415,8 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
     if (o.name) options.name = Utf8ToText(*o.name);
     if (o.author) options.author = Utf8ToText(*o.author);
 
-    const std::vector<uint8_t> data = cli::ReadInput(font_path, MAX_FONT_BYTES);
+    const std::vector<uint8_t> data =
+        cli::ReadInput(font_path, MAX_FONT_FILE_BYTES, MAX_FONT_STREAM_BYTES);
     UnicodeImport imported;
     try {
         imported = ImportUnicodeFontData(
