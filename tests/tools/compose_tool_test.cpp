@@ -1,5 +1,5 @@
 // Runs the built tocklet-blend compose on stacks made here: each stack against the same layers
-// done as chained pairwise calls, byte for byte, and every usage and data error as one line.
+// done as chained pairwise calls, pixel for pixel, and every usage and data error as one line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,25 @@ class ComposeToolTest : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir_); }
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // Whether two image files decode to the same size, format and pixels.
+    ::testing::AssertionResult SamePixels(const std::string& a, const std::string& b) const {
+        const auto x = ReadImageFile(Path(a)), y = ReadImageFile(Path(b));
+        if (!x || !y) return ::testing::AssertionFailure() << "cannot read " << a << " or " << b;
+        if (x->format() != y->format() || x->width() != y->width() || x->height() != y->height()) {
+            return ::testing::AssertionFailure()
+                   << a << " and " << b << " differ in size or format";
+        }
+        for (int row = 0; row < x->height(); ++row) {
+            for (int col = 0; col < x->width(); ++col) {
+                if (x->GetPixel(col, row) != y->GetPixel(col, row)) {
+                    return ::testing::AssertionFailure()
+                           << a << " and " << b << " differ at " << col << "," << row;
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
 
     ToolRun Tool(const std::string& args) const {
         return RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " + args,
@@ -138,7 +157,9 @@ TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
         const ToolRun run = Tool(stack);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(Slurp(Path("out.png")), Slurp(Path("chain.png")));
+        // The pixels: the pairwise tool encodes on every core with filters of its own, while the
+        // stack streams its rows through libpng's writer.
+        EXPECT_TRUE(SamePixels("out.png", "chain.png"));
     }
 }
 

@@ -112,9 +112,9 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         {"import " + DEJAVU + " o.uft --size 64 --page-size 40,40", 1,
          "at 64 pixels glyph U+0021 needs 9 by 49 pixels with its padding, more than the 40 by 40 "
          "page"},
-        {"import " + DEJAVU + " o.uft --size 300", 1,
-         "the size must be from 1 to 256 pixels, not 300"},
-        {"import /nonexistent.ttf o.uft --size 300", 1, "not 300"},  // before reading
+        {"import " + DEJAVU + " o.uft --size 300", 2,
+         "--size must be from 1 to 256 pixels, not 300"},
+        {"import /nonexistent.ttf o.uft --size 300", 2, "not 300"},  // before reading
         {"import " + DEJAVU + " o.uft --size 16 --chars greek --strict", 1,
          "has no glyph for 9 of the 144 chosen characters, left out (U+0378-U+0379"},
         {"import " + DEJAVU + " o.uft --size 16 --chars-file bad.txt", 1,
