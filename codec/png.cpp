@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "tocklet/platform/file_writer.h"
@@ -325,6 +326,53 @@ bool FormatOf(int colour_type, PixelFormat* format) {
     }
 }
 
+// Reads the next `count` rows of a non-interlaced image into `rows`.
+Step ReadSomeRows(ReadState* s, png_bytepp rows, int count) {
+    if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
+    for (int i = 0; i < count; ++i)
+        png_read_row(s->png, rows[i], nullptr);
+    return Step::Done;
+}
+
+// Reads the rest of the file after the last row, up to and including IEND.
+Step ReadEnd(ReadState* s) {
+    if (setjmp(png_jmpbuf(s->png))) return Step::Failed;
+    png_read_end(s->png, s->info);
+    return Step::Done;
+}
+
+// Creates the write state and writes everything before the rows, as png_write_png does.
+bool StartWrite(CallContext* ctx, png_structp* png_out, png_infop* info_out, png_uint_32 width,
+                png_uint_32 height, int colour_type, bool bgr, int level) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, ctx, OnError, OnWarning);
+    if (png == nullptr) return false;
+    *png_out = png;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) return false;
+    *info_out = info;
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, ctx, OnWrite, OnFlush);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, width, height, 8, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (bgr) png_set_bgr(png);
+    return true;
+}
+
+bool WriteSomeRows(png_structp png, png_bytepp rows, int count) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (int i = 0; i < count; ++i)
+        png_write_row(png, rows[i]);
+    return true;
+}
+
+bool WriteEnd(png_structp png, png_infop info) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_write_end(png, info);
+    return true;
+}
+
 }  // namespace
 
 // Everything one PNGReader holds between its two steps.
@@ -351,6 +399,14 @@ struct PNGReader::State {
     PNGHeader header;
     bool known_format = false;
     CodecError failure;  // what later calls answer once the reader is finished
+    // ReadRows: how far it has read, the whole image when it cannot read by rows, and its own
+    // failure, which every later ReadRows answers with.
+    bool by_rows = false;
+    bool rows_ended = false;
+    bool rows_failed = false;
+    int next_row = 0;
+    std::shared_ptr<PixelBuffer> whole;
+    CodecError rows_failure;
 };
 
 PNGReader::PNGReader(std::shared_ptr<Stream> stream, const PNGLimits& limits)
@@ -575,6 +631,154 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, Code
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, const PNGLimits& limits,
                                      CodecError* error) {
     return PNGReader(stream, limits).ReadImage(error);
+}
+
+bool PNGReader::ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error) {
+    State& st = *state_;
+    if (st.phase == State::Phase::Start && !ReadHeader(error)) return false;
+    if (!st.by_rows) {
+        if (st.phase == State::Phase::Finished) {
+            if (error) *error = st.failure;
+            return false;
+        }
+        st.by_rows = true;
+        if (st.read.passes > 1 || !st.known_format) {
+            // Each pass of an interlaced image adds pixels to every row: no row is done before
+            // the last pass, so the image is decoded whole.
+            st.whole = ReadImage(&st.rows_failure);
+            st.rows_failed = st.whole == nullptr;
+        } else {
+            st.phase = State::Phase::Finished;
+            st.failure = CodecError(CodecFault::Invalid, "the image was already read");
+        }
+    }
+    if (st.rows_failed) {
+        if (error) *error = st.rows_failure;
+        return false;
+    }
+    const int n = std::clamp(count, 0, st.header.height - st.next_row);
+    if (st.whole) {
+        const std::size_t bytes =
+            static_cast<std::size_t>(st.header.width) * BytesPerPixel(st.header.format);
+        for (int i = 0; i < n; ++i)
+            std::memcpy(rows.Row(y + i), st.whole->Row(st.next_row + i), bytes);
+        st.next_row += n;
+        if (st.next_row == st.header.height) st.whole.reset();
+        Report(error, CodecFault::None, "");
+        return true;
+    }
+    std::vector<png_bytep> pointers(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        pointers[i] = rows.Row(y + i);
+    // Until this call ends normally, a throw leaves the reader failing.
+    st.rows_failed = true;
+    st.rows_failure = CodecError(CodecFault::Invalid, "the stream failed in an earlier read");
+    Step step = n > 0 ? ReadSomeRows(&st.read, pointers.data(), n) : Step::Done;
+    const bool last = st.next_row + n == st.header.height;
+    if (step == Step::Done && last && !st.rows_ended) step = ReadEnd(&st.read);
+    if (step == Step::Failed) {
+        if (st.ctx->pending) std::rethrow_exception(std::exchange(st.ctx->pending, nullptr));
+        ReportLibpng(&st.rows_failure, *st.ctx, st.limits);
+        if (error) *error = st.rows_failure;
+        return false;
+    }
+    st.rows_failed = false;
+    st.rows_ended = last;
+    st.next_row += n;
+    Report(error, CodecFault::None, "");
+    return true;
+}
+
+struct PNGWriter::State {
+    explicit State(std::shared_ptr<Stream> s) : stream(std::move(s)), ctx(*stream) {}
+    ~State() {
+        if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    }
+    // Throws the stream's exception, or libpng's reason as a CodecError.
+    [[noreturn]] void Fail() {
+        failed = true;
+        if (ctx.pending) std::rethrow_exception(std::exchange(ctx.pending, nullptr));
+        throw CodecError(CodecFault::Invalid,
+                         ctx.message[0] == '\0'
+                             ? std::string("libpng could not start an encoder")
+                             : std::string("image refused (") + ctx.message + ")");
+    }
+
+    std::shared_ptr<Stream> stream;
+    CallContext ctx;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGBA32;
+    int next_row = 0;
+    bool failed = false;
+    bool finished = false;
+    std::shared_ptr<PixelBuffer> converted;  // alpha 8 rows as RGBA 32, as WritePNG writes them
+};
+
+PNGWriter::PNGWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format,
+                     int level) {
+    if (!stream) throw CodecError(CodecFault::NoInput, "no stream");
+    state_ = std::make_unique<State>(std::move(stream));
+    State& st = *state_;
+    st.width = width;
+    st.height = height;
+    st.format = format;
+    level = level < 0 ? 0 : level > 9 ? 9 : level;
+    int colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
+    if (format == PixelFormat::Grey8) colour_type = PNG_COLOR_TYPE_GRAY;
+    if (format == PixelFormat::RGB24 || format == PixelFormat::BGR24) {
+        colour_type = PNG_COLOR_TYPE_RGB;
+    }
+    const bool bgr = format == PixelFormat::BGR24 || format == PixelFormat::BGRA32;
+    if (format == PixelFormat::Alpha8) {
+        st.converted = PixelBuffer::Create(std::max(width, 0), 1, PixelFormat::RGBA32);
+    }
+    if (width <= 0 || height <= 0 ||
+        !StartWrite(&st.ctx, &st.png, &st.info, static_cast<png_uint_32>(width),
+                    static_cast<png_uint_32>(height), colour_type, bgr, level)) {
+        if (width <= 0 || height <= 0) {
+            std::snprintf(st.ctx.message, sizeof st.ctx.message, "%s",
+                          "Image width or height is zero in IHDR");
+        }
+        st.Fail();
+    }
+}
+
+PNGWriter::~PNGWriter() = default;
+
+void PNGWriter::WriteRows(const PixelBuffer& rows, int y, int count) {
+    State& st = *state_;
+    if (st.failed || st.finished) throw CodecError(CodecFault::Invalid, "the PNG was ended");
+    if (count > st.height - st.next_row) {
+        throw CodecError(CodecFault::Invalid, "more rows than the image has");
+    }
+    for (int i = 0; i < count; ++i) {
+        png_bytep row = const_cast<png_bytep>(rows.Row(y + i));
+        if (st.converted) {
+            std::vector<uint32_t> argb(static_cast<std::size_t>(st.width));
+            rows.GetRow(0, y + i, st.width, argb.data());
+            st.converted->SetRow(0, 0, st.width, argb.data());
+            row = st.converted->Row(0);
+        }
+        // libpng only reads through the row pointer; the buffer is never changed.
+        if (!WriteSomeRows(st.png, &row, 1)) st.Fail();
+    }
+    st.next_row += count;
+}
+
+void PNGWriter::Finish() {
+    State& st = *state_;
+    if (st.failed || st.finished) throw CodecError(CodecFault::Invalid, "the PNG was ended");
+    if (st.next_row != st.height) {
+        throw CodecError(CodecFault::Invalid, "the image's last rows were not given");
+    }
+    if (!WriteEnd(st.png, st.info)) st.Fail();
+    st.finished = true;
+}
+
+std::string ImageOverLimits(uint32_t width, uint32_t height, const PNGLimits& limits) {
+    return OverLimits(width, height, limits);
 }
 
 bool SavePNGFile(const std::string& path, const std::shared_ptr<PixelBuffer>& pixels, int level) {

@@ -72,6 +72,7 @@ enum class CodecFault {
     Unsupported,  // a valid PNG in a form no pixel format holds
     Unencodable,  // a value the encoding cannot store (stream helpers)
     File,         // a file could not be written; the message is the system's reason
+    NotAnImage,   // the data is none of the formats read (codec/image_file.h)
 };
 
 // A codec failure. what() is one line: for ReadPNG, WritePNG and SavePNGFile the reason alone
@@ -114,6 +115,11 @@ std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, Code
 // 1000000 pixels"; "image is 300 × 20, over the limit of 16 × 16").
 std::shared_ptr<PixelBuffer> ReadPNG(const std::shared_ptr<Stream>& stream, const PNGLimits& limits,
                                      CodecError* error);
+
+// Why an image of width × height is over `limits` and the codec's own bounds, in the words
+// ReadPNG uses for TooLarge; "" when it is within them. The other image readers (codec/jpeg.h,
+// codec/webp.h) refuse by the same rule with the same words.
+std::string ImageOverLimits(uint32_t width, uint32_t height, const PNGLimits& limits);
 
 // A rectangle of an image: columns x to x + width - 1 of rows y to y + height - 1.
 struct PNGRegion {
@@ -165,6 +171,41 @@ class PNGReader {
     // costs the region's height times the image's width. A region that is empty after clipping
     // decodes and checks everything, then gives an empty buffer.
     std::shared_ptr<PixelBuffer> ReadImage(const PNGRegion& region, CodecError* error = nullptr);
+
+    // The image a band at a time: the next `count` rows (fewer at the end) into rows y to
+    // y + count - 1 of `rows`, a buffer of the image's width (or more) and the header's format,
+    // decoded as asked through no more memory than the rows; the call that reads the last row
+    // also reads and checks the rest of the file, as ReadImage does. An interlaced image cannot
+    // be read by rows: it is decoded whole at the first call and handed out from there. Returns
+    // false with `*error` saying why (the faults of ReadImage), and then keeps failing; a read
+    // that throws leaves the reader failing too. Not to be mixed with ReadImage.
+    bool ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error = nullptr);
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// One PNG written a band of rows at a time, with the bytes WritePNG writes for the same image and
+// level: the header when the writer is made, rows as they are given, the end at Finish. For a
+// caller that makes an image of any height through memory for a band of rows.
+class PNGWriter {
+  public:
+    // Starts a PNG of width × height pixels of `format` (as WritePNG maps formats) at zlib level
+    // `level` in `stream`. Throws CodecError (Invalid) when libpng refuses the image, and the
+    // stream's own errors.
+    PNGWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format, int level);
+    ~PNGWriter();
+    PNGWriter(const PNGWriter&) = delete;
+    PNGWriter& operator=(const PNGWriter&) = delete;
+
+    // Writes rows y to y + count - 1 of `rows` (of `format`, at least `width` wide) as the next
+    // rows. Throws as the constructor does, and CodecError when more rows are given than the
+    // image has.
+    void WriteRows(const PixelBuffer& rows, int y, int count);
+    // Writes the end of the PNG after its last row. Throws as WriteRows does, and CodecError when
+    // rows are missing.
+    void Finish();
 
   private:
     struct State;

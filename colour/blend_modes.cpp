@@ -40,18 +40,6 @@ constexpr BlendMode kModes[] = {
 #undef TOCKLET_BLEND_MODE
 };
 
-constexpr char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
-
 // Each mode's position in the table, by its name in the list.
 enum class ModeIndex : std::size_t {
 #define TOCKLET_BLEND_MODE(name, ...) name,

@@ -106,7 +106,7 @@ class Parser {
     }
 
     void ReadSetting(std::string_view key, std::string_view rest) {
-        constexpr int BIG = 1 << 20;
+        constexpr int BIG = GLYPH_SOURCE_MAX_METRIC;
         if (key == "name") {
             description_.name = Label(key, rest);
         } else if (key == "author") {

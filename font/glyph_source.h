@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ class GlyphSourceError : public std::runtime_error {
 
 // The largest glyph cell a glyph source may declare, in pixels either way.
 inline constexpr int GLYPH_SOURCE_MAX_CELL = 64;
+// The largest magnitude of charh, maxw, base, top, hspacing and vspacing in a glyph source.
+inline constexpr int GLYPH_SOURCE_MAX_METRIC = 1 << 20;
 
 // Builds a font (with its sheet of 16 by 16 cells, through font/sheet_builder.h) from a glyph
 // source. Throws GlyphSourceError.
@@ -45,5 +48,14 @@ std::shared_ptr<Font> ParseGlyphSource(std::string_view source);
 
 // The .ift record of the font a glyph source describes, as Font::Write writes it.
 std::vector<uint8_t> BuildFontRecord(std::string_view source);
+
+// The glyph source of a font, which ParseGlyphSource turns back into the same font: every
+// setting, then a block for each code that has ink or an advance (quoted for printable ASCII but
+// the quote, by number otherwise), each row the whole cell. Built from a source, the record is
+// the font's own byte for byte. Throws FontWriteError, saying why, for what a source cannot
+// hold: no sheet, a cell over GLYPH_SOURCE_MAX_CELL, a pixel neither transparent nor opaque
+// white, an advance outside 0..255, a metric beyond GLYPH_SOURCE_MAX_METRIC either way, a name or
+// author that is not printable ASCII or starts or ends with a blank.
+std::string WriteGlyphSource(const Font& font);
 
 }  // namespace tocklet

@@ -12,3 +12,14 @@ tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_sour
 # TrueType font whose em is so small that its glyphs are far too large (fuzz/corpus/font_import).
 tocklet_add_fuzzer(NAME font_import SOURCE ${CMAKE_CURRENT_LIST_DIR}/font_import.cpp
                    LIBS tocklet_font_import)
+
+# The Unicode font record reader: seeds are small records, one with kerning and characters
+# beyond the first plane, the built-in font converted, and refused and cut-short ones
+# (fuzz/corpus/unicode_font_read).
+tocklet_add_fuzzer(NAME unicode_font_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/unicode_font_read.cpp
+                   LIBS tocklet_font)
+
+# The BMFont descriptor reader (text, XML and binary): seeds are small descriptors in each form,
+# with kerning, several pages and refused ones (fuzz/corpus/bmfont_read).
+tocklet_add_fuzzer(NAME bmfont_read SOURCE ${CMAKE_CURRENT_LIST_DIR}/bmfont_read.cpp
+                   LIBS tocklet_font)

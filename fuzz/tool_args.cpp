@@ -15,6 +15,7 @@
 
 #include "tocklet/tools/blend_args.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/compose_args.h"
 #include "tocklet/tools/font_args.h"
 
 namespace {
@@ -63,5 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ParseAs("tocklet-blend", argv, tocklet::blend_tool::Parse);
     ParseAs("tocklet-font", argv, tocklet::font_tool::Parse);
+    // The words after "compose", and the whole input as one line of a layers file.
+    ParseAs("tocklet-blend compose", argv, tocklet::blend_tool::ParseCompose);
+    try {
+        const std::string line(reinterpret_cast<const char*>(data), size);
+        tocklet::blend_tool::ParseLayer(tocklet::blend_tool::SplitLayerLine(line, "line"), "line");
+    } catch (const tocklet::cli::UsageError&) {
+    }
     return 0;
 }

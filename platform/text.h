@@ -26,6 +26,9 @@ std::string TextToUtf8(std::u16string_view text);
 // Latin-1 bytes to text, one character per byte (for strftime output and ASCII literals).
 std::u16string BytesToText(std::string_view bytes);
 
+// Whether `a` and `b` are the same bytes with ASCII letters compared without regard to case.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 // The fewest edits that turn `a` into `b`, each edit inserting, deleting or replacing one byte or
 // swapping two neighbouring ones (optimal string alignment), with ASCII letters compared without
 // regard to case: "mutliply" is 1 from "Multiply". Empty text is as far from the other text as it

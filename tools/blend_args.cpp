@@ -4,11 +4,8 @@
 
 namespace tocklet::blend_tool {
 
-namespace {
-
 using cli::UsageError;
 
-// The mode called `name`, or a UsageError that suggests the three closest names.
 const BlendMode& ModeNamed(const std::string& name) {
     if (const BlendMode* mode = FindBlendMode(name)) return *mode;
     std::vector<std::string> closest;
@@ -18,14 +15,13 @@ const BlendMode& ModeNamed(const std::string& name) {
                      "? (tocklet-blend --list shows them all)");
 }
 
-}  // namespace
-
 Args Parse(CLI::App& app, int argc, const char* const* argv) {
     Args args;
     std::string mode_name, at;
     CLI::Option* list_flag = app.add_flag(
         "--list", args.list, "Print every blend mode: name, family and what it does, and exit");
-    app.add_flag("--names", args.names, "With --list: only the names, one per line")
+    app.add_flag("--names", args.names,
+                 "With --list: only the names, one per line, then the other names modes take")
         ->needs(list_flag);
     CLI::Option* at_option = nullptr;
     CLI::Option* const blend_options[] = {

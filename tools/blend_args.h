@@ -29,6 +29,10 @@ struct Args {
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 
+// The mode called `name` (any of its names, any case), or a cli::UsageError that suggests the
+// three closest names.
+const BlendMode& ModeNamed(const std::string& name);
+
 // Adds tocklet-blend's arguments to `app`, parses `argv` and checks every value. Throws CLI11's
 // errors (including --help and --version) and cli::UsageError; reads and writes no file.
 Args Parse(CLI::App& app, int argc, const char* const* argv);

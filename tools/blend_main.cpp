@@ -4,6 +4,8 @@
 //   tocklet-blend MODE SOURCE.png DEST.png OUT.png [--strength N] [--flags N] [--at X,Y]
 //                 [--level N] [--engine] [--max-pixels N]
 //   tocklet-blend --list [--names]
+//   tocklet-blend compose DEST OUT --layer SOURCE [layer options] ... (blend_compose.cpp)
+//   tocklet-blend gallery SOURCE DEST OUT [--cell N] (blend_gallery.cpp)
 //
 // SOURCE is laid over DEST (converted to RGBA 32) as one layer over another (BlendLayerPixel:
 // the destination's alpha counts, and opaque destination pixels blend exactly as BlendPixel
@@ -33,78 +35,26 @@
 #include <vector>
 
 #include "tocklet/codec/png.h"
-#include "tocklet/codec/png_encoder.h"
 #include "tocklet/colour/blend.h"
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/colour/simd.h"
+#include "tocklet/platform/bands.h"
 #include "tocklet/platform/pixel_buffer.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/tools/blend_args.h"
+#include "tocklet/tools/blend_compose.h"
+#include "tocklet/tools/blend_images.h"
 #include "tocklet/tools/cli.h"
 
 namespace {
 
 using namespace tocklet;
+using blend_tool::DecodeImage;
+using blend_tool::InputImage;
+using blend_tool::OpenImage;
+using blend_tool::SaveImage;
 using cli::DataError;
 using cli::UsageError;
-
-// An input image whose header has been read and checked; DecodeImage reads its pixels.
-struct InputImage {
-    std::string name;  // the path, or "standard input"
-    std::unique_ptr<PNGReader> reader;
-    PNGHeader header;
-};
-
-// Reports why `image` could not be read.
-[[noreturn]] void ImageFailure(const std::string& name, const CodecError& error) {
-    if (error.fault() == CodecFault::NotPng) throw DataError(name + " is not a PNG image");
-    throw DataError(name + ": " + error.what());
-}
-
-// Opens `path` and reads the PNG header alone: an image over the size bounds or over
-// `max_pixels` is refused here, before anything of its size is allocated, so that the sizes of
-// both images can be weighed before either is decoded. The pixels decode as `pixels` says.
-InputImage OpenImage(const std::string& path, uint64_t max_pixels,
-                     PNGPixels pixels = PNGPixels::AsStored) {
-    InputImage image;
-    image.name = cli::IsStdio(path) ? "standard input" : path;
-    image.reader = std::make_unique<PNGReader>(cli::OpenInput(path), PNGLimits{}, pixels);
-    CodecError error;
-    std::optional<PNGHeader> header;
-    try {
-        header = image.reader->ReadHeader(&error);
-    } catch (const DataError&) {
-        throw;  // standard input could not be read: the reason as it is
-    } catch (const StreamReadError& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
-                        ": it ends before its image data)");
-    } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
-    }
-    if (!header) ImageFailure(image.name, error);
-    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
-    image.header = *header;
-    return image;
-}
-
-// Decodes `region` of an image whose header OpenImage has read (the whole image when `region`
-// covers it); an image over --max-pixels never gets here.
-std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region) {
-    CodecError error;
-    std::shared_ptr<PixelBuffer> pixels;
-    try {
-        pixels = image.reader->ReadImage(region, &error);
-    } catch (const DataError&) {
-        throw;  // standard input could not be read: the reason as it is
-    } catch (const StreamReadError& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
-                        ": it ends inside its image data)");
-    } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
-    }
-    if (!pixels) ImageFailure(image.name, error);
-    return pixels;
-}
 
 // Decodes the source's `region` and the whole destination at once, on two threads. A failure is
 // reported as a one-thread read would report it; when both fail, the source's failure is the one
@@ -138,63 +88,6 @@ void DecodeBoth(InputImage& source_image, const PNGRegion& region, InputImage& d
     }
     if (source_failure) std::rethrow_exception(source_failure);
     if (dest_failure) std::rethrow_exception(dest_failure);
-}
-
-// Runs `blend_rows(first, last)` over rows [top, bottom) in contiguous bands, one per core; a
-// rectangle too small to repay starting a thread is blended on this one.
-template <typename BlendRows>
-void BlendInBands(int64_t top, int64_t bottom, int64_t width, BlendRows blend_rows) {
-    // About 65 000 pixels per band at the least: starting a thread costs tens of
-    // microseconds, blending that many pixels some hundreds.
-    constexpr int64_t kMinBandPixels = 1 << 16;
-    const int64_t rows = bottom - top;
-    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const int64_t bands = std::clamp<int64_t>(rows * std::max<int64_t>(width, 1) / kMinBandPixels,
-                                              1, std::min(cores, std::max<int64_t>(rows, 1)));
-    std::vector<std::thread> threads;
-    // Reserved before any thread starts, so that adding one never reallocates: nothing but the
-    // start of a thread itself can fail while others run.
-    threads.reserve(static_cast<std::size_t>(bands - 1));
-    // Every started thread is joined however this function is left (a joinable thread destroyed
-    // would end the program), also when a band blended here throws.
-    struct JoinAll {
-        std::vector<std::thread>& threads;
-        ~JoinAll() {
-            for (std::thread& thread : threads)
-                thread.join();
-        }
-    } join_all{threads};
-    int64_t band = 1;
-    try {
-        for (; band < bands; ++band) {
-            threads.emplace_back(blend_rows, top + rows * band / bands,
-                                 top + rows * (band + 1) / bands);
-        }
-    } catch (const std::system_error&) {
-        // No more threads to be had (a process limit, or no memory for the thread's state):
-        // the bands without one are blended here.
-    } catch (const std::bad_alloc&) {
-    }
-    blend_rows(top, top + rows / bands);
-    for (; band < bands; ++band)
-        blend_rows(top + rows * band / bands, top + rows * (band + 1) / bands);
-}
-
-// The PNG is filtered and deflated on every core, with bytes that do not depend on their
-// number. SavePNGFileParallel writes through the platform's file writer: whole or not at all, so
-// a failure leaves no partial file and any earlier OUT as it was. "-" is standard output.
-void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image, int level) {
-    const PNGWriteOptions options{.level = level};
-    if (cli::IsStdio(path)) {
-        auto png = std::make_shared<MemoryStream>();
-        if (!WritePNGParallel(png, image, options)) throw DataError("cannot encode the image");
-        cli::WriteStdout(png->data(), "a PNG image");
-        return;
-    }
-    CodecError error;
-    if (!SavePNGFileParallel(path, image, options, &error)) {
-        throw DataError("cannot write " + path + ": " + error.what());
-    }
 }
 
 // The --list table: name, family and what the mode does, in aligned columns, with the other
@@ -231,8 +124,13 @@ int Blend(const blend_tool::Args& args) {
     if (args.list) {
         std::string text;
         if (args.names) {
+            // The table's names in its order, then every other name a mode answers to, so that a
+            // shell completion built from the list offers every name the tool takes.
             for (const BlendMode& mode : BlendModes())
                 text += std::string(mode.name) + '\n';
+            for (const BlendModeName& entry : BlendModeNames()) {
+                if (entry.kind != BlendNameKind::Name) text += std::string(entry.name) + '\n';
+            }
         } else {
             text = ModeTable();
         }
@@ -273,7 +171,7 @@ int Blend(const blend_tool::Args& args) {
     // bands need no locking.
     const BlendState state(args.mode->function, args.flags);
     const int count = static_cast<int>(right - left);
-    BlendInBands(top, bottom, count, [&](int64_t first, int64_t last) {
+    RunInBands(top, bottom, count, [&](int64_t first, int64_t last) {
         for (int64_t y = first; y < last; ++y) {
             const int sy = static_cast<int>(y - top), dy = static_cast<int>(y);
             if (args.engine) {
@@ -292,6 +190,12 @@ int Blend(const blend_tool::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "compose") {
+        return blend_tool::ComposeMain(argc - 1, argv + 1);
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "gallery") {
+        return blend_tool::GalleryMain(argc - 1, argv + 1);
+    }
     CLI::App app{"Composites SOURCE onto DEST with a blend mode and saves the result as OUT."};
     cli::Configure(app, "tocklet-blend");
     // The version's second line names the instruction set the row loops run on.
@@ -302,5 +206,13 @@ int main(int argc, char** argv) {
                    "\nrow kernels: " + std::string(SimdPathName(ActiveSimdPath()));
         },
         "Print the version and exit");
+    // Listed for --help alone, as CLI11 lays out subcommands: the subcommands' words never reach
+    // this parser (see above), and a real one would change what it says of a stray word.
+    app.footer(
+        "Subcommands:\n"
+        "  compose                     Composite a stack of layers in one run (tocklet-blend "
+        "compose --help)\n"
+        "  gallery                     One picture of every mode applied to SOURCE over DEST "
+        "(tocklet-blend gallery --help)");
     return cli::Run(app, [&] { return Blend(blend_tool::Parse(app, argc, argv)); });
 }

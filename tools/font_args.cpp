@@ -113,8 +113,10 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     Args args;
     std::string box, import_size;
     RenderTexts render;
+    UnicodeImportTexts unicode_import;
     bool render_force = false, sheet_force = false, tight = false;
-    const char* const font_help = "a .ift record, 'builtin', or - for standard input";
+    const char* const font_help =
+        "a .ift record, a .uft font, a BMFont .fnt or .xml, 'builtin', or - for standard input";
     const char* const strict_help = "exit 1 when the text has characters above U+00FF";
     const char* const force_help = "write OUT even when its name does not end in .png";
 
@@ -176,6 +178,7 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     import->add_option("--name", args.import.name, "the font's name (default: its family)");
     import->add_option("--author", args.import.author,
                        "the font's author (default: its copyright notice)");
+    AddUnicodeImportOptions(*import, unicode_import);
 
     auto* sheet = app.add_subcommand("sheet", "Draw a font's 256 glyphs with their codes as a PNG");
     sheet->add_option("FONT", args.font, font_help)->required();
@@ -185,6 +188,23 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
         ->required();
     sheet->add_flag("--force", sheet_force, force_help);
     cli::AddMaxPixels(*sheet, args.max_pixels);
+
+    std::string convert_format;
+    auto* convert = app.add_subcommand(
+        "convert", "Write a font in another format (.ift, .uft, BMFont text, XML, binary, JSON)");
+    convert->add_option("FONT", args.font, font_help)->required();
+    convert->add_option("OUT", args.out, "the file to write; - for standard output")->required();
+    convert->add_option("--format", convert_format,
+                        "the format to write (default: from OUT's extension)");
+    cli::AddMaxPixels(*convert, args.max_pixels);
+    auto* unbuild = app.add_subcommand(
+        "unbuild", "Write the glyph source of a font whose glyphs are one bit a pixel");
+    unbuild->add_option("FONT", args.font, font_help)->required();
+    unbuild
+        ->add_option("OUT", args.out,
+                     "the glyph source to write (build reads it); - for standard output")
+        ->required();
+    cli::AddMaxPixels(*unbuild, args.max_pixels);
 
     app.parse(argc, argv);
     if (*info) {
@@ -216,6 +236,12 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
             throw UsageError("--size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
                              " pixels, not " + std::to_string(args.import.size));
         }
+        args.import.unicode = CheckUnicodeImport(unicode_import, args.out);
+    } else if (*convert) {
+        args.command = Command::Convert;
+        args.convert.format = ChooseFormat(convert_format, args.out, nullptr);
+    } else if (*unbuild) {
+        args.command = Command::Unbuild;
     } else {
         args.command = Command::Sheet;
         CheckPngName(args.out, sheet_force);

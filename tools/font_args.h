@@ -11,13 +11,14 @@
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/geom/vector.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_unicode_args.h"
 
 namespace tocklet::font_tool {
 
 // The largest canvas render makes each way, to refuse a mistyped size before allocating.
 inline constexpr int MAX_CANVAS = 16384;
 
-enum class Command { Info, Measure, Render, Export, Build, Import, Sheet };
+enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Convert, Unbuild };
 
 // render's settings, checked.
 struct RenderSettings {
@@ -34,19 +35,26 @@ struct ImportSettings {
     int32_t size = 0;  // --size PX, 1..MAX_IMPORT_SIZE
     bool mono = false;
     std::optional<std::string> name, author;
+    UnicodeImportSettings unicode;  // the formats beyond .ift
+};
+
+// convert's settings.
+struct ConvertSettings {
+    const FontFormat* format = nullptr;  // from --format, else OUT's extension
 };
 
 struct Args {
     Command command = Command::Info;
     std::string font;           // FONT: a path, "builtin" or "-"
     std::string text;           // TEXT (UTF-8)
-    std::string out;            // OUT of render, build, import and sheet
+    std::string out;            // OUT of render, build, import, sheet and unbuild
     std::string path;           // export's PATH
     std::string source;         // build's SOURCE, import's FONTFILE
     std::optional<Vector> box;  // --box of measure and render
     bool strict = false;        // --strict of measure and render
     RenderSettings render;
     ImportSettings import;
+    ConvertSettings convert;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 

@@ -10,6 +10,7 @@
 //   tocklet-font build SOURCE OUT.ift
 //   tocklet-font import FONTFILE OUT.ift --size PX [--mono] [--name N] [--author A]
 //   tocklet-font sheet FONT OUT.png [--force] [--max-pixels N]
+//   tocklet-font unbuild FONT OUT.glyphs [--max-pixels N]
 //
 // FONT is a .ift record, the word "builtin" or "-" for standard input; every other argument
 // naming a file is a file path, even one that starts like the "res:" scheme. The OUT of render
@@ -49,6 +50,8 @@
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
 #include "tocklet/tools/font_args.h"
+#include "tocklet/tools/font_unbuild.h"
+#include "tocklet/tools/font_unicode.h"
 
 namespace tocklet {
 namespace {
@@ -79,7 +82,7 @@ std::shared_ptr<Font> LoadFont(const std::string& which, uint64_t max_pixels) {
         RegisterBuiltinFont();
         stream = OpenStream(BUILTIN_FONT_URL, StreamMode::Read);
     } else {
-        stream = cli::OpenInput(which);
+        stream = font_tool::OpenFontInput(which);
     }
     std::shared_ptr<Font> font;
     const std::string name = cli::IsStdio(which) ? "standard input" : which;
@@ -211,6 +214,7 @@ void Render(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
+    if (font_tool::RenderIftWithBoxes(args, *font, chars)) return;
     const Vector size = font->Size(chars, args.box);
     // The measured height stops vspacing rows above the last line's bottom, which cuts off its
     // descenders; the canvas reaches the bottom of the last line's cells (the layout's block
@@ -306,6 +310,9 @@ std::string HexRuns(const std::vector<int>& codes) {
 
 void Import(const std::string& font_path, const std::string& out_path,
             const font_tool::ImportSettings& o) {
+    if (std::string_view(o.unicode.format->name) != "ift") {
+        return font_tool::ImportUnicode(font_path, out_path, o);
+    }
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
     FontImportOptions options;
     options.size = o.size;
@@ -414,6 +421,15 @@ void Sheet(const font_tool::Args& args) {
 }
 
 int Main(const font_tool::Args& args) {
+    if (args.command == font_tool::Command::Unbuild) {
+        font_tool::Unbuild(args, LoadFont);
+        return 0;
+    }
+    if (args.command != font_tool::Command::Build && args.command != font_tool::Command::Import &&
+        args.command != font_tool::Command::Convert && font_tool::IsUnicodeFontFile(args.font)) {
+        font_tool::RunWithUnicodeFont(args);
+        return 0;
+    }
     switch (args.command) {
         case font_tool::Command::Info:
             Info(args);
@@ -436,6 +452,11 @@ int Main(const font_tool::Args& args) {
         case font_tool::Command::Sheet:
             Sheet(args);
             break;
+        case font_tool::Command::Convert:
+            font_tool::Convert(args, [&] { return LoadFont(args.font, args.max_pixels); });
+            break;
+        case font_tool::Command::Unbuild:
+            break;  // handled above, for every kind of font
     }
     return 0;
 }

@@ -115,7 +115,7 @@ control libtocklet0 libs \
 layout, drawing and import, a PNG codec over byte streams, colour spaces and a blend engine with \
 its blend modes, and geometry. This package holds the shared library."
 control libtocklet-dev libdevel \
-    "libtocklet0 (= $version), libpng-dev, zlib1g-dev, libfreetype-dev" \
+    "libtocklet0 (= $version), libpng-dev, zlib1g-dev, libjpeg-dev, libwebp-dev, libfreetype-dev, libharfbuzz-dev" \
     "Tocklet's libraries: development files" \
     "$description Its libraries work without a display: a date-time value, bitmap fonts with \
 layout, drawing and import, a PNG codec over byte streams, colour spaces and a blend engine with \

@@ -73,13 +73,28 @@ class BlendToolTest : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(BlendToolTest, ListNamesPrintsTheNamesInOrder) {
+// The table's names in order, then the other names the modes answer to (American spellings, the
+// standard modes' keywords, editors' names), each once: every name the tool takes.
+TEST_F(BlendToolTest, ListNamesPrintsTheNamesInOrderThenTheOtherNames) {
     const ToolRun r = Tool("--list --names");
     EXPECT_EQ(r.status, 0);
     std::string expected;
     for (const BlendMode& mode : BlendModes())
         expected += std::string(mode.name) + "\n";
+    for (const BlendModeName& entry : BlendModeNames()) {
+        if (entry.kind != BlendNameKind::Name) expected += std::string(entry.name) + "\n";
+    }
     EXPECT_EQ(r.out, expected);
+    for (const char* name : {"color-dodge", "luminosity", "soft-light", "w3c-multiply",
+                             "ColorBurn", "LinearDodge"}) {
+        EXPECT_NE(r.out.find(std::string("\n") + name + "\n"), std::string::npos) << name;
+    }
+    std::set<std::string> seen;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(seen.insert(line).second) << line << " twice";
+        EXPECT_NE(FindBlendMode(line), nullptr) << line;
+    }
 }
 
 // The table: a heading, then one line per mode in the table's order, with its name, family and

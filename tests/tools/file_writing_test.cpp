@@ -131,6 +131,8 @@ TEST_F(FileWritingTest, EveryToolWritesWholeOrNotAtAllWhateverIsAtThePath) {
          [&](const fs::path&, const std::string& out) {
              return "build '" + source + "' '" + out + "'";
          }},
+        {"unbuild", TOCKLET_FONT_TOOL,
+         [](const fs::path&, const std::string& out) { return "unbuild builtin '" + out + "'"; }},
         {"blend", TOCKLET_BLEND_TOOL,
          [](const fs::path& in, const std::string& out) {
              return "Normal '" + (in / "a.png").string() + "' '" + (in / "b.png").string() + "' '" +

@@ -437,7 +437,8 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
     fs::create_directories(dir / "half.dat");
     fs::create_directories(dir / "again.dat");
     std::ofstream(dir / "again.png") << "earlier sheet";
-    const std::string subcommands = "info, measure, render, export, build, import or sheet";
+    const std::string subcommands =
+        "info, measure, render, export, build, import, sheet, convert or unbuild";
     const struct {
         std::string args;
         int status;

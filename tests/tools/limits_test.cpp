@@ -7,12 +7,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "codec/png_files.h"
 #include "run_tool.h"
+#include "test_files.h"
+#include "tocklet/codec/png.h"
+#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 namespace {
@@ -94,6 +98,43 @@ std::string ZeroPng(uint32_t width, uint32_t height, int colour_type, int bytes_
     std::vector<uint8_t> png(std::begin(testing::PNG_SIGNATURE), std::end(testing::PNG_SIGNATURE));
     for (const auto& chunk : {PngChunk("IHDR", Header(width, height, colour_type, interlaced)),
                               PngChunk("IDAT", packed), PngChunk("IEND", {})}) {
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
+    return Text(png);
+}
+
+// An opaque RGB PNG whose every row is the first, a pattern of `seed`: the first row unfiltered,
+// the others "Up" filtered to zeros, so that 10000 × 10000 is some 300 KB and decodes quickly
+// while its columns differ.
+std::string StripedPng(uint32_t width, uint32_t height, uint32_t seed) {
+    z_stream z{};
+    deflateInit(&z, 9);
+    std::vector<uint8_t> first(1 + std::size_t{width} * 3, 0), up(first.size(), 0), packed;
+    up[0] = 2;
+    for (std::size_t i = 1; i < first.size(); ++i)
+        first[i] = static_cast<uint8_t>((i * 7 + seed * 13 + (i / 291) * seed) % 256);
+    uint8_t out[1 << 16];
+    const auto pump = [&](const std::vector<uint8_t>* row, int flush) {
+        if (row) {
+            z.next_in = const_cast<Bytef*>(row->data());
+            z.avail_in = static_cast<uInt>(row->size());
+        }
+        int status = Z_OK;
+        do {
+            z.next_out = out;
+            z.avail_out = sizeof out;
+            status = deflate(&z, flush);
+            packed.insert(packed.end(), out, out + (sizeof out - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    };
+    pump(&first, Z_NO_FLUSH);
+    for (uint32_t y = 1; y < height; ++y)
+        pump(&up, Z_NO_FLUSH);
+    pump(nullptr, Z_FINISH);
+    deflateEnd(&z);
+    std::vector<uint8_t> png(std::begin(testing::PNG_SIGNATURE), std::end(testing::PNG_SIGNATURE));
+    for (const auto& chunk : {PngChunk("IHDR", Header(width, height, 2)), PngChunk("IDAT", packed),
+                              PngChunk("IEND", {})}) {
         png.insert(png.end(), chunk.begin(), chunk.end());
     }
     return Text(png);
@@ -313,6 +354,67 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
     EXPECT_EQ(r.err,
               "tocklet-font: standard input: Failed to read font (name: Cannot read inverted "
               "string: no end within 65536 bytes)\n");
+}
+
+// A stack streams by bands of rows: two opaque 10000 × 10000 images (400 MB as RGBA each)
+// composite within 64 MB of address space, with the pixels of the pairwise tool, which holds both
+// whole. The sanitizer builds, which cannot run under an address-space limit and run far slower,
+// check the same at 3000 × 3000.
+TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImagePixels) {
+    const uint32_t side = SANITIZED ? 3000 : 10000;
+    Put(dir_ / "base.png", StripedPng(side, side, 1));
+    Put(dir_ / "layer.png", StripedPng(side, side, 2));
+    const std::string limit = SANITIZED ? "" : "ulimit -v 65536 && ";
+    const ToolRun stack =
+        RunCommand("cd '" + dir_.string() + "' && " + limit + "'" + TOCKLET_BLEND_TOOL +
+                       "' compose base.png stack.png --layer layer.png --mode "
+                       "multiply --opacity 70%",
+                   dir_);
+    ASSERT_EQ(stack.status, 0) << stack.err;
+    EXPECT_EQ(stack.err, "") << "no progress line when standard error is no terminal";
+    const ToolRun pair = RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL +
+                                        "' multiply layer.png base.png pair.png --strength 179",
+                                    dir_);
+    ASSERT_EQ(pair.status, 0) << pair.err;
+    // The pairwise tool encodes on every core, with other filters than libpng's row writer that
+    // the stack streams through, so the files differ in their bytes, not in their pixels.
+    const auto decode = [&](const char* name) {
+        return ReadPNG(std::make_shared<MemoryStream>(testing::SlurpBytes(dir_ / name)));
+    };
+    const auto stacked = decode("stack.png"), paired = decode("pair.png");
+    ASSERT_NE(stacked, nullptr);
+    ASSERT_NE(paired, nullptr);
+    ASSERT_EQ(stacked->format(), paired->format());
+    ASSERT_EQ(std::pair(stacked->width(), stacked->height()),
+              std::pair(paired->width(), paired->height()));
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(stacked->width()) * BytesPerPixel(stacked->format());
+    for (int y = 0; y < stacked->height(); ++y)
+        ASSERT_EQ(std::memcmp(stacked->Row(y), paired->Row(y), row_bytes), 0) << "row " << y;
+}
+
+// A composite that runs over a second shows its progress on a terminal (script gives the tool
+// one), rewriting one line and ending it; --quiet keeps it off.
+TEST_F(LimitsTest, ProgressShowsOnATerminalUnlessQuiet) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
+    // Long enough to pass a second on any machine: some three seconds here.
+    const uint32_t side = 8000;
+    Put(dir_ / "base.png", StripedPng(side, side, 3));
+    Put(dir_ / "layer.png", StripedPng(side, side, 4));
+    const auto on_terminal = [&](const std::string& options) {
+        return RunCommand("cd '" + dir_.string() + "' && script -qfec \"'" + TOCKLET_BLEND_TOOL +
+                              "' compose base.png out.png --layer layer.png " + options +
+                              "\" /dev/null",
+                          dir_);
+    };
+    const ToolRun shown = on_terminal("");
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    EXPECT_NE(shown.out.find("\rtocklet-blend compose: rows "), std::string::npos) << shown.out;
+    const std::string last = "rows " + std::to_string(side) + " of " + std::to_string(side);
+    EXPECT_NE(shown.out.find(last + " (100%)\r\n"), std::string::npos) << shown.out;
+    const ToolRun quiet = on_terminal("--quiet");
+    ASSERT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
 }
 
 // A file name is the system's bytes: an export PATH that is not UTF-8 names its files with the

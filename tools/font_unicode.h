@@ -1,0 +1,54 @@
+// tocklet-font's actions on Unicode fonts: import into any format but the .ift record.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tocklet/font/font.h"
+#include "tocklet/font/unicode_font.h"
+
+#include "tocklet/tools/font_args.h"
+
+namespace tocklet::font_tool {
+
+// Imports FONTFILE (or standard input for "-") into OUT in the format `o.unicode.format`,
+// writing OUT and any page files beside it as one group: all or nothing. Characters the font
+// lacks are one warning after the write, or with --strict an error before it. Throws
+// cli::DataError.
+void ImportUnicode(const std::string& font_path, const std::string& out_path,
+                   const ImportSettings& o);
+
+// FONT opened for reading: a file, or for "-" standard input, opened once and its first bytes
+// looked at (by IsUnicodeFontFile) but still given to the reader that takes it. Throws what
+// cli::OpenInput throws.
+std::shared_ptr<Stream> OpenFontInput(const std::string& font);
+
+// True when FONT is a file or standard input (not "builtin") whose first bytes are those of a
+// Unicode font record or a BMFont descriptor (a text or XML one's pages are then read from the
+// current folder).
+bool IsUnicodeFontFile(const std::string& font);
+
+// Runs info, measure, render, export or sheet with the Unicode font FONT. measure and render
+// draw every character the font has, with kerning, and a character it lacks as a replacement box
+// named in one warning (an error with --strict); --box wraps .ift text only and is refused.
+// Throws cli::DataError and cli::UsageError.
+void RunWithUnicodeFont(const Args& args);
+
+// render with a .ift font and a text with characters above U+00FF (which the font would draw
+// with the glyphs of their low 8 bits): draws the text through the font's Unicode form instead,
+// each such character a replacement box, and returns true. Returns false, drawing nothing, for a
+// text that the font can draw as it is, and with --box (whose layout is the .ift font's own).
+bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view text);
+
+// convert: reads FONT (any font the tool reads; `load_ift` reads the .ift, builtin and standard
+// input ones) and writes it as OUT in `args.convert.format`, OUT and its page files as one
+// group. Throws cli::DataError.
+void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift);
+
+// Reads the Unicode font FONT (a file IsUnicodeFontFile accepts: a .uft record, or a BMFont
+// descriptor with its pages beside it), its pages within `max_pixels`. Throws cli::DataError.
+std::shared_ptr<UnicodeFont> ReadUnicodeFontFile(const std::string& path, uint64_t max_pixels);
+
+}  // namespace tocklet::font_tool
