@@ -248,6 +248,26 @@ Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool 
     return r;
 }
 
+// Refuses, with FontImportError, a size outside 1..MAX_IMPORT_SIZE.
+void CheckImportSize(int size) {
+    if (size < 1 || size > MAX_IMPORT_SIZE) {
+        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
+             std::to_string(size));
+    }
+}
+
+// The reason a font file is refused for its length; for a pipe or device (`regular` false), the
+// stream limit beside the file limit, in the words the tools use for any input.
+std::string FontFileTooLarge(std::string_view label, bool regular) {
+    if (regular) {
+        return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_FILE_BYTES) +
+               " bytes for a font file";
+    }
+    return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_STREAM_BYTES) +
+           " bytes for input that is not a regular file (a regular file may have " +
+           std::to_string(MAX_FONT_FILE_BYTES) + ")";
+}
+
 }  // namespace
 
 FontImport ImportFont(const std::string& path, const FontImportOptions& options) {
@@ -279,23 +299,6 @@ FontImport ImportFont(const std::string& path, const FontImportOptions& options)
     if (error) Fail("cannot read " + path + ": " + std::strerror(error));
     if (data.size() > bound) Fail(FontFileTooLarge(path, regular));
     return ImportFontData(data, path, options);
-}
-
-void CheckImportSize(int size) {
-    if (size < 1 || size > MAX_IMPORT_SIZE) {
-        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
-             std::to_string(size));
-    }
-}
-
-std::string FontFileTooLarge(std::string_view label, bool regular) {
-    if (regular) {
-        return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_FILE_BYTES) +
-               " bytes for a font file";
-    }
-    return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_STREAM_BYTES) +
-           " bytes for a font read from a pipe or device (a regular file may have " +
-           std::to_string(MAX_FONT_FILE_BYTES) + ")";
 }
 
 FontImport ImportFontData(std::string_view data, std::string_view label,

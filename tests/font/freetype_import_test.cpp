@@ -287,7 +287,7 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {text, 12, text + " is not a font FreeType can read ("},
         {huge, 12, huge + " is over the limit of 268435456 bytes for a font file"},
         {"/dev/zero", 12,
-         "/dev/zero is over the limit of 16777216 bytes for a font read from a pipe or device (a "
+         "/dev/zero is over the limit of 16777216 bytes for input that is not a regular file (a "
          "regular file may have 268435456)"},
         {FIXED_9X15, 12,
          FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels"},
