@@ -324,8 +324,8 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
 }
 
 // An outline font's glyphs, measured from their metrics before they are drawn, lie within the
-// measured box once drawn: the importer's refusal before rendering never refuses a glyph that
-// would have fitted, and what it lets through is what gets drawn.
+// measured box once drawn (give or take the pixel a one-bit rendering gives an empty outline):
+// a cell the importer accepts before rendering holds every bitmap it then draws.
 TEST(FontImport, AGlyphsBoxFromItsMetricsHoldsItsBitmap) {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
