@@ -381,7 +381,7 @@ TEST(FontImport, AnOutlineFontMadeByTheTestsImports) {
 }
 
 // The importer's fuzz seeds are the fonts these tests make, so that the fuzzer starts from
-// inputs whose import is known.
+// inputs whose import is known; each ends in its size byte (b for b + 1 pixels).
 TEST(FontImport, TheFuzzSeedsAreTheFontsTheseTestsMake) {
     const fs::path corpus = fs::path(TOCKLET_SOURCE_DIR) / "fuzz/corpus/font_import";
     const auto slurp = [](const fs::path& path) {
@@ -393,11 +393,12 @@ TEST(FontImport, TheFuzzSeedsAreTheFontsTheseTestsMake) {
         std::system(("bdftopcf -o '" + pcf + "' '" + (corpus / "tiny.bdf").string() + "'").c_str()),
         0);
     const std::pair<const char*, std::string> seeds[] = {
-        {"tiny.bdf", fonttest::TinyBdf()},
-        {"no_bitmap.bdf", fonttest::BdfWithoutBitmap()},
-        {"tiny.pcf", slurp(pcf)},
-        {"tiny.ttf", fonttest::TinyTrueType()},
-        {"small_em.ttf", fonttest::TinyTrueType(16)},
+        {"tiny.bdf", fonttest::TinyBdf() + '\x09'},
+        {"no_bitmap.bdf", fonttest::BdfWithoutBitmap() + '\x09'},
+        {"tiny.pcf", slurp(pcf) + '\x09'},
+        {"tiny.ttf", fonttest::TinyTrueType() + '\x09'},
+        {"tiny_at_24.ttf", fonttest::TinyTrueType() + '\x17'},
+        {"small_em.ttf", fonttest::TinyTrueType(16) + '\x09'},
     };
     for (const auto& [name, bytes] : seeds)
         EXPECT_EQ(slurp(corpus / name), bytes) << name;
