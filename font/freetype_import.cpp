@@ -174,19 +174,26 @@ struct Rendered {
 // Loads and renders the glyph of `code`, adding its box to `cell`. The box is checked from the
 // glyph's metrics before FreeType draws the bitmap, and from the bitmap itself after, so that
 // the first glyph that would take the cell over MAX_GLYPH_CELL is refused before its bitmap is
-// allocated.
+// allocated. A bitmap glyph (BDF, PCF, an embedded strike) would be copied whole by its load, so
+// in a face with bitmap sizes it is first loaded for its metrics alone, and loaded again in full
+// once its box is known to fit.
 Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool mono,
                 CellExtent& cell, int size, const std::string& name) {
     const FT_Int32 flags = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
-    if (const FT_Error error = FT_Load_Glyph(face, glyph, flags)) {
-        Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
-             FreeTypeMessage(error));
-    }
+    const auto load = [&](FT_Int32 extra) {
+        if (const FT_Error error = FT_Load_Glyph(face, glyph, flags | extra)) {
+            Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
+                 FreeTypeMessage(error));
+        }
+    };
+    const bool strikes = FT_HAS_FIXED_SIZES(face);
+    load(strikes ? FT_LOAD_BITMAP_METRICS_ONLY : 0);
     const FT_GlyphSlot slot = face->glyph;
     if (const CellExtent measured = cell.With(LoadedGlyphBox(slot));
         !measured.Within(MAX_GLYPH_CELL)) {
         FailCell(measured, code, size, name);
     }
+    if (strikes && slot->format == FT_GLYPH_FORMAT_BITMAP) load(0);
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
         if (const FT_Error error =
                 FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)) {
