@@ -52,6 +52,11 @@ const char* FreeTypeMessage(FT_Error error) {
     throw FontImportError(what);
 }
 
+// "1 pixel", "12 pixels".
+std::string Pixels(long count) {
+    return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
+}
+
 // The FreeType objects of one import, released whatever happens.
 struct FreeType {
     FT_Library library = nullptr;
@@ -143,14 +148,15 @@ void SetSize(FT_Face face, int size, std::string_view label) {
                 if (i > 0) list += i + 1 == sizes.size() ? " and " : ", ";
                 list += std::to_string(sizes[i]);
             }
+            if (!sizes.empty()) list += sizes == std::vector{1} ? " pixel" : " pixels";
             Fail(std::string(label) + " is a bitmap font without a " + std::to_string(size) +
-                 "-pixel size; it has " + (sizes.empty() ? "none" : list + " pixels"));
+                 "-pixel size; it has " + (sizes.empty() ? "none" : list));
         }
         error = FT_Select_Size(face, index);
     }
     if (error) {
-        Fail("cannot set " + std::string(label) + " to " + std::to_string(size) +
-             " pixels: " + FreeTypeMessage(error));
+        Fail("cannot set " + std::string(label) + " to " + Pixels(size) + ": " +
+             FreeTypeMessage(error));
     }
 }
 
@@ -165,8 +171,8 @@ struct Rendered {
 // "at 12 pixels the glyph of code 65 in x.ttf needs a cell of at least 1536 by 1790 pixels; a
 // font record holds at most 128 by 128".
 [[noreturn]] void FailCell(const CellExtent& cell, int code, int size, const std::string& name) {
-    Fail("at " + std::to_string(size) + " pixels the glyph of code " + std::to_string(code) +
-         " in " + name + " needs a cell of at least " + std::to_string(cell.width()) + " by " +
+    Fail("at " + Pixels(size) + " the glyph of code " + std::to_string(code) + " in " + name +
+         " needs a cell of at least " + std::to_string(cell.width()) + " by " +
          std::to_string(cell.height()) + " pixels; a font record holds at most " +
          std::to_string(MAX_GLYPH_CELL) + " by " + std::to_string(MAX_GLYPH_CELL));
 }
@@ -342,8 +348,8 @@ FontImport ImportFontData(std::string_view data, std::string_view label,
     cell.above = ascender;
     cell.below = descender;
     if (!cell.Within(MAX_GLYPH_CELL)) {
-        Fail("at " + std::to_string(options.size) + " pixels the ascender and descender of " +
-             name + " need a cell " + std::to_string(cell.height()) +
+        Fail("at " + Pixels(options.size) + " the ascender and descender of " + name +
+             " need a cell " + std::to_string(cell.height()) +
              " pixels high; a font record holds at most " + std::to_string(MAX_GLYPH_CELL));
     }
 

@@ -304,6 +304,8 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {ttf, 50,
          "at 50 pixels the glyph of code 233 in " + ttf +
              " needs a cell of at least 28 by 160 pixels; a font record holds at most 128 by 128"},
+        // Its glyphs are too large even at the smallest size.
+        {small_em, 1, "at 1 pixel the glyph of code "},
         // Made for 1000 units to the em, given 16: its ascender and descender alone are too much.
         {small_em, 10,
          "at 10 pixels the ascender and descender of " + small_em +
