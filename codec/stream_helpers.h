@@ -54,8 +54,9 @@ int WriteInvertedString(const std::shared_ptr<Stream>& stream, std::u16string_vi
 // CodecError (NoInput) when the stream is none.
 std::u16string ReadInvertedString(const std::shared_ptr<Stream>& stream);
 // The same, reading no more than `max_bytes` bytes before the terminator: a longer text is
-// refused with CodecError (TooLarge) once that many have been read, "Cannot read inverted string:
-// no end within 65536 bytes", so that an endless stream costs no more than the bound.
+// refused with CodecError (TooLarge) once one byte more than that has been read, "Cannot read
+// inverted string: no end within 65536 bytes", so that an endless stream costs no more than the
+// bound.
 std::u16string ReadInvertedString(const std::shared_ptr<Stream>& stream, uint64_t max_bytes);
 
 }  // namespace tocklet

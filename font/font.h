@@ -28,10 +28,11 @@
 namespace tocklet {
 
 // Raised by Font::Read for a record it cannot use: an unknown magic, a sheet field that holds no
-// decodable image, one too small for 16 by 16 non-empty cells or over the size bounds below, or a
-// width table that is not 256 entries, a name or author too long (FONT_MAX_STREAM_TEXT). what() is
-// always "Failed to read font"; reason() says why where an image was refused ("glyph sheet: image
-// is 16384 × 16384, over the limit of 2048 × 2048"), and is empty otherwise.
+// decodable image, one too small for 16 by 16 non-empty cells or over the size bounds below, a
+// width table that is not 256 entries, or a name or author too long (FONT_MAX_STREAM_TEXT). what()
+// is always "Failed to read font"; reason() says why where an image was refused ("glyph sheet:
+// image is 16384 × 16384, over the limit of 2048 × 2048") or a name or author was too long
+// ("name: Cannot read inverted string: no end within 65536 bytes"), and is empty otherwise.
 class FontReadError : public std::runtime_error {
   public:
     FontReadError() : std::runtime_error("Failed to read font") {}
@@ -149,14 +150,16 @@ class Font {
     // Reads one .ift record ("gont", or the older "font" without base and top) and leaves the
     // stream just after it. Throws FontReadError for an unknown magic, a sheet that is not an
     // image, is under 16 pixels wide or high (its cells would be empty) or over FONT_MAX_SHEET
-    // either way, or a width table that is not 256 entries; StreamReadError (a FontCutShortError
-    // naming the field) for a record cut short.
-    // Nothing else.
+    // either way, a width table that is not 256 entries, or a name or author with no end within
+    // FONT_MAX_STREAM_TEXT bytes of a stream that does not know its length; StreamReadError (a
+    // FontCutShortError naming the field) for a record cut short. Nothing else.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream);
     // The same, also refusing a sheet of more than `max_sheet_pixels` pixels (0 = no bound but
     // FONT_MAX_SHEET) with FontReadError, before decoding it. The width table, 256 pixels of any
-    // shape, is refused from its header when it claims more; a name or author with no end within
-    // what is left of the stream (or FONT_MAX_STREAM_TEXT, where that is unknown) is refused too.
+    // shape, is refused from its header when it claims more. A name or author with no end before
+    // the end of a file or memory is a record cut short (FontCutShortError); only where what is
+    // left of the stream is unknown (a pipe) is one with no end within FONT_MAX_STREAM_TEXT bytes
+    // refused with FontReadError.
     static std::shared_ptr<Font> Read(const std::shared_ptr<Stream>& stream,
                                       uint64_t max_sheet_pixels);
 

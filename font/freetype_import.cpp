@@ -52,6 +52,11 @@ const char* FreeTypeMessage(FT_Error error) {
     throw FontImportError(what);
 }
 
+// "1 pixel", "12 pixels".
+std::string Pixels(long count) {
+    return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
+}
+
 // The FreeType objects of one import, released whatever happens.
 struct FreeType {
     FT_Library library = nullptr;
@@ -143,14 +148,15 @@ void SetSize(FT_Face face, int size, std::string_view label) {
                 if (i > 0) list += i + 1 == sizes.size() ? " and " : ", ";
                 list += std::to_string(sizes[i]);
             }
+            if (!sizes.empty()) list += sizes == std::vector{1} ? " pixel" : " pixels";
             Fail(std::string(label) + " is a bitmap font without a " + std::to_string(size) +
-                 "-pixel size; it has " + (sizes.empty() ? "none" : list + " pixels"));
+                 "-pixel size; it has " + (sizes.empty() ? "none" : list));
         }
         error = FT_Select_Size(face, index);
     }
     if (error) {
-        Fail("cannot set " + std::string(label) + " to " + std::to_string(size) +
-             " pixels: " + FreeTypeMessage(error));
+        Fail("cannot set " + std::string(label) + " to " + Pixels(size) + ": " +
+             FreeTypeMessage(error));
     }
 }
 
@@ -165,8 +171,8 @@ struct Rendered {
 // "at 12 pixels the glyph of code 65 in x.ttf needs a cell of at least 1536 by 1790 pixels; a
 // font record holds at most 128 by 128".
 [[noreturn]] void FailCell(const CellExtent& cell, int code, int size, const std::string& name) {
-    Fail("at " + std::to_string(size) + " pixels the glyph of code " + std::to_string(code) +
-         " in " + name + " needs a cell of at least " + std::to_string(cell.width()) + " by " +
+    Fail("at " + Pixels(size) + " the glyph of code " + std::to_string(code) + " in " + name +
+         " needs a cell of at least " + std::to_string(cell.width()) + " by " +
          std::to_string(cell.height()) + " pixels; a font record holds at most " +
          std::to_string(MAX_GLYPH_CELL) + " by " + std::to_string(MAX_GLYPH_CELL));
 }
@@ -174,19 +180,26 @@ struct Rendered {
 // Loads and renders the glyph of `code`, adding its box to `cell`. The box is checked from the
 // glyph's metrics before FreeType draws the bitmap, and from the bitmap itself after, so that
 // the first glyph that would take the cell over MAX_GLYPH_CELL is refused before its bitmap is
-// allocated.
+// allocated. A bitmap glyph (BDF, PCF, an embedded strike) would be copied whole by its load, so
+// in a face with bitmap sizes it is first loaded for its metrics alone, and loaded again in full
+// once its box is known to fit.
 Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool mono,
                 CellExtent& cell, int size, const std::string& name) {
     const FT_Int32 flags = mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
-    if (const FT_Error error = FT_Load_Glyph(face, glyph, flags)) {
-        Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
-             FreeTypeMessage(error));
-    }
+    const auto load = [&](FT_Int32 extra) {
+        if (const FT_Error error = FT_Load_Glyph(face, glyph, flags | extra)) {
+            Fail("cannot render the glyph of code " + std::to_string(code) + ": " +
+                 FreeTypeMessage(error));
+        }
+    };
+    const bool strikes = FT_HAS_FIXED_SIZES(face);
+    load(strikes ? FT_LOAD_BITMAP_METRICS_ONLY : 0);
     const FT_GlyphSlot slot = face->glyph;
     if (const CellExtent measured = cell.With(LoadedGlyphBox(slot));
         !measured.Within(MAX_GLYPH_CELL)) {
         FailCell(measured, code, size, name);
     }
+    if (strikes && slot->format == FT_GLYPH_FORMAT_BITMAP) load(0);
     if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
         if (const FT_Error error =
                 FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL)) {
@@ -248,6 +261,26 @@ Rendered Render(FT_Library library, FT_Face face, FT_UInt glyph, int code, bool 
     return r;
 }
 
+// Refuses, with FontImportError, a size outside 1..MAX_IMPORT_SIZE.
+void CheckImportSize(int size) {
+    if (size < 1 || size > MAX_IMPORT_SIZE) {
+        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
+             std::to_string(size));
+    }
+}
+
+// The reason a font file is refused for its length; for a pipe or device (`regular` false), the
+// stream limit beside the file limit, in the words the tools use for any input.
+std::string FontFileTooLarge(std::string_view label, bool regular) {
+    if (regular) {
+        return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_FILE_BYTES) +
+               " bytes for a font file";
+    }
+    return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_STREAM_BYTES) +
+           " bytes for input that is not a regular file (a regular file may have " +
+           std::to_string(MAX_FONT_FILE_BYTES) + ")";
+}
+
 }  // namespace
 
 FontImport ImportFont(const std::string& path, const FontImportOptions& options) {
@@ -279,23 +312,6 @@ FontImport ImportFont(const std::string& path, const FontImportOptions& options)
     if (error) Fail("cannot read " + path + ": " + std::strerror(error));
     if (data.size() > bound) Fail(FontFileTooLarge(path, regular));
     return ImportFontData(data, path, options);
-}
-
-void CheckImportSize(int size) {
-    if (size < 1 || size > MAX_IMPORT_SIZE) {
-        Fail("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) + " pixels, not " +
-             std::to_string(size));
-    }
-}
-
-std::string FontFileTooLarge(std::string_view label, bool regular) {
-    if (regular) {
-        return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_FILE_BYTES) +
-               " bytes for a font file";
-    }
-    return std::string(label) + " is over the limit of " + std::to_string(MAX_FONT_STREAM_BYTES) +
-           " bytes for a font read from a pipe or device (a regular file may have " +
-           std::to_string(MAX_FONT_FILE_BYTES) + ")";
 }
 
 FontImport ImportFontData(std::string_view data, std::string_view label,
@@ -332,8 +348,8 @@ FontImport ImportFontData(std::string_view data, std::string_view label,
     cell.above = ascender;
     cell.below = descender;
     if (!cell.Within(MAX_GLYPH_CELL)) {
-        Fail("at " + std::to_string(options.size) + " pixels the ascender and descender of " +
-             name + " need a cell " + std::to_string(cell.height()) +
+        Fail("at " + Pixels(options.size) + " the ascender and descender of " + name +
+             " need a cell " + std::to_string(cell.height()) +
              " pixels high; a font record holds at most " + std::to_string(MAX_GLYPH_CELL));
     }
 

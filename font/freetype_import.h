@@ -80,14 +80,6 @@ struct FontImport {
 // more than MAX_FONT_STREAM_BYTES have come. Throws FontImportError.
 FontImport ImportFont(const std::string& path, const FontImportOptions& options);
 
-// Refuses, with FontImportError, a size outside 1..MAX_IMPORT_SIZE: "the size must be from 1 to
-// 256 pixels, not 0".
-void CheckImportSize(int size);
-
-// The reason a font file is refused for its length: "<label> is over the limit of N bytes for a
-// font file", or, for a pipe or device (`regular` false), the stream limit and the file limit.
-std::string FontFileTooLarge(std::string_view label, bool regular);
-
 // Imports a font held in memory; `label` names it in messages. Throws FontImportError.
 FontImport ImportFontData(std::string_view data, std::string_view label,
                           const FontImportOptions& options);

@@ -9,7 +9,8 @@ tocklet_add_fuzzer(NAME glyph_source SOURCE ${CMAKE_CURRENT_LIST_DIR}/glyph_sour
 
 # The FreeType importer of `tocklet-font import`: seeds are the small TrueType, BDF and PCF fonts
 # the importer's tests make (tests/font/font_files.h), a BDF glyph without its bitmap and a
-# TrueType font whose em is so small that its glyphs are far too large (fuzz/corpus/font_import).
+# TrueType font whose em is so small that its glyphs are far too large (fuzz/corpus/font_import),
+# each followed by the byte that sets the size.
 tocklet_add_fuzzer(NAME font_import SOURCE ${CMAKE_CURRENT_LIST_DIR}/font_import.cpp
                    LIBS tocklet_font_import)
 

@@ -1,7 +1,8 @@
 // Imports arbitrary bytes as a font file through FreeType. Whatever they hold, the import must
 // end in a font or in FontImportError, never touch memory it does not own, and never allocate
-// more than a record's cells need; a font it made must write a record that reads back. The size
-// is 10 pixels (the size of the bitmap seeds), one-bit glyphs for inputs of odd length.
+// more than a record's cells need; a font it made must write a record that reads back. The last
+// byte is the size, b giving b + 1 pixels (1 to 256); the bytes before it are the font file, its
+// glyphs one-bit when their count is odd.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -11,12 +12,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tocklet;
+    if (size == 0) return 0;
+    const std::size_t length = size - 1;
     FontImportOptions options;
-    options.size = 10;
-    options.mono = size % 2 == 1;
+    options.size = data[length] + 1;
+    options.mono = length % 2 == 1;
     FontImport imported;
     try {
-        imported = ImportFontData(std::string_view(reinterpret_cast<const char*>(data), size),
+        imported = ImportFontData(std::string_view(reinterpret_cast<const char*>(data), length),
                                   "fuzz", options);
     } catch (const FontImportError&) {
         return 0;

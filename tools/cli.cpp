@@ -12,6 +12,7 @@
 #include <iostream>
 #include <new>
 #include <sstream>
+#include <streambuf>
 
 namespace tocklet::cli {
 namespace {
@@ -52,8 +53,8 @@ std::size_t Utf8Length(std::string_view s, char32_t& code) {
 bool stdout_closed = false;
 
 void HoldClosedStdout() {
-    if (::fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF) return;
-    stdout_closed = true;
+    stdout_closed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+    if (!stdout_closed) return;
     const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd >= 0 && fd != STDOUT_FILENO) {
         ::dup2(fd, STDOUT_FILENO);
@@ -74,6 +75,63 @@ void WriteAllStdout(const void* data, std::size_t size) {
         done += static_cast<std::size_t>(n);
     }
 }
+
+// The buffer std::cout writes through while Run runs a tool, so that text a library leaves there
+// is written as WriteAllStdout writes, and the failing write's own reason is kept for the check
+// at exit (errno by then may say anything).
+class StdoutBuffer : public std::streambuf {
+  public:
+    StdoutBuffer() { setp(buffer_, buffer_ + sizeof buffer_ - 1); }
+    // Why a write failed, or 0.
+    int error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return Drain() ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+  private:
+    bool Drain() {
+        const char* data = pbase();
+        const auto size = static_cast<std::size_t>(pptr() - pbase());
+        setp(buffer_, buffer_ + sizeof buffer_ - 1);
+        if (size == 0) return error_ == 0;
+        if (stdout_closed) error_ = EBADF;
+        for (std::size_t done = 0; error_ == 0 && done < size;) {
+            const ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) error_ = n < 0 && errno != 0 ? errno : EIO;
+            if (n > 0) done += static_cast<std::size_t>(n);
+        }
+        return error_ == 0;
+    }
+
+    char buffer_[4096];
+    int error_ = 0;
+};
+
+// Puts a StdoutBuffer under std::cout for its lifetime.
+class StdoutBufferInUse {
+  public:
+    StdoutBufferInUse() : old_(std::cout.rdbuf(&buffer_)) {}
+    ~StdoutBufferInUse() {
+        std::cout.flush();
+        std::cout.rdbuf(old_);
+        std::cout.clear();
+    }
+    StdoutBufferInUse(const StdoutBufferInUse&) = delete;
+    StdoutBufferInUse& operator=(const StdoutBufferInUse&) = delete;
+    int error() const { return buffer_.error(); }
+
+  private:
+    StdoutBuffer buffer_;
+    std::streambuf* old_;
+};
 
 // True for a character a terminal shows as nothing while it changes how the text around it is
 // shown or read: the format characters (Unicode category Cf: bidirectional embeddings, overrides
@@ -248,11 +306,12 @@ void Configure(CLI::App& app, const std::string& name) {
 int Run(CLI::App& app, const std::function<int()>& body) {
     const std::string tool = app.get_name();
     HoldClosedStdout();
+    const StdoutBufferInUse buffer;
     try {
         const int status = body();
         // Anything a library left in the stream buffer goes out, and is checked, before exit.
         std::cout.flush();
-        if (!std::cout) throw FileError("write", "-", errno);
+        if (!std::cout) throw FileError("write", "-", buffer.error() != 0 ? buffer.error() : EIO);
         return status;
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {

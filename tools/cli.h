@@ -82,7 +82,6 @@ void Configure(CLI::App& app, const std::string& name);
 // app.parse and returns the exit status. Standard output is checked to the end: text that cannot
 // be written (a full disk, a closed standard output, which no file the tool opens then takes
 // the place of) exits 1 with "cannot write standard output: REASON".
-
 int Run(CLI::App& app, const std::function<int()>& body);
 
 // Exactly `count` comma-separated whole numbers (each with an optional sign) from `text`, the

@@ -287,7 +287,7 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {text, 12, text + " is not a font FreeType can read ("},
         {huge, 12, huge + " is over the limit of 268435456 bytes for a font file"},
         {"/dev/zero", 12,
-         "/dev/zero is over the limit of 16777216 bytes for a font read from a pipe or device (a "
+         "/dev/zero is over the limit of 16777216 bytes for input that is not a regular file (a "
          "regular file may have 268435456)"},
         {FIXED_9X15, 12,
          FIXED_9X15 + " is a bitmap font without a 12-pixel size; it has 15 pixels"},
@@ -304,6 +304,8 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
         {ttf, 50,
          "at 50 pixels the glyph of code 233 in " + ttf +
              " needs a cell of at least 28 by 160 pixels; a font record holds at most 128 by 128"},
+        // Its glyphs are too large even at the smallest size.
+        {small_em, 1, "at 1 pixel the glyph of code "},
         // Made for 1000 units to the em, given 16: its ascender and descender alone are too much.
         {small_em, 10,
          "at 10 pixels the ascender and descender of " + small_em +
@@ -324,8 +326,8 @@ TEST(FontImport, WhatCannotBecomeARecordIsRefusedWithTheReason) {
 }
 
 // An outline font's glyphs, measured from their metrics before they are drawn, lie within the
-// measured box once drawn: the importer's refusal before rendering never refuses a glyph that
-// would have fitted, and what it lets through is what gets drawn.
+// measured box once drawn (give or take the pixel a one-bit rendering gives an empty outline):
+// a cell the importer accepts before rendering holds every bitmap it then draws.
 TEST(FontImport, AGlyphsBoxFromItsMetricsHoldsItsBitmap) {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
@@ -381,7 +383,7 @@ TEST(FontImport, AnOutlineFontMadeByTheTestsImports) {
 }
 
 // The importer's fuzz seeds are the fonts these tests make, so that the fuzzer starts from
-// inputs whose import is known.
+// inputs whose import is known; each ends in its size byte (b for b + 1 pixels).
 TEST(FontImport, TheFuzzSeedsAreTheFontsTheseTestsMake) {
     const fs::path corpus = fs::path(TOCKLET_SOURCE_DIR) / "fuzz/corpus/font_import";
     const auto slurp = [](const fs::path& path) {
@@ -393,11 +395,12 @@ TEST(FontImport, TheFuzzSeedsAreTheFontsTheseTestsMake) {
         std::system(("bdftopcf -o '" + pcf + "' '" + (corpus / "tiny.bdf").string() + "'").c_str()),
         0);
     const std::pair<const char*, std::string> seeds[] = {
-        {"tiny.bdf", fonttest::TinyBdf()},
-        {"no_bitmap.bdf", fonttest::BdfWithoutBitmap()},
-        {"tiny.pcf", slurp(pcf)},
-        {"tiny.ttf", fonttest::TinyTrueType()},
-        {"small_em.ttf", fonttest::TinyTrueType(16)},
+        {"tiny.bdf", fonttest::TinyBdf() + '\x09'},
+        {"no_bitmap.bdf", fonttest::BdfWithoutBitmap() + '\x09'},
+        {"tiny.pcf", slurp(pcf) + '\x09'},
+        {"tiny.ttf", fonttest::TinyTrueType() + '\x09'},
+        {"tiny_at_24.ttf", fonttest::TinyTrueType() + '\x17'},
+        {"small_em.ttf", fonttest::TinyTrueType(16) + '\x09'},
     };
     for (const auto& [name, bytes] : seeds)
         EXPECT_EQ(slurp(corpus / name), bytes) << name;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,46 @@ TEST(ToolConventionsTest, TextThatCannotBeWrittenIsAnError) {
         EXPECT_EQ(run.err, name + ": cannot write standard output: Bad file descriptor\n");
     }
     fs::remove_all(dir);
+}
+
+// Text a tool leaves in std::cout is written at exit and checked with the failing write's own
+// reason, whatever errno says by then; with standard output closed at start it is never written.
+TEST(ToolConventionsTest, TextLeftInStdCoutIsCheckedAtExit) {
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    const struct {
+        const char* target;  // nullptr: closed
+        std::string reason;
+    } cases[] = {
+        {"/dev/full", "No space left on device"},
+        {nullptr, "Bad file descriptor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target ? c.target : "closed");
+        // First, so that the capture's own file does not take the closed descriptor.
+        ::testing::internal::CaptureStderr();
+        if (c.target) {
+            const int fd = ::open(c.target, O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ::dup2(fd, STDOUT_FILENO);
+            ::close(fd);
+        } else {
+            ::close(STDOUT_FILENO);
+        }
+        CLI::App app;
+        Configure(app, "tool");
+        const int status = cli::Run(app, [] {
+            std::cout << "text";
+            errno = ENOENT;
+            return 0;
+        });
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ::dup2(saved, STDOUT_FILENO);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "tool: cannot write standard output: " + c.reason + "\n");
+    }
+    ::close(saved);
 }
 
 // Runs `argv` with standard output on a new pseudo-terminal and standard error to `err`. Returns

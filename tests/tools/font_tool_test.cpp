@@ -475,6 +475,13 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
          "o20.ift"},
         {"import " + DEJAVU + " o21.ift --size twelve", 2,
          "--size needs PX (whole numbers), not 'twelve'", "o21.ift"},
+        {"import " + DEJAVU + " o24.ift --size 0", 2, "--size must be from 1 to 256 pixels, not 0",
+         "o24.ift"},
+        {"import " + DEJAVU + " o24.ift --size 257", 2,
+         "--size must be from 1 to 256 pixels, not 257", "o24.ift"},
+        // Checked before the font file is opened.
+        {"import absent.ttf o34.ift --size 1000", 2,
+         "--size must be from 1 to 256 pixels, not 1000", "o34.ift"},
         {"import " + DEJAVU + " --size 12", 2, "OUT is required (see tocklet-font import --help)",
          nullptr},
         {"sheet builtin o22.txt", 2,

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -285,8 +286,10 @@ TEST_F(LimitsTest, HostileImagesAreRefusedFromTheirHeadersNamingTheLimit) {
 }
 
 // DejaVu Sans with its unitsPerEm patched from 2048 to 16 in the head table: 760 KB whose
-// glyphs come out 128 times their size.
-std::string SmallEmDejaVu() {
+// glyphs come out 128 times their size. With `tiny_line`, the font's ascender, descender and line
+// gap (hhea's, and OS/2's typographic and Windows ones) are also patched to a unit or none, so
+// that the font's line fits a record and only its glyphs are too large.
+std::string SmallEmDejaVu(bool tiny_line = false) {
     std::string font = Slurp("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (font.size() < 12) return {};
     const auto u16 = [&](std::size_t at) {
@@ -294,16 +297,37 @@ std::string SmallEmDejaVu() {
                                         static_cast<unsigned char>(font[at + 1]));
     };
     const auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
-    for (std::size_t i = 0, tables = u16(4); i < tables && 12 + 16 * i + 16 <= font.size(); ++i) {
-        const std::size_t record = 12 + 16 * i;
-        if (font.compare(record, 4, "head") != 0) continue;
-        const std::size_t units_per_em = u32(record + 8) + 18;
-        if (units_per_em + 2 > font.size() || u16(units_per_em) != 2048) return {};
-        font[units_per_em] = 0;
-        font[units_per_em + 1] = 16;
-        return font;
+    const auto put16 = [&](std::size_t at, uint16_t value) {
+        font[at] = static_cast<char>(value >> 8);
+        font[at + 1] = static_cast<char>(value & 0xFF);
+    };
+    // Where each table starts, or 0 for none (or none inside the file with `length` bytes).
+    const auto table = [&](const char* tag, std::size_t length) -> std::size_t {
+        for (std::size_t i = 0, tables = u16(4); i < tables && 12 + 16 * i + 16 <= font.size();
+             ++i) {
+            const std::size_t record = 12 + 16 * i;
+            if (font.compare(record, 4, tag) != 0) continue;
+            const std::size_t at = u32(record + 8);
+            return at + length <= font.size() ? at : 0;
+        }
+        return 0;
+    };
+    const std::size_t head = table("head", 20);
+    if (head == 0 || u16(head + 18) != 2048) return {};
+    put16(head + 18, 16);
+    if (tiny_line) {
+        const std::size_t hhea = table("hhea", 10), os2 = table("OS/2", 78);
+        if (hhea == 0 || os2 == 0) return {};
+        put16(hhea + 4, 1);       // ascender
+        put16(hhea + 6, 0xFFFF);  // descender, -1
+        put16(hhea + 8, 0);       // lineGap
+        put16(os2 + 68, 1);       // sTypoAscender
+        put16(os2 + 70, 0xFFFF);  // sTypoDescender, -1
+        put16(os2 + 72, 0);       // sTypoLineGap
+        put16(os2 + 74, 1);       // usWinAscent
+        put16(os2 + 76, 1);       // usWinDescent
     }
-    return {};
+    return font;
 }
 
 // Fonts and records that would take memory without bound are refused within 64 MB of address
@@ -314,6 +338,9 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
     ASSERT_FALSE(small_em.empty()) << "DejaVuSans.ttf is missing or not as expected: script/setup "
                                       "installs fonts-dejavu-core";
     Put(dir_ / "small_em.ttf", small_em);
+    const std::string small_line = SmallEmDejaVu(true);
+    ASSERT_FALSE(small_line.empty());
+    Put(dir_ / "small_line.ttf", small_line);
     // The built-in record up to the end of its sheet: what follows on a pipe is its name.
     const std::string record = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data" / "mentor.ift");
     ASSERT_NE(record.find("IEND"), std::string::npos);
@@ -330,6 +357,14 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
         {"import small_em.ttf out.ift --size 256", 1,
          "at 256 pixels the ascender and descender of small_em.ttf need a cell 38144 pixels high; "
          "a font record holds at most 128"},
+        // Its line fits, so each glyph is measured, and the first too large is refused before
+        // it is drawn.
+        {"import small_line.ttf out.ift --size 12", 1,
+         "at 12 pixels the glyph of code 33 in small_line.ttf needs a cell of at least 384 by 1121 "
+         "pixels; a font record holds at most 128 by 128"},
+        {"import small_line.ttf out.ift --size 256", 1,
+         "at 256 pixels the glyph of code 33 in small_line.ttf needs a cell of at least 8192 by "
+         "23904 pixels; a font record holds at most 128 by 128"},
         {"import /dev/zero out.ift --size 12", 1,
          "/dev/zero is over the limit of 16777216 bytes for input that is not a regular file (a "
          "regular file may have 268435456)"},
