@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <numbers>
 #include <optional>
@@ -661,6 +662,63 @@ TEST_F(ClockFrameTest, TheSoftwareRasteriserDrawsTheSameFrames) {
                         where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
             EXPECT_EQ(differ, 0) << where;
         }
+    }
+    CloseWindow();
+    OpenWindow(512, 512, 0, 60, 0);
+    SetDrawingOrigin(256, 256);
+}
+
+// Faces at many rotations in small steps, for each line width and for odd and oblong windows,
+// drawn by both back ends: every tick and hand end passes through many positions relative to
+// the pixel grid, where a rasteriser's rounding shows.
+TEST_F(ClockFrameTest, BothBackEndsAgreeOverRotationSweeps) {
+    const struct {
+        int width, height, rotations;
+    } sizes[] = {
+        {512, 512, 300}, {1024, 1024, 160}, {1600, 1600, 40}, {2048, 2048, 40},
+        {513, 513, 100}, {301, 301, 100},   {700, 450, 100},
+    };
+    for (const auto& s : sizes) {
+        CloseWindow();
+        OpenWindow(s.width, s.height, 0, 60, 0);
+        const DialGeometry g = DialGeometryFor(s.width, s.height);
+        Draw2DBackend* gl = CurrentDraw2DBackend();
+        RasterCanvas canvas(s.width, s.height);
+        int frames_differing = 0;
+        for (int k = 0; k < s.rotations; ++k) {
+            // Steps of 0.3 degrees, through times that move the hands.
+            const double rotation = -6.4 + 0.3 * k;
+            const timestamp t =
+                timestamp::Create(2026, 12, 19, k % 24, (k * 7) % 60, (k * 13) % 60);
+            const FaceStyle style{g.scale, k % 3 == 0, k % 2 == 0};
+            const auto draw = [&] {
+                SetDrawingOrigin(static_cast<float>(g.cx), static_cast<float>(g.cy));
+                SetLineWidth(g.line_width);
+                DrawClockFace(t, rotation, style);
+                SetLineWidth(1);
+            };
+            ClearFrame();
+            draw();
+            const auto expected = ReadFrame();
+            SetDraw2DBackend(&canvas);
+            canvas.Clear();
+            draw();
+            SetDraw2DBackend(gl);
+            const auto got = canvas.ToBuffer();
+            std::string where;
+            int differ = 0;
+            for (int y = 0; y < s.height; ++y) {
+                if (std::memcmp(expected->Row(y), got->Row(y), std::size_t(s.width) * 4) == 0)
+                    continue;
+                for (int x = 0; x < s.width; ++x)
+                    if (expected->GetPixel(x, y) != got->GetPixel(x, y) && ++differ <= 3)
+                        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+            if (differ != 0 && ++frames_differing <= 3)
+                ADD_FAILURE() << s.width << "x" << s.height << " turned " << rotation << ": "
+                              << differ << " pixels differ:" << where;
+        }
+        EXPECT_EQ(frames_differing, 0) << s.width << "x" << s.height;
     }
     CloseWindow();
     OpenWindow(512, 512, 0, 60, 0);
