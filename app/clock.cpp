@@ -94,6 +94,11 @@ DialGeometry DialGeometryFor(int width, int height) {
     return g;
 }
 
+int32_t CaptionTopFor(const DialGeometry& g, int height, int32_t text_height) {
+    const auto top = static_cast<int32_t>(CAPTION_TOP * g.scale);
+    return std::min(top, height - g.cy - text_height * g.caption_scale);
+}
+
 void DrawClockFace(const timestamp& time, double rotation) {
     DrawClockFace(time, rotation, FaceStyle{});
 }
@@ -260,7 +265,8 @@ int RunClock(ClockPlatform& platform, const ClockOptions& options) {
             DrawClockFace(now, DialRotation, {dial.scale, options.smooth, !options.no_seconds});
             SetLineWidth(1);
             caption.zone = options.zone.empty() ? u"" : ZoneAbbreviation();
-            DrawCaption(CaptionText(now, caption), static_cast<int32_t>(CAPTION_TOP * dial.scale),
+            const std::u16string text = CaptionText(now, caption);
+            DrawCaption(text, CaptionTopFor(dial, platform.Height(), ClockFont->charh),
                         dial.caption_scale);
             platform.Present();
             shown = face;

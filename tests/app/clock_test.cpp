@@ -484,6 +484,23 @@ TEST(ClockFaceTest, TheDialIsCentredAndScaledByTheShorterSide) {
     }
 }
 
+TEST(ClockFaceTest, TheCaptionIsRaisedOnlyWhereTheWindowWouldCutItOff) {
+    const struct {
+        int width, height, text_height, top;
+    } cases[] = {
+        {512, 512, 7, 240}, {1024, 1024, 7, 480}, {1600, 1600, 7, 750}, {801, 400, 7, 187},
+        {128, 128, 7, 57},  {160, 160, 7, 73},    {200, 160, 7, 73},    {223, 223, 7, 104},
+        {224, 224, 7, 105}, {512, 512, 16, 240},  {300, 300, 16, 134},  {128, 128, 20, 44},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.text_height);
+        const DialGeometry g = DialGeometryFor(c.width, c.height);
+        const int32_t top = CaptionTopFor(g, c.height, c.text_height);
+        EXPECT_EQ(top, c.top);
+        EXPECT_LE(g.cy + top + c.text_height * g.caption_scale, c.height);
+    }
+}
+
 TEST(ClockLoopTest, WithoutSecondsTheWaitEndsJustPastTheNextMinute) {
     const int64_t base_ms = int64_t{1765000020} * 1000;  // a whole minute
     const auto t = static_cast<std::time_t>(base_ms / 1000);
