@@ -74,6 +74,10 @@ void DrawClockFace(const timestamp& time, double rotation);
 // DrawClockFace in a style (the default style draws the face above).
 void DrawClockFace(const timestamp& time, double rotation, const FaceStyle& style);
 
+// The short name of TZ's zone at the local time `local` ("CET" in winter, "CEST" in summer), as
+// the C library gives it, or "" when it has none.
+std::u16string ZoneAbbreviation(const timestamp& local);
+
 // Called after each frame, once the frame is on screen if it was drawn; returning false ends the
 // loop as a close request does.
 using FrameHook = std::function<bool()>;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <numbers>
@@ -16,6 +17,7 @@
 #include "tocklet/font/font.h"
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/raster2d.h"
+#include "tocklet/platform/text.h"
 #include "tocklet/platform/window.h"
 
 namespace tocklet {
@@ -450,6 +452,35 @@ TEST(ClockFaceTest, SmoothHandsMoveWithTheSmallerUnits) {
         EXPECT_EQ(plain.hour, HandAnglesFor(t, 10).hour);
         EXPECT_EQ(plain.minute, HandAnglesFor(t, 10).minute);
     }
+}
+
+// The caption's zone name belongs to the time the frame shows, not to the moment it is drawn.
+TEST(ClockOptionsTest, TheZonesShortNameIsTheOneInForceAtTheTimeShown) {
+    const char* kept = std::getenv("TZ");
+    const std::string kept_tz = kept ? kept : "";
+    const struct {
+        const char* zone;
+        timestamp local;
+        const char16_t* name;
+    } cases[] = {
+        {"Europe/Paris", timestamp::Create(2026, 12, 19, 16, 47, 21), u"CET"},
+        {"Europe/Paris", timestamp::Create(2026, 7, 1, 12, 0, 0), u"CEST"},
+        {"Europe/Paris", timestamp::Create(2026, 3, 29, 1, 59, 59), u"CET"},
+        {"Europe/Paris", timestamp::Create(2026, 3, 29, 3, 0, 0), u"CEST"},
+        {"America/New_York", timestamp::Create(2026, 1, 5, 8, 0, 0), u"EST"},
+        {"America/New_York", timestamp::Create(2026, 8, 5, 8, 0, 0), u"EDT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << TextToUtf8(c.local.tostring()));
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(ZoneAbbreviation(c.local), c.name);
+    }
+    if (kept)
+        setenv("TZ", kept_tz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(ClockOptionsTest, ZonesAreNamesInTheTzDatabaseOnly) {
