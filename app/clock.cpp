@@ -218,16 +218,11 @@ int RunClock(ClockPlatform& platform, const ClockOptions& options) {
     // The tracker and the timestamp unit start from their static initial values; the built-in
     // font must be openable before anything reads it.
     RegisterClockFontResource();
+    // No caption, no clock: a font that cannot be read stops the program before any window.
+    LoadCaptionFont(options.caption_font);
     platform.Open();
     DialGeometry dial = DialGeometryFor(platform.Width(), platform.Height());
     SetDrawingOrigin(static_cast<float>(dial.cx), static_cast<float>(dial.cy));
-    try {
-        LoadCaptionFont(options.caption_font);
-    } catch (...) {
-        // No caption, no clock: stop before the first frame.
-        platform.Close();
-        throw;
-    }
 
     const bool every_frame = platform.DrawsEveryFrame();
     CaptionStyle caption;
