@@ -39,6 +39,14 @@ void LoadCaptionFont(const std::string& which) {
         const std::shared_ptr<Stream> stream = cli::OpenInput(which);
         ClockFont = Font::Read(stream);
         stream->Close();
+    } catch (const FontReadError& e) {
+        // What was wrong with the record, where the reader says, as tocklet-font gives it.
+        const std::string reason = e.reason();
+        throw std::runtime_error("cannot read the caption font " + which + ": " + e.what() +
+                                 (reason.empty() ? "" : " (" + reason + ")"));
+    } catch (const FontCutShortError& e) {
+        throw std::runtime_error("cannot read the caption font " + which + ": " + e.what() +
+                                 " (the record ends inside its " + e.field() + ")");
     } catch (const std::exception& e) {
         throw std::runtime_error("cannot read the caption font " + which + ": " + e.what());
     }

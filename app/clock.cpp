@@ -94,6 +94,11 @@ DialGeometry DialGeometryFor(int width, int height) {
     return g;
 }
 
+int32_t CaptionTopFor(const DialGeometry& g, int height, int32_t text_height) {
+    const auto top = static_cast<int32_t>(CAPTION_TOP * g.scale);
+    return std::min(top, height - g.cy - text_height * g.caption_scale);
+}
+
 void DrawClockFace(const timestamp& time, double rotation) {
     DrawClockFace(time, rotation, FaceStyle{});
 }
@@ -196,33 +201,28 @@ int RunClock(ClockPlatform& platform) {
     return RunClock(platform, ClockOptions{});
 }
 
-namespace {
-
-// The zone's short name at this moment ("CET" in winter, "CEST" in summer), as the C library
-// gives it for TZ.
-std::u16string ZoneAbbreviation() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&t, &local) == nullptr || local.tm_zone == nullptr) return u"";
-    return BytesToText(local.tm_zone);
+std::u16string ZoneAbbreviation(const timestamp& local) {
+    std::tm tm{};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    tm.tm_isdst = -1;  // the C library finds whether summer time is in force then
+    if (std::mktime(&tm) == std::time_t(-1) || tm.tm_zone == nullptr) return u"";
+    return BytesToText(tm.tm_zone);
 }
-
-}  // namespace
 
 int RunClock(ClockPlatform& platform, const ClockOptions& options) {
     // The tracker and the timestamp unit start from their static initial values; the built-in
     // font must be openable before anything reads it.
     RegisterClockFontResource();
+    // No caption, no clock: a font that cannot be read stops the program before any window.
+    LoadCaptionFont(options.caption_font);
     platform.Open();
     DialGeometry dial = DialGeometryFor(platform.Width(), platform.Height());
     SetDrawingOrigin(static_cast<float>(dial.cx), static_cast<float>(dial.cy));
-    try {
-        LoadCaptionFont(options.caption_font);
-    } catch (...) {
-        // No caption, no clock: stop before the first frame.
-        platform.Close();
-        throw;
-    }
 
     const bool every_frame = platform.DrawsEveryFrame();
     CaptionStyle caption;
@@ -259,8 +259,9 @@ int RunClock(ClockPlatform& platform, const ClockOptions& options) {
             SetLineWidth(dial.line_width);
             DrawClockFace(now, DialRotation, {dial.scale, options.smooth, !options.no_seconds});
             SetLineWidth(1);
-            caption.zone = options.zone.empty() ? u"" : ZoneAbbreviation();
-            DrawCaption(CaptionText(now, caption), static_cast<int32_t>(CAPTION_TOP * dial.scale),
+            caption.zone = options.zone.empty() ? u"" : ZoneAbbreviation(now);
+            const std::u16string text = CaptionText(now, caption);
+            DrawCaption(text, CaptionTopFor(dial, platform.Height(), ClockFont->charh),
                         dial.caption_scale);
             platform.Present();
             shown = face;

@@ -63,11 +63,20 @@ struct DialGeometry {
 };
 DialGeometry DialGeometryFor(int width, int height);
 
+// The caption's top below the dial's centre in a window `height` pixels tall, for a caption
+// `text_height` pixels tall at scale 1: CAPTION_TOP scaled, raised where the window is too short
+// for the whole caption below it.
+int32_t CaptionTopFor(const DialGeometry& g, int height, int32_t text_height);
+
 // Draws the 61 ticks in white and then the second, minute and hour hands in their colours, as
 // one-pixel lines around the drawing origin. Leaves the drawing colour at the hour hand's red.
 void DrawClockFace(const timestamp& time, double rotation);
 // DrawClockFace in a style (the default style draws the face above).
 void DrawClockFace(const timestamp& time, double rotation, const FaceStyle& style);
+
+// The short name of TZ's zone at the local time `local` ("CET" in winter, "CEST" in summer), as
+// the C library gives it, or "" when it has none.
+std::u16string ZoneAbbreviation(const timestamp& local);
 
 // Called after each frame, once the frame is on screen if it was drawn; returning false ends the
 // loop as a close request does.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # What the clock costs on a virtual display (Xvfb with Mesa's software OpenGL), as ratios measured
 # in one run, alternating the programs over a few rounds since this machine is noisy, for each of
-# its two back ends (--renderer software, the one it picks there by itself, and --renderer gl):
+# its back ends: the default (--renderer auto, which picks software there after probing OpenGL in
+# a child process at start-up), --renderer software and --renderer gl:
 #   1. idle: the clock's process CPU, the X server's and the clock's peak memory (VmHWM),
 #      against `xclock -update 1` and against the loop that draws every frame;
-#   2. while a right drag turns the dial continuously: the clock against the every-frame loop.
+#   2. while a right drag turns the dial continuously: the clock against the every-frame loop;
+#   3. with auto, the start-up probe's CPU: the children's time the clock waited for, counted
+#      apart since it is spent once, before the samples start.
 # Goals (software back end): idle process CPU at most 2 times xclock's, X server CPU at most 2
 # times what xclock costs it, peak memory at most 25 MB, and dragging no dearer than the
 # every-frame loop.
@@ -52,7 +55,8 @@ drag_script() {
 }
 
 # Runs a program (with `drag` first: while a drag goes on) for one warm-up second plus the sample;
-# prints its CPU and the X server's over the sample, in percent of one core.
+# prints its CPU and the X server's over the sample, in percent of one core, its peak memory in
+# MB and the CPU of the child processes it waited for over its whole life, in milliseconds.
 sample() {
     local drag=0
     if [ "$1" = drag ]; then drag=1; shift; fi
@@ -73,12 +77,15 @@ sample() {
     b=$(cpu_ns "$pid")
     y=$(cpu_ns "$xvfb")
     [ -n "$driver" ] && { kill "$driver" 2>/dev/null || true; wait "$driver" 2>/dev/null || true; }
-    local peak
+    local peak children
     peak=$(awk '/^VmHWM:/ { print $2 }' /proc/"$pid"/status 2>/dev/null || echo 0)
+    # Fields 16 and 17 (cutime, cstime), in clock ticks; the name in parentheses may hold spaces.
+    children=$(sed 's/.*) //' /proc/"$pid"/stat 2>/dev/null |
+        awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) * 1000 / hz }' || echo 0)
     kill "$pid"
     wait "$pid" 2>/dev/null || true
-    awk -v d=$((b - a)) -v x=$((y - x)) -v s="$seconds" -v m="${peak:-0}" \
-        'BEGIN { printf "%.4f %.4f %.1f\n", d / 1e7 / s, x / 1e7 / s, m / 1024 }'
+    awk -v d=$((b - a)) -v x=$((y - x)) -v s="$seconds" -v m="${peak:-0}" -v c="${children:-0}" \
+        'BEGIN { printf "%.4f %.4f %.1f %.0f\n", d / 1e7 / s, x / 1e7 / s, m / 1024, c }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) print "inf"; else printf "%.2f", a / b }'; }
@@ -89,14 +96,14 @@ sleep 1  # the server's own start-up is not counted
 read -r nothing_x < <(a=$(cpu_ns "$xvfb"); sleep "$seconds"; b=$(cpu_ns "$xvfb");
     awk -v d=$((b - a)) -v s="$seconds" 'BEGIN { printf "%.4f\n", d / 1e7 / s }')
 echo "X server with no client: $nothing_x%"
-for renderer in software gl; do
+for renderer in auto software gl; do
     echo "-- --renderer $renderer"
     c_sum=0 cx_sum=0 e_sum=0 ex_sum=0 k_sum=0 kx_sum=0 c_peak=0 k_peak=0
     for round in 1 2 3; do
-        read -r c cx cm < <(sample "$tocklet" --renderer "$renderer")
-        read -r e ex em < <(sample env TOCKLET_TEST_EVERY_FRAME=1 "$tocklet" --renderer "$renderer")
-        read -r k kx km < <(sample xclock -update 1)
-        echo "round $round: clock $c% [$cx%] {$cm MB}   every-frame loop $e% [$ex%]   xclock $k% [$kx%] {$km MB}"
+        read -r c cx cm cc < <(sample "$tocklet" --renderer "$renderer")
+        read -r e ex _ < <(sample env TOCKLET_TEST_EVERY_FRAME=1 "$tocklet" --renderer "$renderer")
+        read -r k kx km _ < <(sample xclock -update 1)
+        echo "round $round: clock $c% [$cx%] {$cm MB} <children $cc ms>   every-frame loop $e% [$ex%]   xclock $k% [$kx%] {$km MB}"
         c_sum=$(add "$c_sum" "$c"); cx_sum=$(add "$cx_sum" "$cx")
         e_sum=$(add "$e_sum" "$e"); ex_sum=$(add "$ex_sum" "$ex")
         k_sum=$(add "$k_sum" "$k"); kx_sum=$(add "$kx_sum" "$kx")
@@ -113,7 +120,7 @@ done
 
 echo
 echo "== Dragging the dial, percent of one core over ${seconds} s: process [X server]"
-for renderer in software gl; do
+for renderer in auto software gl; do
     c_sum=0 cx_sum=0 e_sum=0 ex_sum=0
     for round in 1 2 3; do
         read -r c cx _ < <(sample drag "$tocklet" --renderer "$renderer")

@@ -15,12 +15,15 @@ namespace {
 constexpr int64_t ONE = 256;
 constexpr int64_t HALF = 128;
 
-// Coordinates beyond any window are held where the fixed-point products stay exact.
+// Coordinates beyond any window are held where the fixed-point products stay exact. A
+// coordinate halfway between two steps goes away from zero, as the rasteriser rounds; rounding
+// it to even moves that vertex by a step, which tilts the quad's edge past pixel centres lying
+// within a step of it.
 int64_t Snap(float v) {
     constexpr float kLimit = 1 << 20;
     if (!(v > -kLimit)) v = -kLimit;  // also NaN
     if (v > kLimit) v = kLimit;
-    return std::llrint(static_cast<double>(v) * ONE);
+    return std::llround(static_cast<double>(v) * ONE);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) {

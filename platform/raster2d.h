@@ -3,7 +3,8 @@
 // (platform/soft_draw2d.h):
 //
 // - vertices take the single-precision round trip through the 2D projection and the viewport,
-//   and are snapped to 1/256 of a pixel, as the rasteriser's fixed point does;
+//   and are snapped to the nearest 1/256 of a pixel, halves away from zero, as the rasteriser's
+//   fixed point does;
 // - a line is a quad `width` pixels across its major axis whose ends are moved, along the line,
 //   so that its first and last pixels follow the diamond-exit rule; a pixel is inside when its
 //   centre is, an edge through a centre counting for the side the fill convention says;

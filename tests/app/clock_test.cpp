@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <numbers>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "tocklet/font/font.h"
 #include "tocklet/platform/draw2d.h"
 #include "tocklet/platform/raster2d.h"
+#include "tocklet/platform/text.h"
 #include "tocklet/platform/window.h"
 
 namespace tocklet {
@@ -451,6 +454,35 @@ TEST(ClockFaceTest, SmoothHandsMoveWithTheSmallerUnits) {
     }
 }
 
+// The caption's zone name belongs to the time the frame shows, not to the moment it is drawn.
+TEST(ClockOptionsTest, TheZonesShortNameIsTheOneInForceAtTheTimeShown) {
+    const char* kept = std::getenv("TZ");
+    const std::string kept_tz = kept ? kept : "";
+    const struct {
+        const char* zone;
+        timestamp local;
+        const char16_t* name;
+    } cases[] = {
+        {"Europe/Paris", timestamp::Create(2026, 12, 19, 16, 47, 21), u"CET"},
+        {"Europe/Paris", timestamp::Create(2026, 7, 1, 12, 0, 0), u"CEST"},
+        {"Europe/Paris", timestamp::Create(2026, 3, 29, 1, 59, 59), u"CET"},
+        {"Europe/Paris", timestamp::Create(2026, 3, 29, 3, 0, 0), u"CEST"},
+        {"America/New_York", timestamp::Create(2026, 1, 5, 8, 0, 0), u"EST"},
+        {"America/New_York", timestamp::Create(2026, 8, 5, 8, 0, 0), u"EDT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << TextToUtf8(c.local.tostring()));
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(ZoneAbbreviation(c.local), c.name);
+    }
+    if (kept)
+        setenv("TZ", kept_tz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TEST(ClockOptionsTest, ZonesAreNamesInTheTzDatabaseOnly) {
     EXPECT_EQ(ZoneFile("Asia/Tokyo"), "/usr/share/zoneinfo/Asia/Tokyo");
     EXPECT_EQ(ZoneFile("UTC"), "/usr/share/zoneinfo/UTC");
@@ -480,6 +512,23 @@ TEST(ClockFaceTest, TheDialIsCentredAndScaledByTheShorterSide) {
         EXPECT_DOUBLE_EQ(g.scale, c.expected.scale);
         EXPECT_EQ(g.line_width, c.expected.line_width);
         EXPECT_EQ(g.caption_scale, c.expected.caption_scale);
+    }
+}
+
+TEST(ClockFaceTest, TheCaptionIsRaisedOnlyWhereTheWindowWouldCutItOff) {
+    const struct {
+        int width, height, text_height, top;
+    } cases[] = {
+        {512, 512, 7, 240}, {1024, 1024, 7, 480}, {1600, 1600, 7, 750}, {801, 400, 7, 187},
+        {128, 128, 7, 57},  {160, 160, 7, 73},    {200, 160, 7, 73},    {223, 223, 7, 104},
+        {224, 224, 7, 105}, {512, 512, 16, 240},  {300, 300, 16, 134},  {128, 128, 20, 44},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.text_height);
+        const DialGeometry g = DialGeometryFor(c.width, c.height);
+        const int32_t top = CaptionTopFor(g, c.height, c.text_height);
+        EXPECT_EQ(top, c.top);
+        EXPECT_LE(g.cy + top + c.text_height * g.caption_scale, c.height);
     }
 }
 
@@ -661,6 +710,63 @@ TEST_F(ClockFrameTest, TheSoftwareRasteriserDrawsTheSameFrames) {
                         where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
             EXPECT_EQ(differ, 0) << where;
         }
+    }
+    CloseWindow();
+    OpenWindow(512, 512, 0, 60, 0);
+    SetDrawingOrigin(256, 256);
+}
+
+// Faces at many rotations in small steps, for each line width and for odd and oblong windows,
+// drawn by both back ends: every tick and hand end passes through many positions relative to
+// the pixel grid, where a rasteriser's rounding shows.
+TEST_F(ClockFrameTest, BothBackEndsAgreeOverRotationSweeps) {
+    const struct {
+        int width, height, rotations;
+    } sizes[] = {
+        {512, 512, 300}, {1024, 1024, 160}, {1600, 1600, 40}, {2048, 2048, 40},
+        {513, 513, 100}, {301, 301, 100},   {700, 450, 100},
+    };
+    for (const auto& s : sizes) {
+        CloseWindow();
+        OpenWindow(s.width, s.height, 0, 60, 0);
+        const DialGeometry g = DialGeometryFor(s.width, s.height);
+        Draw2DBackend* gl = CurrentDraw2DBackend();
+        RasterCanvas canvas(s.width, s.height);
+        int frames_differing = 0;
+        for (int k = 0; k < s.rotations; ++k) {
+            // Steps of 0.3 degrees, through times that move the hands.
+            const double rotation = -6.4 + 0.3 * k;
+            const timestamp t =
+                timestamp::Create(2026, 12, 19, k % 24, (k * 7) % 60, (k * 13) % 60);
+            const FaceStyle style{g.scale, k % 3 == 0, k % 2 == 0};
+            const auto draw = [&] {
+                SetDrawingOrigin(static_cast<float>(g.cx), static_cast<float>(g.cy));
+                SetLineWidth(g.line_width);
+                DrawClockFace(t, rotation, style);
+                SetLineWidth(1);
+            };
+            ClearFrame();
+            draw();
+            const auto expected = ReadFrame();
+            SetDraw2DBackend(&canvas);
+            canvas.Clear();
+            draw();
+            SetDraw2DBackend(gl);
+            const auto got = canvas.ToBuffer();
+            std::string where;
+            int differ = 0;
+            for (int y = 0; y < s.height; ++y) {
+                if (std::memcmp(expected->Row(y), got->Row(y), std::size_t(s.width) * 4) == 0)
+                    continue;
+                for (int x = 0; x < s.width; ++x)
+                    if (expected->GetPixel(x, y) != got->GetPixel(x, y) && ++differ <= 3)
+                        where += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+            if (differ != 0 && ++frames_differing <= 3)
+                ADD_FAILURE() << s.width << "x" << s.height << " turned " << rotation << ": "
+                              << differ << " pixels differ:" << where;
+        }
+        EXPECT_EQ(frames_differing, 0) << s.width << "x" << s.height;
     }
     CloseWindow();
     OpenWindow(512, 512, 0, 60, 0);

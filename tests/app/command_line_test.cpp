@@ -72,4 +72,29 @@ TEST(ClockCommandLineTest, UsageErrorsExitTwoWithOneLine) {
     }
 }
 
+// The caption's font is read before the window opens: one that cannot be read ends the program
+// with its reason, even where no window could open.
+TEST(ClockCommandLineTest, AnUnreadableCaptionFontExitsBeforeAnyWindow) {
+    const fs::path dir = fs::temp_directory_path() / ("tocklet_font_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string cut = (dir / "cut.ift").string();
+    tocklet::testing::RunCommand("printf FO > '" + cut + "'", dir);
+    const struct {
+        std::string font, line;
+    } cases[] = {
+        {"/nonexistent/caption.ift",
+         "tocklet: cannot read the caption font /nonexistent/caption.ift: cannot open "
+         "/nonexistent/caption.ift: No such file or directory"},
+        {cut, "tocklet: cannot read the caption font " + cut +
+                  ": Error reading from stream (the record ends inside its magic)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        const auto run = RunClock("--caption-font '" + c.font + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.line + "\n");
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -124,7 +124,10 @@ Picture ReadPicture(const std::string& path) {
 struct Mask {
     int width = 0, height = 0;
     std::vector<bool> lit;
-    bool operator==(const Mask&) const = default;
+    int x = 0, y = 0;  // where the box's top left corner lies in the picture
+    bool operator==(const Mask& o) const {
+        return width == o.width && height == o.height && lit == o.lit;
+    }
 };
 
 // The lit pixels of `p` at and below row `top`, each one `scale` times smaller.
@@ -140,6 +143,8 @@ Mask MaskOf(const std::vector<bool>& lit, int width, int height, int top) {
     if (x1 < 0) return m;
     m.width = x1 - x0 + 1;
     m.height = y1 - y0 + 1;
+    m.x = x0;
+    m.y = y0;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             m.lit.push_back(lit[static_cast<std::size_t>(y) * width + x]);
@@ -153,8 +158,9 @@ Mask CaptionOf(const Picture& p, int top) {
     return MaskOf(lit, p.width, p.height, top);
 }
 
-// What `tocklet-font render FONT TEXT` draws, its pixels blown up `scale` times.
-Mask Rendered(const std::string& font, const std::string& text, int scale) {
+// What `tocklet-font render FONT TEXT` draws, its pixels blown up `scale` times; `width` is
+// given the canvas's width, the text's advance.
+Mask Rendered(const std::string& font, const std::string& text, int scale, int* width) {
     const std::string png = OutputPath("options_rendered.png");
     const std::string alpha = OutputPath("options_rendered.gray");
     if (RunToEnd({TOCKLET_FONT_TOOL, "render", font, text, png, "--force"}, {}) != 0) return {};
@@ -163,6 +169,7 @@ Mask Rendered(const std::string& font, const std::string& text, int scale) {
         return {};
     const std::string bytes = Slurp(alpha);
     const int w = size.width * scale, h = size.height * scale;
+    *width = w;
     std::vector<bool> lit;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -397,7 +404,9 @@ TEST_F(Screen, WithoutSecondsNoSecondHandIsDrawn) {
     EXPECT_TRUE(ShowsAt(without, 256.5, 256.5, 0, 185, 0xFFFFFF));
 }
 
-// The caption is the text that tocklet-font renders in the same font, at the caption's scale.
+// The caption is the text that tocklet-font renders in the same font, at the caption's scale,
+// centred on the dial with its top CAPTION_TOP scaled below the centre, or higher in a window
+// too short for it there.
 TEST_F(Screen, TheCaptionWritesTheTimeTheOptionsAskFor) {
     const std::string font = OutputPath("options_caption.ift");
     const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -408,6 +417,7 @@ TEST_F(Screen, TheCaptionWritesTheTimeTheOptionsAskFor) {
         int side;
         const char* font;
         const char* text;
+        int top = 0;  // the text's top row in the window, when not at CAPTION_TOP scaled
     } cases[] = {
         {{}, 512, "builtin", "04:47:21 PM"},
         {{"--24-hour"}, 512, "builtin", "16:47:21"},
@@ -421,6 +431,8 @@ TEST_F(Screen, TheCaptionWritesTheTimeTheOptionsAskFor) {
         {{"--size", "1600", "--24-hour"}, 1600, "builtin", "16:47:21"},
         {{"--caption-font", font}, 512, font.c_str(), "04:47:21 PM"},
         {{"--caption-font", font, "--size", "1024"}, 1024, font.c_str(), "04:47:21 PM"},
+        {{"--size", "160"}, 160, "builtin", "04:47:21 PM", 80 + 73},
+        {{"--size", "128", "--24-hour"}, 128, "builtin", "16:47:21", 64 + 57},
     };
     for (const auto& c : cases) {
         std::string args;
@@ -431,12 +443,18 @@ TEST_F(Screen, TheCaptionWritesTheTimeTheOptionsAskFor) {
         const Picture p = Shoot(argv, AFTERNOON, "caption");
         ASSERT_EQ(p.width, c.side);
         const int scale = std::max(1, c.side / 512);
-        const Mask caption = CaptionOf(p, c.side / 2 + 240 * c.side / 512 - 1);
-        const Mask expected = Rendered(c.font, c.text, scale);
+        // Below the dial's edge, so that a caption drawn too high is seen whole.
+        const Mask caption = CaptionOf(p, c.side / 2 + 193 * c.side / 512 + 1);
+        int advance = 0;
+        const Mask expected = Rendered(c.font, c.text, scale, &advance);
         ASSERT_GT(expected.width, 0);
         EXPECT_EQ(caption.width, expected.width);
         EXPECT_EQ(caption.height, expected.height);
         EXPECT_TRUE(caption == expected);
+        const int top = c.top != 0 ? c.top : c.side / 2 + 240 * c.side / 512;
+        EXPECT_EQ(caption.x, c.side / 2 - advance / 2 + expected.x);
+        EXPECT_EQ(caption.y, top + expected.y);
+        EXPECT_LE(caption.y + caption.height, c.side);
     }
 }
 
