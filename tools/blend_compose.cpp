@@ -26,6 +26,11 @@ using cli::UsageError;
 
 // A layers file is text of a few lines; anything larger is not one.
 constexpr std::size_t MAX_LAYERS_FILE_BYTES = 1 << 20;
+// Rows a PNG OUT holds while its bands are encoded, about: the composite streams any size of
+// image in a few bands of rows, and its output should not take more. A 4096-pixel-wide image
+// still keeps a dozen threads deflating; a 10000-pixel-wide one, whose bands are 8 MiB, one
+// beside the composite.
+constexpr std::size_t PNG_IN_FLIGHT_BYTES = 8u << 20;
 
 // The layers of the file at `path`, their paths taken relative to its folder.
 std::vector<LayerArgs> ReadLayersFile(const std::string& path) {
@@ -216,6 +221,7 @@ int Compose(ComposeArgs args) {
         }
     }
     NamedRows base(dest_image);
+    args.output.png_in_flight_bytes = PNG_IN_FLIGHT_BYTES;
     OutputRows out(args.out_path, width, height, args.output);
     ComposeOptions options;
     options.engine = args.engine;

@@ -1,5 +1,5 @@
 // Runs the built tocklet-blend compose on stacks made here: each stack against the same layers
-// done as chained pairwise calls, pixel for pixel, and every usage and data error as one line.
+// done as chained pairwise calls, byte for byte, and every usage and data error as one line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,25 +40,6 @@ class ComposeToolTest : public ::testing::Test {
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Whether two image files decode to the same size, format and pixels.
-    ::testing::AssertionResult SamePixels(const std::string& a, const std::string& b) const {
-        const auto x = ReadImageFile(Path(a)), y = ReadImageFile(Path(b));
-        if (!x || !y) return ::testing::AssertionFailure() << "cannot read " << a << " or " << b;
-        if (x->format() != y->format() || x->width() != y->width() || x->height() != y->height()) {
-            return ::testing::AssertionFailure()
-                   << a << " and " << b << " differ in size or format";
-        }
-        for (int row = 0; row < x->height(); ++row) {
-            for (int col = 0; col < x->width(); ++col) {
-                if (x->GetPixel(col, row) != y->GetPixel(col, row)) {
-                    return ::testing::AssertionFailure()
-                           << a << " and " << b << " differ at " << col << "," << row;
-                }
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-
     ToolRun Tool(const std::string& args) const {
         return RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " + args,
                           dir_);
@@ -84,12 +65,14 @@ class ComposeToolTest : public ::testing::Test {
 // Random stacks (sizes, formats, modes by any of their names, opacities in both spellings,
 // flags, gravities, offsets, tiles, masks, --engine, on the command line or in a layers file)
 // against the pairwise tool run once per layer on what the layer amounts to: the tile spread over
-// DEST's size and the mask applied to the layer's alpha, made here.
+// DEST's size and the mask applied to the layer's alpha, made here. The last stack is large
+// enough for its PNG to be encoded in several bands of rows.
 TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
     const PixelFormat formats[] = {PixelFormat::RGBA32, PixelFormat::RGB24, PixelFormat::Grey8};
     const auto names = BlendModeNames();
-    for (int trial = 0; trial < 8; ++trial) {
-        const int width = 8 + Below(40), height = 8 + Below(30);
+    for (int trial = 0; trial < 9; ++trial) {
+        const bool large = trial == 8;
+        const int width = large ? 1200 : 8 + Below(40), height = large ? 900 : 8 + Below(30);
         const bool engine = trial % 3 == 2, from_file = trial % 2 == 1;
         Noise("dest.png", width, height, formats[trial % 3]);
         fs::copy_file(Path("dest.png"), Path("chain.png"), fs::copy_options::overwrite_existing);
@@ -157,9 +140,7 @@ TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
         const ToolRun run = Tool(stack);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        // The pixels: the pairwise tool encodes on every core with filters of its own, while the
-        // stack streams its rows through libpng's writer.
-        EXPECT_TRUE(SamePixels("out.png", "chain.png"));
+        EXPECT_TRUE(Slurp(Path("out.png")) == Slurp(Path("chain.png")));
     }
 }
 
