@@ -76,7 +76,11 @@ std::optional<ImageFormat> ImageFormatOfPath(std::string_view path) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
         return std::nullopt;
     }
-    return ImageFormatNamed(path.substr(dot + 1));
+    const std::string_view extension = path.substr(dot + 1);
+    if (SameIgnoringCase(extension, "jpe") || SameIgnoringCase(extension, "jfif")) {
+        return ImageFormat::JPEG;
+    }
+    return ImageFormatNamed(extension);
 }
 
 std::optional<ImageFormat> ImageFormatOfBytes(const uint8_t* bytes, std::size_t size) {

@@ -26,8 +26,8 @@ enum class ImageFormat : uint8_t { PNG, JPEG, WebP };
 std::string_view ImageFormatName(ImageFormat format);
 // The format called `name`, ignoring ASCII case: "png", "jpeg" or "jpg", "webp"; none otherwise.
 std::optional<ImageFormat> ImageFormatNamed(std::string_view name);
-// The format that the extension of `path` names (.png, .jpg, .jpeg, .webp, any case); none for a
-// path without one of those.
+// The format that the extension of `path` names (.png, .jpg, .jpeg, .jpe, .jfif, .webp, any
+// case); none for a path without one of those.
 std::optional<ImageFormat> ImageFormatOfPath(std::string_view path);
 // The format whose signature `bytes` start with (the PNG signature, a JPEG start-of-image marker,
 // a RIFF header of form WEBP); none when they start with none of them or are too short to tell.

@@ -72,6 +72,10 @@ class NamedRows : public RowSource {
             throw DataError(name_ + ": " + e.what());
         } catch (const DataError&) {
             throw;  // standard input could not be read: the reason as it is
+        } catch (const StreamReadError& e) {
+            // Only a PNG's reader throws this; JPEG and WebP report an early end as Invalid.
+            throw DataError(name_ + " is not a readable PNG image (" + e.what() +
+                            ": it ends inside its image data)");
         } catch (const std::exception& e) {
             throw DataError(name_ + " is not a readable image (" + e.what() + ")");
         }

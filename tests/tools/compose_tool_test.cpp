@@ -231,6 +231,9 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
     Put(dir_ / "cut.jpg", cut.substr(0, cut.size() - 20));
     cut = Slurp(Path("a.webp"));
     Put(dir_ / "cut.webp", cut.substr(0, cut.size() - 10));
+    cut = Slurp(Path("a.png"));
+    Put(dir_ / "cuthead.png", cut.substr(0, 20));
+    Put(dir_ / "cutdata.png", cut.substr(0, cut.size() - 16));
     const struct {
         const char* args;
         int status;
@@ -251,6 +254,11 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         {"compose a.png o.png --layer a.png --flags 16", 2,
          "layer 1: --flags must be -1 or 0 to 15, not 16"},
         {"compose a.png o.png --layer", 2, nullptr},
+        {"compose a.png o.png --layer=", 2, "layer 1: the layer's SOURCE is empty"},
+        {"compose a.png o.png --layer a.png --opacity 0x0.8", 2,
+         "layer 1: --opacity needs 0% to 100% or 0 to 1, not '0x0.8'"},
+        {"compose a.png o.png --layer a.png --opacity ' 0.5'", 2,
+         "layer 1: --opacity needs 0% to 100% or 0 to 1, not ' 0.5'"},
         {"compose a.png o.png", 2, "compose needs at least one --layer SOURCE (or --layers FILE)"},
         {"compose a.png o.png --layer a.png --mask m.png", 2,
          "layer 1: the mask m.png is 3 \u00d7 4, not the size of a.png (4 \u00d7 4)"},
@@ -260,6 +268,12 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         {"compose a.png o.png --layer missing.png", 1, nullptr},
         {"compose a.png o.png --layer notpng.png", 1,
          "notpng.png is not a PNG, JPEG or WebP image"},
+        {"compose cuthead.png o.png --layer a.png", 1,
+         "cuthead.png is not a readable PNG image (Error reading from stream: it ends before its "
+         "image data)"},
+        {"compose a.png o.png --layer cutdata.png", 1,
+         "cutdata.png is not a readable PNG image (Error reading from stream: it ends inside its "
+         "image data)"},
         {"compose cut.jpg o.png --layer a.png", 1,
          "cut.jpg: invalid JPEG data (JPEG data ends early)"},
         {"compose a.png o.png --layer cut.webp", 1,
@@ -274,6 +288,8 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
          "--quality is for JPEG and WebP output, and OUT is png"},
         {"compose a.png o.webp --layer a.png --quality 101", 2,
          "--quality must be 0 to 100, not 101"},
+        {"compose a.png o.jpg --layer a.png --quality 0", 2,
+         "--quality must be 1 to 100 for JPEG, not 0"},
         {"compose a.png o.jpg --layer a.png --background grey", 2,
          "--background needs RRGGBB (six hex digits, # allowed), white or black, not 'grey'"},
         {"compose a.png o.jpg --layer a.png --level 3", 2,
