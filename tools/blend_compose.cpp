@@ -28,8 +28,8 @@ using cli::UsageError;
 constexpr std::size_t MAX_LAYERS_FILE_BYTES = 1 << 20;
 // Rows a PNG OUT holds while its bands are encoded, about: the composite streams any size of
 // image in a few bands of rows, and its output should not take more. A 4096-pixel-wide image
-// still keeps a dozen threads deflating; a 10000-pixel-wide one, whose bands are 8 MiB, one
-// beside the composite.
+// still keeps five threads deflating; a 10000-pixel-wide one, whose bands are 8 MiB, is encoded
+// a band at a time on the thread that writes OUT.
 constexpr std::size_t PNG_IN_FLIGHT_BYTES = 8u << 20;
 
 // The layers of the file at `path`, their paths taken relative to its folder.
