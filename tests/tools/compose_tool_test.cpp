@@ -316,18 +316,36 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
 
 // --linear blends every layer in linear light, after the stack's options or before them.
 TEST_F(ComposeToolTest, LinearBlendsInLinearLight) {
-    const auto dest = Noise("d.png", 9, 7, PixelFormat::RGBA32);
-    const auto source = Noise("s.png", 9, 7, PixelFormat::RGBA32);
-    const ToolRun run =
-        Tool("compose d.png o.png --layer s.png --mode soft-light --opacity 80% --linear");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto out = ReadImageFile(Path("o.png"));
-    ASSERT_NE(out, nullptr);
-    const BlendState state(BlendW3CSoftLight);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x)
-            ASSERT_EQ(out->GetPixel(x, y), BlendLinearARGB(state, source->GetPixel(x, y),
-                                                           dest->GetPixel(x, y), 204, -1, false));
+    // Grey 128 multiplied by itself is 64 on sRGB values, but 0.2158² = 0.0466 in linear light,
+    // which is sRGB 61; grey 200 at 80 % over grey 40 is 169 on sRGB values, 182 in linear light.
+    const auto grey = [&](const std::string& name, uint32_t level) {
+        auto image = PixelBuffer::Create(3, 2, PixelFormat::RGBA32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                image->SetPixel(x, y, 0xFF000000u | level * 0x010101u);
+        ASSERT_TRUE(SavePNGFile(Path(name), image, 1));
+    };
+    grey("g128.png", 128);
+    grey("g200.png", 200);
+    grey("g40.png", 40);
+    const struct {
+        const char* args;
+        uint32_t want;
+    } cases[] = {
+        {"compose g128.png o.png --layer g128.png --mode w3c-multiply --linear", 61},
+        {"compose --linear g40.png o.png --layer g200.png --opacity 80%", 182},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tool(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto out = ReadImageFile(Path("o.png"));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetPixel(2, 1), 0xFF000000u | c.want * 0x010101u)
+            << std::hex << out->GetPixel(2, 1);
+    }
+    Noise("s.png", 9, 7, PixelFormat::RGBA32);
+    Noise("d.png", 9, 7, PixelFormat::RGBA32);
     const ToolRun refused = Tool("compose d.png o2.png --linear --layer s.png --mode hardlight");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err,
