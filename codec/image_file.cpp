@@ -42,6 +42,13 @@ class PrefixedStream : public Stream {
     std::size_t pos_ = 0;
 };
 
+PNGWriteOptions PNGOptions(const ImageWriteOptions& options) {
+    PNGWriteOptions png;
+    png.level = options.png_level;
+    png.in_flight_bytes = options.png_in_flight_bytes;
+    return png;
+}
+
 }  // namespace
 
 std::string_view ImageFormatName(ImageFormat format) {
@@ -69,7 +76,11 @@ std::optional<ImageFormat> ImageFormatOfPath(std::string_view path) {
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
         return std::nullopt;
     }
-    return ImageFormatNamed(path.substr(dot + 1));
+    const std::string_view extension = path.substr(dot + 1);
+    if (SameIgnoringCase(extension, "jpe") || SameIgnoringCase(extension, "jfif")) {
+        return ImageFormat::JPEG;
+    }
+    return ImageFormatNamed(extension);
 }
 
 std::optional<ImageFormat> ImageFormatOfBytes(const uint8_t* bytes, std::size_t size) {
@@ -195,7 +206,7 @@ int WriteImage(const std::shared_ptr<Stream>& stream, const std::shared_ptr<Pixe
         case ImageFormat::PNG:
             break;
     }
-    return WritePNG(stream, pixels, options.png_level, error);
+    return WritePNGParallel(stream, pixels, PNGOptions(options), error);
 }
 
 std::shared_ptr<PixelBuffer> ReadImageFile(const std::string& path, const PNGLimits& limits,
@@ -250,7 +261,7 @@ void ImageRowReader::ReadRows(PixelBuffer& rows, int y, int count) {
 }
 
 struct ImageRowWriter::State {
-    std::unique_ptr<PNGWriter> png;
+    std::unique_ptr<PNGEncoder> png;
     std::unique_ptr<JPEGWriter> jpeg;
     // WebP: libwebp encodes whole images, so the rows are kept until Finish.
     std::unique_ptr<BufferRowSink> webp_rows;
@@ -264,8 +275,8 @@ ImageRowWriter::ImageRowWriter(std::shared_ptr<Stream> stream, int width, int he
     State& s = *state_;
     switch (options.format) {
         case ImageFormat::PNG:
-            s.png = std::make_unique<PNGWriter>(std::move(stream), width, height, format,
-                                                options.png_level);
+            s.png = std::make_unique<PNGEncoder>(std::move(stream), width, height, format,
+                                                 PNGOptions(options));
             break;
         case ImageFormat::JPEG:
             s.jpeg =

@@ -11,6 +11,7 @@
 
 #include "tocklet/codec/jpeg.h"
 #include "tocklet/codec/png.h"
+#include "tocklet/codec/png_encoder.h"
 #include "tocklet/codec/webp.h"
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/pixel_buffer.h"
@@ -25,8 +26,8 @@ enum class ImageFormat : uint8_t { PNG, JPEG, WebP };
 std::string_view ImageFormatName(ImageFormat format);
 // The format called `name`, ignoring ASCII case: "png", "jpeg" or "jpg", "webp"; none otherwise.
 std::optional<ImageFormat> ImageFormatNamed(std::string_view name);
-// The format that the extension of `path` names (.png, .jpg, .jpeg, .webp, any case); none for a
-// path without one of those.
+// The format that the extension of `path` names (.png, .jpg, .jpeg, .jpe, .jfif, .webp, any
+// case); none for a path without one of those.
 std::optional<ImageFormat> ImageFormatOfPath(std::string_view path);
 // The format whose signature `bytes` start with (the PNG signature, a JPEG start-of-image marker,
 // a RIFF header of form WEBP); none when they start with none of them or are too short to tell.
@@ -35,10 +36,11 @@ std::optional<ImageFormat> ImageFormatOfBytes(const uint8_t* bytes, std::size_t 
 // How WriteImage writes.
 struct ImageWriteOptions {
     ImageFormat format = ImageFormat::PNG;
-    int png_level = 6;                   // zlib level, as WritePNG takes it
+    int png_level = 6;                   // zlib level, as PNGWriteOptions takes it
     int quality = JPEG_DEFAULT_QUALITY;  // JPEG and WebP quality
     bool lossless = false;               // WebP: lossless
     uint32_t background = 0xFFFFFFFFu;   // JPEG: the colour pixels with alpha are laid over
+    std::size_t png_in_flight_bytes = 0;  // PNG: as PNGWriteOptions::in_flight_bytes
 };
 
 // One image of any format read in two steps: ReadHeader looks at the first bytes to tell the
@@ -75,7 +77,8 @@ class ImageReader {
 };
 
 // Writes `pixels` into `stream` in `options.format`. Returns 1 when the whole image was
-// written, 0 with `*error` (if not null) saying why, as WritePNG, WriteJPEG and WriteWebP do.
+// written, 0 with `*error` (if not null) saying why, as WritePNGParallel, WriteJPEG and
+// WriteWebP do.
 int WriteImage(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelBuffer>& pixels,
                const ImageWriteOptions& options, CodecError* error = nullptr);
 
@@ -105,9 +108,10 @@ class ImageRowReader : public RowSource {
 };
 
 // A RowSink that encodes an image of width × height pixels of `format` into `stream` in
-// `options.format` as its rows arrive: PNG and JPEG a row at a time (PNGWriter, JPEGWriter),
-// with the bytes WriteImage writes for the same image; WebP, which libwebp encodes whole, from
-// rows kept until Finish. Throws CodecError and the stream's own errors.
+// `options.format` as its rows arrive: PNG a band of rows at a time on several threads
+// (PNGEncoder), JPEG a row at a time (JPEGWriter), each with the bytes WriteImage writes for the
+// same image; WebP, which libwebp encodes whole, from rows kept until Finish. Throws CodecError
+// and the stream's own errors.
 class ImageRowWriter : public RowSink {
   public:
     ImageRowWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format,

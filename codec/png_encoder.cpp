@@ -281,7 +281,10 @@ class Compressor {
             deflateSetDictionary(&z_, dictionary, static_cast<uInt>(dictionary_size)) != Z_OK) {
             throw std::runtime_error("deflate failed");
         }
-        out.resize(at + deflateBound(&z_, static_cast<uLong>(size)) + 16);
+        // Room for the whole band only when it barely compresses: the output grows as it fills,
+        // so a band that deflate shrinks holds little more than its deflated bytes.
+        out.resize(at + std::min<std::size_t>(deflateBound(&z_, static_cast<uLong>(size)) + 16,
+                                              std::size_t{1} << 20));
         // zlib counts in 32 bits: input and output go through in pieces it can count.
         constexpr std::size_t PIECE = std::size_t{1} << 30;
         const uint8_t* next = data;
@@ -321,13 +324,15 @@ void ZlibHeader(int level, uint8_t* header) {
 }
 
 // Filters and deflates one band.
-void EncodeBand(const Layout& layout, Compressor& compressor, Band& band) {
+// `filtered` is the caller's buffer, kept from band to band.
+void EncodeBand(const Layout& layout, Compressor& compressor, Band& band,
+                std::vector<uint8_t>& filtered) {
     const std::size_t n = layout.row_bytes, stride = n + 1;
     const int total = band.context + band.rows;
     // The image's first row has zeros above it; any other first row only serves as the row
     // above the next.
     const int start = band.first_row == 0 ? 0 : 1;
-    std::vector<uint8_t> filtered(static_cast<std::size_t>(total - start) * stride);
+    filtered.resize(static_cast<std::size_t>(total - start) * stride);
     std::vector<uint8_t> scratch(4 * n);
     const std::vector<uint8_t> zeros(start == 0 ? n : 0);
     for (int r = start; r < total; ++r) {
@@ -366,6 +371,7 @@ struct PNGEncoder::State {
     PixelFormat format = PixelFormat::RGBA32;
     Layout layout;
     int max_threads = 1;
+    std::size_t most_bands = 2;  // bands handed out but not yet written, at most
     int rows_given = 0;
     int bands_made = 0;
     bool finished = false;
@@ -385,6 +391,8 @@ struct PNGEncoder::State {
     bool stopping = false;
     std::vector<std::thread> workers;
     std::unique_ptr<Compressor> own_compressor;  // for bands encoded on the calling thread
+    std::vector<uint8_t> own_filtered;           // the same bands' filtered bytes
+    std::vector<uint8_t> spare_raw;              // a written band's rows, for the next band
 
     ~State() {
         {
@@ -399,6 +407,7 @@ struct PNGEncoder::State {
 
     void Work() {
         std::unique_ptr<Compressor> compressor;
+        std::vector<uint8_t> filtered;
         std::unique_lock lock(mutex);
         for (;;) {
             work_ready.wait(lock, [&] { return stopping || !queue.empty(); });
@@ -408,7 +417,7 @@ struct PNGEncoder::State {
             lock.unlock();
             try {
                 if (!compressor) compressor = std::make_unique<Compressor>(layout.level);
-                EncodeBand(layout, *compressor, *band);
+                EncodeBand(layout, *compressor, *band, filtered);
             } catch (...) {
                 band->failure = std::current_exception();
             }
@@ -421,7 +430,7 @@ struct PNGEncoder::State {
     void EncodeHere(Band& band) {
         try {
             if (!own_compressor) own_compressor = std::make_unique<Compressor>(layout.level);
-            EncodeBand(layout, *own_compressor, band);
+            EncodeBand(layout, *own_compressor, band, own_filtered);
         } catch (...) {
             band.failure = std::current_exception();
         }
@@ -437,9 +446,10 @@ struct PNGEncoder::State {
         band.first_row = tail_first_row;
         band.context = tail_rows;
         band.rows = 0;
+        band.raw = std::move(spare_raw);
+        band.raw.assign(tail.begin(), tail.end());
         band.raw.reserve(tail.size() +
                          static_cast<std::size_t>(layout.band_rows) * layout.row_bytes);
-        band.raw = tail;
     }
 
     // Hands the filled band to a worker (or encodes it here), keeps its last rows for the next
@@ -479,11 +489,8 @@ struct PNGEncoder::State {
         // Bounded memory: no more than a few bands per thread wait to be written, and no more
         // than IN_FLIGHT_BYTES of rows in those bands (each also holds its filtered and deflated
         // bytes), so a wide image on many cores costs a fixed amount beside the image itself.
-        const std::size_t band_bytes =
-            std::max<std::size_t>(1, static_cast<std::size_t>(layout.band_rows) * layout.row_bytes);
-        const std::size_t most =
-            std::clamp<std::size_t>(IN_FLIGHT_BYTES / band_bytes, 2,
-                                    2 * static_cast<std::size_t>(std::max(max_threads, 1)) + 1);
+        const std::size_t most = std::min<std::size_t>(
+            most_bands, 2 * static_cast<std::size_t>(std::max(max_threads, 1)) + 1);
         WriteBands(order.size() > most ? order.size() - most : 0);
     }
 
@@ -517,7 +524,7 @@ struct PNGEncoder::State {
         }
         Chunk("IDAT", band.out.data(), band.out.size());
         band.out = {};
-        band.raw = {};
+        spare_raw = std::move(band.raw);
     }
 
     void Chunk(const char* type, const uint8_t* data, std::size_t size) {
@@ -565,6 +572,23 @@ PNGEncoder::PNGEncoder(std::shared_ptr<Stream> stream, int width, int height, Pi
     const int64_t bands =
         (int64_t{std::max(height, 0)} + s.layout.band_rows - 1) / s.layout.band_rows;
     s.max_threads = static_cast<int>(std::clamp<int64_t>(bands, 1, s.max_threads));
+    // Bands waiting beyond the bound would only cost memory, and threads beyond the bands that
+    // may wait would have nothing to do (and each takes its stack from the address space).
+    const std::size_t band_bytes =
+        std::max<std::size_t>(1, static_cast<std::size_t>(s.layout.band_rows) * s.layout.row_bytes);
+    s.most_bands = options.in_flight_bytes == 0
+                       ? std::max<std::size_t>(IN_FLIGHT_BYTES / band_bytes, 2)
+                       : std::max<std::size_t>(options.in_flight_bytes / band_bytes, 1);
+    if (options.in_flight_bytes != 0) {
+        s.max_threads = static_cast<int>(
+            std::min<std::size_t>(static_cast<std::size_t>(s.max_threads), s.most_bands));
+        // A bounded encoder takes the memory of the bands it encodes itself now, before the
+        // caller's other work takes the rest: the buffers are reused for every band.
+        const std::size_t rows =
+            static_cast<std::size_t>(s.layout.band_rows) + s.layout.window_rows + 1;
+        s.spare_raw.reserve(rows * s.layout.row_bytes);
+        s.own_filtered.reserve(rows * (s.layout.row_bytes + 1));
+    }
     s.workers.reserve(static_cast<std::size_t>(s.max_threads));
     // Negative sizes are refused by libpng along with zero ones.
     const bool started =

@@ -15,6 +15,7 @@
 // the same pixels as WritePNG's, though its bytes differ.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@ namespace tocklet {
 struct PNGWriteOptions {
     int level = 6;    // zlib level, clamped into 0..9
     int threads = 0;  // threads that filter and deflate; 0 = one per core, 1 = the caller's alone
+    // Rows of the bands handed out but not yet written, about: 0 for 64 MiB and at least two
+    // bands; any other figure allows as few as one band, and no more threads than it has bands.
+    // A smaller figure bounds memory, a larger one lets more threads work; the bytes are the same.
+    std::size_t in_flight_bytes = 0;
 };
 
 // Rows per band for a `width` × `height` image in `format`: the fewest that give at least

@@ -26,6 +26,11 @@ using cli::UsageError;
 
 // A layers file is text of a few lines; anything larger is not one.
 constexpr std::size_t MAX_LAYERS_FILE_BYTES = 1 << 20;
+// Rows a PNG OUT holds while its bands are encoded, about: the composite streams any size of
+// image in a few bands of rows, and its output should not take more. A 4096-pixel-wide image
+// still keeps five threads deflating; a 10000-pixel-wide one, whose bands are 8 MiB, is encoded
+// a band at a time on the thread that writes OUT.
+constexpr std::size_t PNG_IN_FLIGHT_BYTES = 8u << 20;
 
 // The layers of the file at `path`, their paths taken relative to its folder.
 std::vector<LayerArgs> ReadLayersFile(const std::string& path) {
@@ -67,6 +72,10 @@ class NamedRows : public RowSource {
             throw DataError(name_ + ": " + e.what());
         } catch (const DataError&) {
             throw;  // standard input could not be read: the reason as it is
+        } catch (const StreamReadError& e) {
+            // Only a PNG's reader throws this; JPEG and WebP report an early end as Invalid.
+            throw DataError(name_ + " is not a readable PNG image (" + e.what() +
+                            ": it ends inside its image data)");
         } catch (const std::exception& e) {
             throw DataError(name_ + " is not a readable image (" + e.what() + ")");
         }
@@ -216,6 +225,7 @@ int Compose(ComposeArgs args) {
         }
     }
     NamedRows base(dest_image);
+    args.output.png_in_flight_bytes = PNG_IN_FLIGHT_BYTES;
     OutputRows out(args.out_path, width, height, args.output);
     ComposeOptions options;
     options.engine = args.engine;

@@ -64,6 +64,10 @@ InputImage OpenAnyImage(const std::string& path, uint64_t max_pixels) {
         header = image.any->ReadHeader(&error);
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
+    } catch (const StreamReadError& e) {
+        // Only a PNG's reader throws this; JPEG and WebP report an early end as Invalid.
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
+                        ": it ends before its image data)");
     } catch (const std::exception& e) {
         throw DataError(image.name + " is not a readable image (" + e.what() + ")");
     }

@@ -101,11 +101,13 @@ int ParseOpacity(const std::string& text) {
     };
     const bool percent = text.ends_with('%');
     const std::string number = percent ? text.substr(0, text.size() - 1) : text;
-    if (number.empty() || std::isspace(static_cast<unsigned char>(number[0]))) throw bad();
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(number.c_str(), &end);
-    if (errno != 0 || end != number.c_str() + number.size() || !std::isfinite(value)) throw bad();
+    // Decimal only: no hex floats, no spaces, no sign but a minus (refused below).
+    double value = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                           std::chars_format::fixed);
+    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) {
+        throw bad();
+    }
     if (value < 0 || value > (percent ? 100 : 1)) throw bad();
     // 255 × P before any division, so that a whole percentage is exact: 30% gives 76.5, 77.
     return static_cast<int>(std::lround(percent ? 255 * value / 100 : 255 * value));
@@ -140,6 +142,7 @@ LayerArgs ParseLayer(std::vector<std::string> words, const std::string& where) {
     } catch (const CLI::ParseError& e) {
         throw UsageError(where + ": " + e.what());
     }
+    if (layer.source.empty()) throw UsageError(where + ": the layer's SOURCE is empty");
     try {
         layer.mode = &ModeNamed(text.mode.empty() ? "Normal" : text.mode);
         if (!text.opacity.empty()) layer.strength = ParseOpacity(text.opacity);
@@ -242,9 +245,9 @@ ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
                  "runs over a second)");
     std::string format_name, background;
     int level = kDefaultPngLevel, quality = JPEG_DEFAULT_QUALITY;
-    CLI::Option* format_option = app.add_option(
-        "--format", format_name,
-        "png, jpeg or webp: OUT's format, for - or a name without .png, .jpg, .jpeg or .webp");
+    CLI::Option* format_option = app.add_option("--format", format_name,
+                                                "png, jpeg or webp: OUT's format, for - or a name "
+                                                "without .png, .jpg, .jpeg, .jpe, .jfif or .webp");
     CLI::Option* level_option =
         app.add_option("--level", level, "PNG compression level 0..9 of OUT")
             ->capture_default_str();
@@ -302,6 +305,9 @@ ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
     }
     if (quality < 0 || quality > 100) {
         throw UsageError("--quality must be 0 to 100, not " + std::to_string(quality));
+    }
+    if (format == ImageFormat::JPEG && quality < 1) {
+        throw UsageError("--quality must be 1 to 100 for JPEG, not " + std::to_string(quality));
     }
     args.output.png_level = level;
     args.output.quality = quality;

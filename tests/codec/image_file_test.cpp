@@ -331,6 +331,7 @@ TEST_F(ImageFileTest, FormatsByNameExtensionAndContent) {
         {"b.jpeg", ImageFormat::JPEG}, {"dir.webp/c.WebP", ImageFormat::WebP},
         {"dir.png/c", std::nullopt},   {"noextension", std::nullopt},
         {"x.gif", std::nullopt},       {"-", std::nullopt},
+        {"d.jpe", ImageFormat::JPEG},  {"e.JFIF", ImageFormat::JPEG},
     };
     for (const auto& c : paths)
         EXPECT_EQ(ImageFormatOfPath(c.path), c.format) << c.path;

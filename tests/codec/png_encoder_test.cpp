@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -172,21 +173,30 @@ TEST(PngEncoderTest, BytesDoNotDependOnTheThreadCount) {
     const auto image = RandomImage(PixelFormat::RGBA32, 200,
                                    2 * PNGBandRows(200, 1, PixelFormat::RGBA32) + 5, true, 3);
     const auto expected = EncodeInBands(image, 6, 1);
-    std::vector<std::vector<uint8_t>> written(4);
-    const int threads[] = {2, 3, 8, 0};
+    // Also with the rows in flight bounded to one band and to two, which limits the threads.
+    const std::size_t band = static_cast<std::size_t>(PNGBandRows(200, 1, PixelFormat::RGBA32)) *
+                             200 * BytesPerPixel(PixelFormat::RGBA32);
+    const PNGWriteOptions options[] = {{.threads = 2},
+                                       {.threads = 3},
+                                       {.threads = 8},
+                                       {.threads = 0},
+                                       {.threads = 4, .in_flight_bytes = 1},
+                                       {.threads = 0, .in_flight_bytes = 2 * band}};
+    constexpr std::size_t N = std::size(options);
+    std::vector<std::vector<uint8_t>> written(N);
     std::vector<std::thread> callers;
-    for (int i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
         callers.emplace_back([&, i] {
             auto s = std::make_shared<MemoryStream>();
-            if (WritePNGParallel(s, image, {.level = 6, .threads = threads[i]}) == 1) {
-                written[i] = s->data();
-            }
+            if (WritePNGParallel(s, image, options[i]) == 1) written[i] = s->data();
         });
     }
     for (std::thread& caller : callers)
         caller.join();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(written[i], expected) << threads[i] << " threads";
+    for (std::size_t i = 0; i < N; ++i) {
+        EXPECT_EQ(written[i], expected)
+            << options[i].threads << " threads, " << options[i].in_flight_bytes << " in flight";
+    }
 
     auto s = std::make_shared<MemoryStream>();
     PNGEncoder encoder(s, image->width(), image->height(), image->format(), {.threads = 4});

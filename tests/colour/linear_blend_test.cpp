@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -32,16 +34,89 @@ TEST(LinearBlendTest, HalfWhiteOverBlackByHand) {
         ASSERT_EQ(LinearToSrgb(SrgbToLinear(v)), v);
 }
 
+// The standard formulas on red, green, blue in 0..1, backdrop `b` and source `s`.
+using Colour = std::array<double, 3>;
+using Separable = double (*)(double b, double s);
+using Whole = Colour (*)(const Colour& b, const Colour& s);
+double HardLight(double b, double s) {
+    return s <= 0.5 ? b * 2 * s : b + (2 * s - 1) - b * (2 * s - 1);
+}
+double SoftLight(double b, double s) {
+    if (s <= 0.5) return b - (1 - 2 * s) * b * (1 - b);
+    const double d = b <= 0.25 ? ((16 * b - 12) * b + 4) * b : std::sqrt(b);
+    return b + (2 * s - 1) * (d - b);
+}
+double Lum(const Colour& c) {
+    return 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2];
+}
+Colour ClipColour(Colour c) {
+    const double l = Lum(c), n = std::min({c[0], c[1], c[2]}), x = std::max({c[0], c[1], c[2]});
+    for (double& v : c) {
+        if (n < 0) v = l + (v - l) * l / (l - n);
+        if (x > 1) v = l + (v - l) * (1 - l) / (x - l);
+    }
+    return c;
+}
+Colour SetLum(Colour c, double l) {
+    const double d = l - Lum(c);
+    for (double& v : c)
+        v += d;
+    return ClipColour(c);
+}
+double Sat(const Colour& c) {
+    return std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+}
+Colour SetSat(const Colour& c, double sat) {
+    int mx = 0, mn = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (c[i] > c[mx]) mx = i;
+        if (c[i] < c[mn] || (c[i] == c[mn] && mn == mx)) mn = i;
+    }
+    if (mn == mx) mn = (mx + 1) % 3;
+    const int mid = 3 - mx - mn;
+    Colour out{};
+    if (c[mx] > c[mn]) {
+        out[mid] = (c[mid] - c[mn]) * sat / (c[mx] - c[mn]);
+        out[mx] = sat;
+    }
+    return out;
+}
+
 TEST(LinearBlendTest, ModesWithinOneLevelOfTheDoubleReference) {
     const struct {
         BlendFunction function;
-        double (*formula)(double b, double s);
+        Separable separable;  // channel by channel, or
+        Whole whole;          // on the whole colour
     } modes[] = {
-        {BlendNormal, [](double, double s) { return s; }},
-        {BlendW3CMultiply, [](double b, double s) { return b * s; }},
-        {BlendW3CScreen, [](double b, double s) { return b + s - b * s; }},
-        {BlendW3CDifference, [](double b, double s) { return std::abs(b - s); }},
-        {BlendW3CDarken, [](double b, double s) { return std::min(b, s); }},
+        {BlendNormal, nullptr, [](const Colour&, const Colour& s) { return s; }},
+        {BlendW3CNormal, nullptr, [](const Colour&, const Colour& s) { return s; }},
+        {BlendW3CMultiply, [](double b, double s) { return b * s; }, nullptr},
+        {BlendW3CScreen, [](double b, double s) { return b + s - b * s; }, nullptr},
+        {BlendW3COverlay, [](double b, double s) { return HardLight(s, b); }, nullptr},
+        {BlendW3CDarken, [](double b, double s) { return std::min(b, s); }, nullptr},
+        {BlendW3CLighten, [](double b, double s) { return std::max(b, s); }, nullptr},
+        {BlendW3CColorDodge,
+         [](double b, double s) {
+             return b == 0 ? 0.0 : s >= 1 ? 1.0 : std::min(1.0, b / (1 - s));
+         },
+         nullptr},
+        {BlendW3CColorBurn,
+         [](double b, double s) {
+             return b >= 1 ? 1.0 : s <= 0 ? 0.0 : 1 - std::min(1.0, (1 - b) / s);
+         },
+         nullptr},
+        {BlendW3CHardLight, HardLight, nullptr},
+        {BlendW3CSoftLight, SoftLight, nullptr},
+        {BlendW3CDifference, [](double b, double s) { return std::abs(b - s); }, nullptr},
+        {BlendW3CExclusion, [](double b, double s) { return b + s - 2 * b * s; }, nullptr},
+        {BlendW3CHue, nullptr,
+         [](const Colour& b, const Colour& s) { return SetLum(SetSat(s, Sat(b)), Lum(b)); }},
+        {BlendW3CSaturation, nullptr,
+         [](const Colour& b, const Colour& s) { return SetLum(SetSat(b, Sat(s)), Lum(b)); }},
+        {BlendW3CColor, nullptr,
+         [](const Colour& b, const Colour& s) { return SetLum(s, Lum(b)); }},
+        {BlendW3CLuminosity, nullptr,
+         [](const Colour& b, const Colour& s) { return SetLum(b, Lum(s)); }},
     };
     uint32_t seed = 9;
     const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
@@ -54,16 +129,25 @@ TEST(LinearBlendTest, ModesWithinOneLevelOfTheDoubleReference) {
             const uint32_t got = BlendLinearARGB(state, s, d, strength, -1, engine);
             const double as = std::min(255.0, std::floor((s >> 24) * strength / 255.0)) / 255,
                          ab = (d >> 24) / 255.0;
+            Colour cs, cb;
+            for (int c = 0; c < 3; ++c) {
+                cs[c] = ToLinear(((s >> (16 - 8 * c)) & 255) / 255.0);
+                cb[c] = ToLinear(((d >> (16 - 8 * c)) & 255) / 255.0);
+            }
+            Colour m;
+            if (mode.whole) {
+                m = mode.whole(cb, cs);
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    m[c] = mode.separable(cb[c], cs[c]);
+            }
             for (int c = 0; c < 3; ++c) {
                 const int shift = 16 - 8 * c;
-                const double cs = ToLinear(((s >> shift) & 255) / 255.0),
-                             cb = ToLinear(((d >> shift) & 255) / 255.0);
-                const double m = mode.formula(cb, cs);
                 double want = ((d >> shift) & 255) / 255.0;
                 if (as > 0) {
                     const double mixed =
-                        engine ? as * m + (1 - as) * cb
-                               : (as * (1 - ab) * cs + as * ab * m + (1 - as) * ab * cb) /
+                        engine ? as * m[c] + (1 - as) * cb[c]
+                               : (as * (1 - ab) * cs[c] + as * ab * m[c] + (1 - as) * ab * cb[c]) /
                                      (as + ab * (1 - as));
                     want = ToSrgb(mixed);
                 }

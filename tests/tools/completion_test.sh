@@ -36,6 +36,13 @@ cases=(
     "tocklet-font render --align |center|left-"
     "tocklet-font render --mode scr|Screen|Multiply"
     "tocklet-font import --s|--size|--box"
+    "tocklet-blend comp|compose|Multiply"
+    "tocklet-blend gal|gallery|compose"
+    "tocklet-blend compose --gr|--gravity|--strength"
+    "tocklet-blend compose --layer a.png --gravity so|south-east|north"
+    "tocklet-blend compose --format |webp|png-"
+    "tocklet-blend compose pho|photo.png|Multiply"
+    "tocklet-blend gallery --co|--columns|--layer"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r line want unwanted <<<"$row"
@@ -45,9 +52,10 @@ for row in "${cases[@]}"; do
         fail "'$line<TAB>' offers $unwanted: $(echo $got)"
 done
 
-# Every mode tocklet-blend lists is offered for an empty word, and nothing else.
-diff <(complete_line "tocklet-blend " | sort) <(tocklet-blend --list --names | sort) >/dev/null ||
-    fail "tocklet-blend <TAB> does not offer exactly the listed modes"
+# Every mode tocklet-blend lists is offered for an empty word, and compose and gallery, and
+# nothing else.
+diff <(complete_line "tocklet-blend " | sort) <({ tocklet-blend --list --names; echo compose; echo gallery; } | sort) >/dev/null ||
+    fail "tocklet-blend <TAB> does not offer exactly the listed modes, compose and gallery"
 
 zsh -n "$source_dir/tools/completions/_tocklet" || fail "the zsh completion does not parse"
 for tool in tocklet-font tocklet-blend; do

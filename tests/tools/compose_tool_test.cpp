@@ -1,5 +1,5 @@
 // Runs the built tocklet-blend compose on stacks made here: each stack against the same layers
-// done as chained pairwise calls, pixel for pixel, and every usage and data error as one line.
+// done as chained pairwise calls, byte for byte, and every usage and data error as one line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,25 +40,6 @@ class ComposeToolTest : public ::testing::Test {
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Whether two image files decode to the same size, format and pixels.
-    ::testing::AssertionResult SamePixels(const std::string& a, const std::string& b) const {
-        const auto x = ReadImageFile(Path(a)), y = ReadImageFile(Path(b));
-        if (!x || !y) return ::testing::AssertionFailure() << "cannot read " << a << " or " << b;
-        if (x->format() != y->format() || x->width() != y->width() || x->height() != y->height()) {
-            return ::testing::AssertionFailure()
-                   << a << " and " << b << " differ in size or format";
-        }
-        for (int row = 0; row < x->height(); ++row) {
-            for (int col = 0; col < x->width(); ++col) {
-                if (x->GetPixel(col, row) != y->GetPixel(col, row)) {
-                    return ::testing::AssertionFailure()
-                           << a << " and " << b << " differ at " << col << "," << row;
-                }
-            }
-        }
-        return ::testing::AssertionSuccess();
-    }
-
     ToolRun Tool(const std::string& args) const {
         return RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_BLEND_TOOL + "' " + args,
                           dir_);
@@ -84,12 +65,14 @@ class ComposeToolTest : public ::testing::Test {
 // Random stacks (sizes, formats, modes by any of their names, opacities in both spellings,
 // flags, gravities, offsets, tiles, masks, --engine, on the command line or in a layers file)
 // against the pairwise tool run once per layer on what the layer amounts to: the tile spread over
-// DEST's size and the mask applied to the layer's alpha, made here.
+// DEST's size and the mask applied to the layer's alpha, made here. The last stack is large
+// enough for its PNG to be encoded in several bands of rows.
 TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
     const PixelFormat formats[] = {PixelFormat::RGBA32, PixelFormat::RGB24, PixelFormat::Grey8};
     const auto names = BlendModeNames();
-    for (int trial = 0; trial < 8; ++trial) {
-        const int width = 8 + Below(40), height = 8 + Below(30);
+    for (int trial = 0; trial < 9; ++trial) {
+        const bool large = trial == 8;
+        const int width = large ? 1200 : 8 + Below(40), height = large ? 900 : 8 + Below(30);
         const bool engine = trial % 3 == 2, from_file = trial % 2 == 1;
         Noise("dest.png", width, height, formats[trial % 3]);
         fs::copy_file(Path("dest.png"), Path("chain.png"), fs::copy_options::overwrite_existing);
@@ -157,9 +140,7 @@ TEST_F(ComposeToolTest, StacksEqualChainedPairwiseCalls) {
         const ToolRun run = Tool(stack);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        // The pixels: the pairwise tool encodes on every core with filters of its own, while the
-        // stack streams its rows through libpng's writer.
-        EXPECT_TRUE(SamePixels("out.png", "chain.png"));
+        EXPECT_TRUE(Slurp(Path("out.png")) == Slurp(Path("chain.png")));
     }
 }
 
@@ -250,6 +231,9 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
     Put(dir_ / "cut.jpg", cut.substr(0, cut.size() - 20));
     cut = Slurp(Path("a.webp"));
     Put(dir_ / "cut.webp", cut.substr(0, cut.size() - 10));
+    cut = Slurp(Path("a.png"));
+    Put(dir_ / "cuthead.png", cut.substr(0, 20));
+    Put(dir_ / "cutdata.png", cut.substr(0, cut.size() - 16));
     const struct {
         const char* args;
         int status;
@@ -270,6 +254,11 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         {"compose a.png o.png --layer a.png --flags 16", 2,
          "layer 1: --flags must be -1 or 0 to 15, not 16"},
         {"compose a.png o.png --layer", 2, nullptr},
+        {"compose a.png o.png --layer=", 2, "layer 1: the layer's SOURCE is empty"},
+        {"compose a.png o.png --layer a.png --opacity 0x0.8", 2,
+         "layer 1: --opacity needs 0% to 100% or 0 to 1, not '0x0.8'"},
+        {"compose a.png o.png --layer a.png --opacity ' 0.5'", 2,
+         "layer 1: --opacity needs 0% to 100% or 0 to 1, not ' 0.5'"},
         {"compose a.png o.png", 2, "compose needs at least one --layer SOURCE (or --layers FILE)"},
         {"compose a.png o.png --layer a.png --mask m.png", 2,
          "layer 1: the mask m.png is 3 \u00d7 4, not the size of a.png (4 \u00d7 4)"},
@@ -279,6 +268,12 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
         {"compose a.png o.png --layer missing.png", 1, nullptr},
         {"compose a.png o.png --layer notpng.png", 1,
          "notpng.png is not a PNG, JPEG or WebP image"},
+        {"compose cuthead.png o.png --layer a.png", 1,
+         "cuthead.png is not a readable PNG image (Error reading from stream: it ends before its "
+         "image data)"},
+        {"compose a.png o.png --layer cutdata.png", 1,
+         "cutdata.png is not a readable PNG image (Error reading from stream: it ends inside its "
+         "image data)"},
         {"compose cut.jpg o.png --layer a.png", 1,
          "cut.jpg: invalid JPEG data (JPEG data ends early)"},
         {"compose a.png o.png --layer cut.webp", 1,
@@ -293,6 +288,8 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
          "--quality is for JPEG and WebP output, and OUT is png"},
         {"compose a.png o.webp --layer a.png --quality 101", 2,
          "--quality must be 0 to 100, not 101"},
+        {"compose a.png o.jpg --layer a.png --quality 0", 2,
+         "--quality must be 1 to 100 for JPEG, not 0"},
         {"compose a.png o.jpg --layer a.png --background grey", 2,
          "--background needs RRGGBB (six hex digits, # allowed), white or black, not 'grey'"},
         {"compose a.png o.jpg --layer a.png --level 3", 2,
@@ -319,18 +316,36 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
 
 // --linear blends every layer in linear light, after the stack's options or before them.
 TEST_F(ComposeToolTest, LinearBlendsInLinearLight) {
-    const auto dest = Noise("d.png", 9, 7, PixelFormat::RGBA32);
-    const auto source = Noise("s.png", 9, 7, PixelFormat::RGBA32);
-    const ToolRun run =
-        Tool("compose d.png o.png --layer s.png --mode soft-light --opacity 80% --linear");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const auto out = ReadImageFile(Path("o.png"));
-    ASSERT_NE(out, nullptr);
-    const BlendState state(BlendW3CSoftLight);
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 9; ++x)
-            ASSERT_EQ(out->GetPixel(x, y), BlendLinearARGB(state, source->GetPixel(x, y),
-                                                           dest->GetPixel(x, y), 204, -1, false));
+    // Grey 128 multiplied by itself is 64 on sRGB values, but 0.2158² = 0.0466 in linear light,
+    // which is sRGB 61; grey 200 at 80 % over grey 40 is 169 on sRGB values, 182 in linear light.
+    const auto grey = [&](const std::string& name, uint32_t level) {
+        auto image = PixelBuffer::Create(3, 2, PixelFormat::RGBA32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                image->SetPixel(x, y, 0xFF000000u | level * 0x010101u);
+        ASSERT_TRUE(SavePNGFile(Path(name), image, 1));
+    };
+    grey("g128.png", 128);
+    grey("g200.png", 200);
+    grey("g40.png", 40);
+    const struct {
+        const char* args;
+        uint32_t want;
+    } cases[] = {
+        {"compose g128.png o.png --layer g128.png --mode w3c-multiply --linear", 61},
+        {"compose --linear g40.png o.png --layer g200.png --opacity 80%", 182},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = Tool(c.args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const auto out = ReadImageFile(Path("o.png"));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->GetPixel(2, 1), 0xFF000000u | c.want * 0x010101u)
+            << std::hex << out->GetPixel(2, 1);
+    }
+    Noise("s.png", 9, 7, PixelFormat::RGBA32);
+    Noise("d.png", 9, 7, PixelFormat::RGBA32);
     const ToolRun refused = Tool("compose d.png o2.png --linear --layer s.png --mode hardlight");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err,

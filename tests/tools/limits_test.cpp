@@ -8,16 +8,12 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "codec/png_files.h"
 #include "run_tool.h"
-#include "test_files.h"
-#include "tocklet/codec/png.h"
-#include "tocklet/platform/stream.h"
 
 namespace tocklet {
 namespace {
@@ -392,10 +388,10 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
 }
 
 // A stack streams by bands of rows: two opaque 10000 × 10000 images (400 MB as RGBA each)
-// composite within 64 MB of address space, with the pixels of the pairwise tool, which holds both
+// composite within 64 MB of address space, with the bytes of the pairwise tool, which holds both
 // whole. The sanitizer builds, which cannot run under an address-space limit and run far slower,
 // check the same at 3000 × 3000.
-TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImagePixels) {
+TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImageBytes) {
     const uint32_t side = SANITIZED ? 3000 : 10000;
     Put(dir_ / "base.png", StripedPng(side, side, 1));
     Put(dir_ / "layer.png", StripedPng(side, side, 2));
@@ -411,21 +407,7 @@ TEST_F(LimitsTest, StacksCompositeInBoundedMemoryWithTheWholeImagePixels) {
                                         "' multiply layer.png base.png pair.png --strength 179",
                                     dir_);
     ASSERT_EQ(pair.status, 0) << pair.err;
-    // The pairwise tool encodes on every core, with other filters than libpng's row writer that
-    // the stack streams through, so the files differ in their bytes, not in their pixels.
-    const auto decode = [&](const char* name) {
-        return ReadPNG(std::make_shared<MemoryStream>(testing::SlurpBytes(dir_ / name)));
-    };
-    const auto stacked = decode("stack.png"), paired = decode("pair.png");
-    ASSERT_NE(stacked, nullptr);
-    ASSERT_NE(paired, nullptr);
-    ASSERT_EQ(stacked->format(), paired->format());
-    ASSERT_EQ(std::pair(stacked->width(), stacked->height()),
-              std::pair(paired->width(), paired->height()));
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(stacked->width()) * BytesPerPixel(stacked->format());
-    for (int y = 0; y < stacked->height(); ++y)
-        ASSERT_EQ(std::memcmp(stacked->Row(y), paired->Row(y), row_bytes), 0) << "row " << y;
+    EXPECT_TRUE(Slurp(dir_ / "stack.png") == Slurp(dir_ / "pair.png"));
 }
 
 // A composite that runs over a second shows its progress on a terminal (script gives the tool

@@ -30,6 +30,11 @@ _tocklet_complete() {
     case $prev in
         --align) mapfile -t COMPREPLY < <(compgen -W "left right center" -- "$cur"); return ;;
         --mode) mapfile -t COMPREPLY < <(_tocklet_modes "$cur"); return ;;
+        --gravity)
+            mapfile -t COMPREPLY < <(compgen -W "north-west north north-east west centre east south-west south south-east" -- "$cur")
+            return ;;
+        --format) mapfile -t COMPREPLY < <(compgen -W "png jpeg webp" -- "$cur"); return ;;
+        --background) mapfile -t COMPREPLY < <(compgen -W "white black" -- "$cur"); return ;;
     esac
 
     # tocklet-font's subcommand comes first; its options are the subcommand's.
@@ -41,13 +46,21 @@ _tocklet_complete() {
         fi
         [ "$COMP_CWORD" -gt 1 ] && command+=("${COMP_WORDS[1]}")
     fi
+    # tocklet-blend's compose and gallery take options of their own.
+    local blend_tool=
+    if [ "$(basename -- "$cmd")" = tocklet-blend ] && [ "$COMP_CWORD" -gt 1 ]; then
+        case ${COMP_WORDS[1]} in
+            compose | gallery) blend_tool=${COMP_WORDS[1]}; command+=("$blend_tool") ;;
+        esac
+    fi
     if [[ "$cur" == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$(_tocklet_help_words Options "${command[@]}")" -- "$cur")
         return
     fi
 
-    # tocklet-blend's first word that is not an option is the mode; the others are files.
-    if [ "$(basename -- "$cmd")" = tocklet-blend ]; then
+    # tocklet-blend's first word that is not an option is the mode (or compose or gallery); the
+    # others are files.
+    if [ "$(basename -- "$cmd")" = tocklet-blend ] && [ -z "$blend_tool" ]; then
         local i positional=0
         for ((i = 1; i < COMP_CWORD; i++)); do
             case ${COMP_WORDS[i]} in
@@ -58,6 +71,7 @@ _tocklet_complete() {
         done
         if [ "$positional" -eq 0 ]; then
             mapfile -t COMPREPLY < <(_tocklet_modes "$cur")
+            [ "$COMP_CWORD" -eq 1 ] && COMPREPLY+=($(compgen -W "compose gallery" -- "$cur"))
             return
         fi
     fi
