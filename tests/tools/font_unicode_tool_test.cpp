@@ -302,6 +302,35 @@ TEST_F(FontUnicodeToolTest, BMFontsReadBackAsTheFontTheyWereWrittenFrom) {
     }
 }
 
+// smooth says whether glyphs have partly covered pixels: in the text and XML forms, and as the
+// top bit of the binary info block's bit field (0x80 smooth, 0x40 unicode).
+TEST_F(FontUnicodeToolTest, BMFontSmoothIsOffForOneBitGlyphs) {
+    const struct {
+        std::string source;
+        bool smooth;
+    } cases[] = {
+        {"import " + DEJAVU + " OUT --size 12 --chars ascii", true},
+        {"import " + DEJAVU + " OUT --size 12 --chars ascii --mono", false},
+        {"convert builtin OUT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        for (const std::string out : {"t.fnt", "x.xml", "b.fnt --format fnt-binary"}) {
+            std::string command = c.source;
+            command.replace(command.find("OUT"), 3, out);
+            ASSERT_EQ(Tool(command).status, 0) << out;
+            const std::string written = testing::Slurp(dir / out.substr(0, out.find(' ')));
+            if (written.starts_with("BMF")) {
+                ASSERT_GT(written.size(), 11u);
+                EXPECT_EQ(static_cast<uint8_t>(written[11]), c.smooth ? 0xC0 : 0x40);
+            } else {
+                const std::string smooth = out == "x.xml" ? "smooth=\"" : "smooth=";
+                EXPECT_NE(written.find(smooth + (c.smooth ? "1" : "0")), std::string::npos) << out;
+            }
+        }
+    }
+}
+
 TEST_F(FontUnicodeToolTest, TheBuiltInFontSurvivesBMFontAndComesBackAsARecord) {
     ASSERT_EQ(Tool("convert builtin b.fnt").status, 0);
     EXPECT_TRUE(fs::exists(dir / "b_0.png"));
