@@ -389,21 +389,6 @@ void RunWithUnicodeFont(const Args& args) {
     }
 }
 
-bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view text) {
-    const std::u32string points = CodePoints(text);
-    const bool beyond =
-        std::any_of(points.begin(), points.end(), [](char32_t c) { return c > 0xFF; });
-    if (!beyond || args.box) return false;
-    std::shared_ptr<UnicodeFont> unicode;
-    try {
-        unicode = ToUnicodeFont(font);
-    } catch (const UnicodeFontWriteError& e) {
-        throw DataError(args.font + ": " + e.what());
-    }
-    Render(args, *unicode, points);
-    return true;
-}
-
 void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift) {
     std::shared_ptr<UnicodeFont> font;
     if (IsUnicodeFontFile(args.font)) {

@@ -224,6 +224,10 @@ TEST_F(FontUnicodeToolTest, BuiltInFontDrawsBoxesForCharactersAboveLatin1) {
     EXPECT_GE(ink, 4);
     EXPECT_NE(boxed->GetPixel(left, 0) >> 24, 0u);
     EXPECT_EQ(Tool("render builtin '\xC5\x81' o.png --strict").status, 1);
+    // --box lays the text out the same way: the same image.
+    ASSERT_EQ(Tool("render builtin 'A\xC5\x81' wrapped.png --colour FF000000 --box 100,0,0").status,
+              0);
+    EXPECT_EQ(testing::Slurp(dir / "wrapped.png"), testing::Slurp(dir / "boxed.png"));
 }
 
 TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
