@@ -170,6 +170,14 @@ std::vector<uint8_t> ReadAll(Stream& stream, std::size_t limit, const std::strin
     return bytes;
 }
 
+// True for bytes that start like the JSON the BMFont writer makes: an object whose first key is
+// "pages".
+bool LooksLikeJsonFont(std::string_view bytes) {
+    while (!bytes.empty() && std::isspace(static_cast<unsigned char>(bytes.front())))
+        bytes.remove_prefix(1);
+    return bytes.starts_with("{\"pages\"");
+}
+
 // Reads the Unicode font record or BMFont descriptor FONT (with its pages, beside it), the
 // pages within `max_pixels`.
 std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t max_pixels) {
@@ -199,6 +207,11 @@ std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t m
             bytes = ReadAll(*again, BMFONT_MAX_DESCRIPTOR_BYTES, label);
         }
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (LooksLikeJsonFont(text)) {
+            throw DataError(label +
+                            ": BMFont JSON is a format tocklet-font writes, not one it "
+                            "reads; read the font in the format it was made from");
+        }
         const std::string folder = Folder(path);
         return ReadBMFont(
             text,
@@ -349,14 +362,24 @@ bool IsUnicodeFontFile(const std::string& font) {
         in.read(start, sizeof start);
         bytes = std::string_view(start, static_cast<std::size_t>(in.gcount()));
     }
-    return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes);
+    return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes) || LooksLikeJsonFont(bytes);
 }
 
 void RunWithUnicodeFont(const Args& args) {
     const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
-    const std::u32string text = CodePoints(Utf8ToText(args.text));
+    std::u32string text = CodePoints(Utf8ToText(args.text));
+    // A CR LF pair (text from a Windows file) is one line break.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == U'\r' && text[i + 1] == U'\n') text.erase(i, 1);
+    }
     if ((args.command == Command::Measure || args.command == Command::Render) && args.box) {
         throw cli::UsageError("--box lays out text in .ift fonts only, not in " + args.font);
+    }
+    if (args.command == Command::Render && args.render.tight) {
+        throw cli::UsageError(
+            "--tight sizes the canvas of .ift fonts only; a Unicode font's "
+            "measured size already holds its descenders (" +
+            args.font + ")");
     }
     switch (args.command) {
         case Command::Info:

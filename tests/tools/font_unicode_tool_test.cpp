@@ -486,6 +486,7 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
     testing::Put(dir / "fifo.fnt", with("file=\"ok_0.png\"", "file=\"fifo_0.png\""));
     fs::create_directories(dir / "folder");
     testing::Put(dir / "folder.fnt", with("file=\"ok_0.png\"", "file=\"folder\""));
+    ASSERT_EQ(Tool("convert ok.fnt j.json").status, 0);
     testing::Put(dir / "nochannel.fnt", with("alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4",
                                              "alphaChnl=1 redChnl=3 greenChnl=4 blueChnl=1"));
     const struct {
@@ -511,6 +512,8 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
         {"info nochannel.fnt", 1,
          "no channel of its pages holds glyph data (alphaChnl=1 redChnl=3 greenChnl=4 "
          "blueChnl=1)"},
+        {"info j.json", 1, "j.json: BMFont JSON is a format tocklet-font writes, not one it reads"},
+        {"render ok.fnt A o.png --tight", 2, "--tight sizes the canvas of .ift fonts only"},
         {"convert ok.fnt o.uft --format gif", 2, "--format: unknown format 'gif'"},
         {"convert ok.fnt o.png", 2, "OUT 'o.png' has no extension that names a format"},
         {"convert ok.fnt - --format json", 2, "standard output cannot take them"},
@@ -522,6 +525,10 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
         EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
         EXPECT_FALSE(fs::exists(dir / "o.png")) << c.args;
     }
+    // A CR LF pair breaks a line as a line feed does, with no box for the CR.
+    const ToolRun crlf = Tool("measure ok.fnt 'A\r\nB'");
+    EXPECT_EQ(crlf.err, "");
+    EXPECT_EQ(crlf.out, Tool("measure ok.fnt 'A\nB'").out);
 }
 
 }  // namespace
