@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 
 #include "tocklet/codec/png.h"
 #include "tocklet/font/bmfont.h"
@@ -14,11 +15,36 @@ namespace {
     throw UnicodeFontReadError("not a usable BMFont descriptor: " + why);
 }
 
-// One element of the descriptor: its tag and its attributes, as text.
+// One element of the descriptor: its tag and those of its attributes the reader uses, as text.
+// Attributes it does not use are passed over unstored, so that an element costs no more than the
+// fields below, however many attributes its line holds.
 struct Element {
     std::string tag;
     std::map<std::string, std::string> values;
 };
+
+// Whether the reader uses `key` of an element tagged `tag`.
+bool Used(std::string_view tag, std::string_view key) {
+    static constexpr std::string_view INFO[] = {"face", "size", "padding", "spacing"};
+    static constexpr std::string_view COMMON[] = {"lineHeight", "base",    "scaleW",    "scaleH",
+                                                  "pages",      "packed",  "alphaChnl", "redChnl",
+                                                  "greenChnl",  "blueChnl"};
+    static constexpr std::string_view PAGE[] = {"id", "file"};
+    static constexpr std::string_view CHAR[] = {"id",      "x",       "y",        "width", "height",
+                                                "xoffset", "yoffset", "xadvance", "page"};
+    static constexpr std::string_view KERNING[] = {"first", "second", "amount"};
+    const auto in = [&](const auto& keys) {
+        return std::find(std::begin(keys), std::end(keys), key) != std::end(keys);
+    };
+    if (tag == "info") return in(INFO);
+    if (tag == "common") return in(COMMON);
+    if (tag == "page") return in(PAGE);
+    if (tag == "char") return in(CHAR);
+    if (tag == "kerning") return in(KERNING);
+    return false;
+}
+
+using Visit = std::function<void(const Element&)>;
 
 // The number an attribute holds; `fallback` when it is absent. Refuses one that is not a whole
 // number within 32 bits.
@@ -48,8 +74,7 @@ int64_t First(const Element& e, const char* key) {
 }
 
 // The text form: one element per line, `tag key=value key="quoted value" ...`.
-std::vector<Element> ParseText(std::string_view text) {
-    std::vector<Element> out;
+void ParseText(std::string_view text, const Visit& visit) {
     std::size_t line_no = 0;
     while (!text.empty()) {
         ++line_no;
@@ -89,11 +114,10 @@ std::vector<Element> ParseText(std::string_view text) {
                 while (i < line.size() && line[i] != ' ' && line[i] != '\t')
                     value += line[i++];
             }
-            e.values[key] = value;
+            if (Used(e.tag, key)) e.values[key] = std::move(value);
         }
-        out.push_back(std::move(e));
+        visit(e);
     }
-    return out;
 }
 
 // XML text with its five entities and numeric references decoded.
@@ -144,8 +168,7 @@ std::string XmlText(std::string_view s) {
 
 // The XML form: every element with its attributes, in order; text between elements, comments
 // and declarations are skipped.
-std::vector<Element> ParseXml(std::string_view xml) {
-    std::vector<Element> out;
+void ParseXml(std::string_view xml, const Visit& visit) {
     std::size_t i = 0;
     while ((i = xml.find('<', i)) != std::string_view::npos) {
         if (xml.substr(i, 4) == "<!--") {
@@ -189,12 +212,11 @@ std::vector<Element> ParseXml(std::string_view xml) {
             const std::size_t close = xml.find(quote, i + 1);
             if (close == std::string_view::npos)
                 Refuse("<" + e.tag + "> " + key + " is not closed");
-            e.values[key] = XmlText(xml.substr(i + 1, close - i - 1));
+            if (Used(e.tag, key)) e.values[key] = XmlText(xml.substr(i + 1, close - i - 1));
             i = close + 1;
         }
-        out.push_back(std::move(e));
+        visit(e);
     }
-    return out;
 }
 
 // Little-endian fields of the binary form.
@@ -229,13 +251,12 @@ class Bytes {
     std::size_t pos_ = 0;
 };
 
-std::vector<Element> ParseBinary(std::string_view data) {
+void ParseBinary(std::string_view data, const Visit& visit) {
     if (data.size() < 4 || static_cast<unsigned char>(data[3]) != 3) {
         Refuse("binary version " +
                std::to_string(data.size() < 4 ? 0 : static_cast<unsigned char>(data[3])) +
                "; this reader knows version 3");
     }
-    std::vector<Element> out;
     std::size_t at = 4;
     const auto n = [](int64_t v) { return std::to_string(v); };
     while (at < data.size()) {
@@ -260,18 +281,20 @@ std::vector<Element> ParseBinary(std::string_view data) {
             b.U(1);
             b.U(1);  // outline
             e.values["face"] = b.Text();
-            out.push_back(e);
+            visit(e);
         } else if (type == 2) {
             Bytes b(data, at, size, "common");
             Element e{"common", {}};
             for (const char* key : {"lineHeight", "base", "scaleW", "scaleH", "pages"})
                 e.values[key] = n(static_cast<int64_t>(b.U(2)));
             e.values["packed"] = n(static_cast<int64_t>(b.U(1) & 1));
-            out.push_back(e);
+            for (const char* key : {"alphaChnl", "redChnl", "greenChnl", "blueChnl"})
+                if (!b.Done()) e.values[key] = n(static_cast<int64_t>(b.U(1)));
+            visit(e);
         } else if (type == 3) {
             Bytes b(data, at, size, "pages");
             for (int id = 0; !b.Done(); ++id)
-                out.push_back({"page", {{"id", n(id)}, {"file", b.Text()}}});
+                visit({"page", {{"id", n(id)}, {"file", b.Text()}}});
         } else if (type == 4) {
             if (size % 20 != 0) Refuse("the chars block is not a whole number of chars");
             Bytes b(data, at, size, "chars");
@@ -284,7 +307,7 @@ std::vector<Element> ParseBinary(std::string_view data) {
                     e.values[key] = n(b.I16());
                 e.values["page"] = n(static_cast<int64_t>(b.U(1)));
                 b.U(1);  // chnl
-                out.push_back(std::move(e));
+                visit(e);
             }
         } else if (type == 5) {
             if (size % 10 != 0) Refuse("the kerning block is not a whole number of pairs");
@@ -294,17 +317,22 @@ std::vector<Element> ParseBinary(std::string_view data) {
                 e.values["first"] = n(static_cast<int64_t>(b.U(4)));
                 e.values["second"] = n(static_cast<int64_t>(b.U(4)));
                 e.values["amount"] = n(b.I16());
-                out.push_back(std::move(e));
+                visit(e);
             }
         } else {
             Refuse("unknown block type " + n(type));
         }
         at += size;
     }
-    return out;
 }
 
 }  // namespace
+
+uint64_t BMFontPageBytes(int64_t width, int64_t height) {
+    const uint64_t raw = static_cast<uint64_t>(std::max<int64_t>(height, 0)) *
+                         (1 + 8 * static_cast<uint64_t>(std::max<int64_t>(width, 0)));
+    return raw + raw / 32 + (uint64_t{1} << 20);
+}
 
 bool LooksLikeBMFont(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
@@ -323,26 +351,43 @@ bool LooksLikeBMFont(std::string_view bytes) {
 
 std::shared_ptr<UnicodeFont> ReadBMFont(
     std::string_view descriptor,
-    const std::function<std::vector<uint8_t>(const std::string&)>& read_page, uint64_t max_pixels) {
+    const std::function<std::vector<uint8_t>(const std::string&, uint64_t)>& read_page,
+    uint64_t max_pixels) {
     std::string_view body = descriptor;
     if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
     std::string_view trimmed = body;
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front())))
         trimmed.remove_prefix(1);
-    const std::vector<Element> elements = body.starts_with("BMF")    ? ParseBinary(body)
-                                          : trimmed.starts_with("<") ? ParseXml(trimmed)
-                                                                     : ParseText(body);
-    const Element *info = nullptr, *common = nullptr;
+    if (descriptor.size() > BMFONT_MAX_DESCRIPTOR_BYTES) {
+        Refuse("it is over the limit of " + std::to_string(BMFONT_MAX_DESCRIPTOR_BYTES) + " bytes");
+    }
+    // The descriptor is parsed twice, each element handed on as it is read: once for the blocks
+    // every char depends on, wherever they stand, then for the chars and kerning pairs. Nothing
+    // of it is held but what the font keeps.
+    const auto parse = [&](const Visit& visit) {
+        if (body.starts_with("BMF")) {
+            ParseBinary(body, visit);
+        } else if (trimmed.starts_with("<")) {
+            ParseXml(trimmed, visit);
+        } else {
+            ParseText(body, visit);
+        }
+    };
+    std::optional<Element> info, common;
     std::map<int64_t, std::string> page_files;
-    for (const Element& e : elements) {
-        if (e.tag == "info" && !info) info = &e;
-        if (e.tag == "common" && !common) common = &e;
+    parse([&](const Element& e) {
+        if (e.tag == "info" && !info) info = e;
+        if (e.tag == "common" && !common) common = e;
         if (e.tag == "page") {
             const int64_t id = Required(e, "id");
+            if (id < 0 || id >= UNICODE_FONT_MAX_PAGES) {
+                Refuse("page " + std::to_string(id) + " is not 0 to " +
+                       std::to_string(UNICODE_FONT_MAX_PAGES - 1));
+            }
             if (!e.values.count("file")) Refuse("page " + std::to_string(id) + " has no file");
             page_files[id] = e.values.at("file");
         }
-    }
+    });
     if (!common) Refuse("it has no common block");
     if (Number(*common, "packed", 0) != 0) {
         Refuse("its glyphs are packed into colour channels, which this reader does not take apart");
@@ -379,8 +424,12 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
     font->base = static_cast<int32_t>(Required(*common, "base"));
     font->descender = std::max(0, font->line_height - font->base);
     std::vector<char32_t> glyph_pages;  // the chars with pixels, whose padding is looked at below
-    for (const Element& e : elements) {
+    std::size_t chars = 0, kernings = 0;
+    parse([&](const Element& e) {
         if (e.tag == "char") {
+            if (++chars > BMFONT_MAX_CHARS) {
+                Refuse("it holds more than " + std::to_string(BMFONT_MAX_CHARS) + " chars");
+            }
             const int64_t id = Required(e, "id");
             const std::string which = "char " + std::to_string(id);
             if (id < 0 || id > UNICODE_MAX) Refuse(which + " is not a Unicode character");
@@ -406,6 +455,10 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
             glyph_pages.push_back(static_cast<char32_t>(id));
             font->glyphs[static_cast<char32_t>(id)] = g;
         } else if (e.tag == "kerning") {
+            if (++kernings > BMFONT_MAX_KERNINGS) {
+                Refuse("it holds more than " + std::to_string(BMFONT_MAX_KERNINGS) +
+                       " kerning pairs");
+            }
             const int64_t first = Required(e, "first"), second = Required(e, "second");
             if (first < 0 || first > UNICODE_MAX || second < 0 || second > UNICODE_MAX) {
                 Refuse("a kerning pair holds a code point over U+10FFFF");
@@ -416,13 +469,37 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
                     static_cast<int32_t>(amount);
             }
         }
+    });
+    // Which channel of the pages holds the glyphs: 0 (glyph) or 2 (glyph and outline) says it
+    // does; 1 (outline), 3 (zero) and 4 (one) that it does not. Alpha is taken as it stands, with
+    // the pages' colours, when it holds them and the pages have it; otherwise the first colour
+    // channel that holds them gives the coverage, in white.
+    const auto holds_glyphs = [&](const char* key) {
+        const int64_t v = Number(*common, key, 0);
+        return v == 0 || v == 2;
+    };
+    const bool alpha_glyphs = holds_glyphs("alphaChnl");
+    int colour_shift = -1;  // of the colour channel in an ARGB pixel; -1 for none
+    if (holds_glyphs("redChnl")) {
+        colour_shift = 16;
+    } else if (holds_glyphs("greenChnl")) {
+        colour_shift = 8;
+    } else if (holds_glyphs("blueChnl")) {
+        colour_shift = 0;
+    }
+    if (!alpha_glyphs && colour_shift < 0) {
+        Refuse("no channel of its pages holds glyph data (alphaChnl=" +
+               std::to_string(Number(*common, "alphaChnl", 0)) +
+               " redChnl=" + std::to_string(Number(*common, "redChnl", 0)) +
+               " greenChnl=" + std::to_string(Number(*common, "greenChnl", 0)) +
+               " blueChnl=" + std::to_string(Number(*common, "blueChnl", 0)) + ")");
     }
     const PNGLimits limits{static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0};
     for (int64_t id = 0; id < count; ++id) {
         const std::string& file = page_files[id];
         std::vector<uint8_t> bytes;
         try {
-            bytes = read_page(file);
+            bytes = read_page(file, BMFontPageBytes(w, h));
         } catch (const std::exception& e) {
             Refuse("page " + std::to_string(id) + " (" + file + "): " + e.what());
         }
@@ -439,6 +516,23 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
                    std::to_string(page->width()) + " by " + std::to_string(page->height()) +
                    " pixels, not scaleW by scaleH, " + std::to_string(w) + " by " +
                    std::to_string(h));
+        }
+        const PixelFormat format = page->format();
+        const bool has_alpha = format == PixelFormat::Alpha8 || format == PixelFormat::BGRA32 ||
+                               format == PixelFormat::RGBA32;
+        if (!(alpha_glyphs && has_alpha)) {
+            if (colour_shift < 0) {
+                Refuse("page " + std::to_string(id) + " (" + file +
+                       ") has no alpha channel, the only one said to hold glyph data");
+            }
+            auto coverage = PixelBuffer::Create(page->width(), page->height(), PixelFormat::RGBA32);
+            for (int y = 0; y < page->height(); ++y) {
+                for (int x = 0; x < page->width(); ++x) {
+                    const uint32_t v = (page->GetPixel(x, y) >> colour_shift) & 0xFFu;
+                    coverage->SetPixel(x, y, (v << 24) | 0xFFFFFFu);
+                }
+            }
+            page = std::move(coverage);
         }
         font->pages.push_back(std::move(page));
     }

@@ -19,6 +19,8 @@ struct Fields {
     // Channels: 0 holds the glyph, 4 is one. White glyphs keep their coverage in alpha alone;
     // pages in colour keep the glyph in every channel.
     int alpha_chnl = 0, colour_chnl = 4;
+    // Whether any glyph pixel is partly covered: one-bit glyphs are written smooth=0.
+    bool smooth = false;
     std::vector<std::string> pages;
     struct Char {
         char32_t id;
@@ -50,6 +52,15 @@ Fields Describe(const UnicodeFont& font, std::string_view stem) {
             throw UnicodeFontWriteError("the glyph pages are not all of one size");
         }
         white = white && page->format() == PixelFormat::Alpha8;
+        for (int y = 0; y < page->height() && !f.smooth; ++y) {
+            for (int x = 0; x < page->width(); ++x) {
+                const uint32_t a = page->GetPixel(x, y) >> 24;
+                if (a != 0 && a != 255) {
+                    f.smooth = true;
+                    break;
+                }
+            }
+        }
     }
     if (!white) f.colour_chnl = 0;
     f.pages = BMFontPageNames(stem, font.pages.size());
@@ -177,7 +188,7 @@ Attributes InfoAttributes(const Fields& f, bool xml) {
             {"charset", quote("")},
             {"unicode", "1"},
             {"stretchH", "100"},
-            {"smooth", "1"},
+            {"smooth", f.smooth ? "1" : "0"},
             {"aa", "1"},
             {"padding",
              (xml ? "\"" : "") + pad + "," + pad + "," + pad + "," + pad + (xml ? "\"" : "")},
@@ -352,7 +363,7 @@ FontFiles WriteBMFontJson(const UnicodeFont& font, std::string_view stem) {
                        {"charset", "\"\""},
                        {"unicode", "1"},
                        {"stretchH", "100"},
-                       {"smooth", "1"},
+                       {"smooth", f.smooth ? "1" : "0"},
                        {"aa", "1"},
                        {"padding", "[" + pad + "," + pad + "," + pad + "," + pad + "]"},
                        {"spacing", "[" + sp + "," + sp + "]"},
@@ -370,7 +381,7 @@ FontFiles WriteBMFontBinary(const UnicodeFont& font, std::string_view stem) {
     Binary b;
     b.Begin(1);
     b.I16(f.size, "a size");
-    b.U8(0xC0, "");  // smooth and unicode: the two high bits, counted from the top
+    b.U8(f.smooth ? 0xC0 : 0x40, "");  // smooth and unicode: the two high bits, from the top
     b.U8(0, "");     // charset
     b.U16(100, "");  // stretchH
     b.U8(1, "");     // aa

@@ -12,8 +12,12 @@ int32_t IsLineBreakChar(int32_t code) {
     return code == 10 || code == 13 || code == 255 ? 1 : 0;
 }
 
-TextLayout LayoutText(const Font& font, std::u16string_view text, const std::optional<Vector>& box,
-                      float sx, float sy) {
+namespace {
+
+// The layout loop; `width` and `breaks` give a code unit's width and whether it ends a line.
+template <class Width, class Breaks>
+TextLayout Lay(const Font& font, std::u16string_view text, const std::optional<Vector>& box,
+               float sx, float sy, Width width, Breaks breaks) {
     TextLayout out;
     constexpr std::size_t INT_LIMIT = std::numeric_limits<int32_t>::max();
     out.size = Vector::Create(0, 0, static_cast<int32_t>(std::min(text.size(), INT_LIMIT)));
@@ -30,13 +34,12 @@ TextLayout LayoutText(const Font& font, std::u16string_view text, const std::opt
     const float spacing = static_cast<float>(font.hspacing) * sx;
 
     for (std::size_t i = 0; i < n; ++i) {
-        const int c = text[i] & 255;
-        const int32_t brk = IsLineBreakChar(c);
+        const int32_t w = width(text[i]);
+        const int32_t brk = breaks(text[i]);
         bool ends = brk != 0;
         if (!ends && width_limit) {
-            ends =
-                static_cast<float>(out.lines[current].l) + static_cast<float>(font.charw[c]) * sx >
-                static_cast<float>(box->x);
+            ends = static_cast<float>(out.lines[current].l) + static_cast<float>(w) * sx >
+                   static_cast<float>(box->x);
         }
         if (ends) {
             top = TruncToInt(static_cast<float>(top) + line_step);
@@ -54,7 +57,7 @@ TextLayout LayoutText(const Font& font, std::u16string_view text, const std::opt
             lin& cur = out.lines[current];
             cur.t.push_back(text[i]);
             cur.l = TruncToInt(static_cast<float>(cur.l) +
-                               static_cast<float>(WrapAdd(font.hspacing, font.charw[c])) * sx);
+                               static_cast<float>(WrapAdd(font.hspacing, w)) * sx);
         }
     }
 
@@ -64,6 +67,24 @@ TextLayout LayoutText(const Font& font, std::u16string_view text, const std::opt
     if (last.l > 0) last.l = TruncToInt(static_cast<float>(last.l) - spacing);
     out.size.x = std::max(out.size.x, last.l);
     return out;
+}
+
+}  // namespace
+
+TextLayout LayoutText(const Font& font, std::u16string_view text, const std::optional<Vector>& box,
+                      float sx, float sy) {
+    return Lay(
+        font, text, box, sx, sy, [&](char16_t u) { return font.charw[u & 255]; },
+        [](char16_t u) { return IsLineBreakChar(u & 255); });
+}
+
+TextLayout LayoutTextWithBoxes(const Font& font, std::u16string_view text,
+                               const std::optional<Vector>& box, float sx, float sy,
+                               int32_t box_width) {
+    return Lay(
+        font, text, box, sx, sy,
+        [&](char16_t u) { return u > 0xFF ? box_width : font.charw[u & 255]; },
+        [](char16_t u) { return u > 0xFF ? 0 : IsLineBreakChar(u); });
 }
 
 }  // namespace tocklet

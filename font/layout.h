@@ -49,4 +49,12 @@ struct TextLayout {
 TextLayout LayoutText(const Font& font, std::u16string_view text, const std::optional<Vector>& box,
                       float sx, float sy);
 
+// LayoutText with every code unit above 0xFF taken as a replacement box `box_width` pixels wide
+// (the font's hspacing added after it as after any character) that never breaks a line; the
+// units at or below 0xFF are laid out exactly as LayoutText lays them out. A character above
+// U+FFFF is two such units, so a caller wanting one box for it passes one unit in its place.
+TextLayout LayoutTextWithBoxes(const Font& font, std::u16string_view text,
+                               const std::optional<Vector>& box, float sx, float sy,
+                               int32_t box_width);
+
 }  // namespace tocklet

@@ -117,7 +117,9 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     bool render_force = false, sheet_force = false, tight = false;
     const char* const font_help =
         "a .ift record, a .uft font, a BMFont .fnt or .xml, 'builtin', or - for standard input";
-    const char* const strict_help = "exit 1 when the text has characters above U+00FF";
+    const char* const strict_help =
+        "exit 1 when the font cannot draw every character of the text (above U+00FF in a .ift "
+        "font, without a glyph in a Unicode font)";
     const char* const force_help = "write OUT even when its name does not end in .png";
 
     auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
@@ -162,11 +164,15 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
     build->add_option("OUT", args.out, "the .ift file to write; - for standard output")->required();
 
     auto* import = app.add_subcommand(
-        "import", "Make a .ift record from a TrueType, OpenType, WOFF, BDF or PCF font");
+        "import",
+        "Make a font (.ift, .uft, BMFont, GFX or BDF) from a TrueType, OpenType, WOFF, BDF or PCF "
+        "font");
     import
         ->add_option("FONTFILE", args.source, "the font file FreeType reads; - for standard input")
         ->required();
-    import->add_option("OUT", args.out, "the .ift file to write; - for standard output")
+    import->add_option("OUT", args.out,
+                       "the font file to write, in --format or the format its extension names "
+                       "(.ift by default); - for standard output")
         ->required();
     import
         ->add_option("--size", import_size,
@@ -191,7 +197,8 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
 
     std::string convert_format;
     auto* convert = app.add_subcommand(
-        "convert", "Write a font in another format (.ift, .uft, BMFont text, XML, binary, JSON)");
+        "convert",
+        "Write a font in another format (.ift, .uft, BMFont text, XML, binary, JSON, GFX, BDF)");
     convert->add_option("FONT", args.font, font_help)->required();
     convert->add_option("OUT", args.out, "the file to write; - for standard output")->required();
     convert->add_option("--format", convert_format,

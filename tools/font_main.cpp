@@ -46,6 +46,7 @@
 #include "tocklet/font/layout.h"
 #include "tocklet/font_data/builtin.h"
 #include "tocklet/platform/file_writer.h"
+#include "tocklet/platform/numeric.h"
 #include "tocklet/platform/stream.h"
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
@@ -175,13 +176,95 @@ void CheckTextFits(std::u16string_view text, bool strict) {
         }
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-        const std::string message = std::string(
-                                        "the text has characters above U+00FF, which a "
-                                        "font of 256 codes cannot draw; the first is ") +
-                                    code + ", character " + std::to_string(position);
+        const std::string message =
+            std::string(
+                "the text has characters above U+00FF, which a font of 256 codes cannot "
+                "draw") +
+            (strict ? "" : ", drawn as boxes") + "; the first is " + code + ", character " +
+            std::to_string(position);
         if (strict) throw DataError(message);
         Warn(message);
         return;
+    }
+}
+
+// `text` with each character above U+00FF (a surrogate pair counting as one) made the one code
+// unit U+FFFD, which LayoutTextWithBoxes lays out as a replacement box; nullopt when the text has
+// none, so that it takes the font's own path unchanged.
+std::optional<std::u16string> OneUnitPerBox(std::u16string_view text) {
+    if (std::none_of(text.begin(), text.end(), [](char16_t u) { return u > 0xFF; }))
+        return std::nullopt;
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i];
+        if (u >= 0xD800 && u < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            ++i;
+        }
+        out += u > 0xFF ? u'\uFFFD' : u;
+    }
+    return out;
+}
+
+// The replacement box of a font of 256 codes: an outline half as wide as the cell is high (at
+// least 3 columns) after one clear column, as tall as the cell.
+int32_t BoxWidth(const Font& font) {
+    return std::max(3, font.charh / 2) + 1;
+}
+
+// Font::Size, the characters above U+00FF counted as boxes.
+Vector BoxedSize(const Font& font, std::u16string_view boxed, const std::optional<Vector>& box) {
+    if (!font.image) return Vector::Create(0, 0, 0);
+    Vector size = LayoutTextWithBoxes(font, boxed, box, 1.0f, 1.0f, BoxWidth(font)).size;
+    size.y = WrapSub(size.y, font.vspacing);
+    return size;
+}
+
+// Font::Draw at scale 1, each unit above 0xFF drawn as the replacement box in `colour`.
+void DrawBoxed(const Font& font, std::u16string_view boxed, int32_t x, int32_t y, int32_t align,
+               const std::optional<Vector>& box, uint32_t colour,
+               const std::shared_ptr<PixelBuffer>& target) {
+    if (!font.image) return;
+    const int32_t box_w = BoxWidth(font);
+    const TextLayout layout = LayoutTextWithBoxes(font, boxed, box, 1.0f, 1.0f, box_w);
+    const int32_t width = box ? box->x : layout.size.x;
+    for (const lin& ln : layout.lines) {
+        int32_t lx = x;
+        if (align == Font::RALIGN) {
+            lx = WrapSub(WrapAdd(x, width), ln.l);
+        } else if (align == Font::CENTER) {
+            lx = WrapSub(WrapAdd(x, width / 2), ln.l / 2);
+        }
+        const int32_t top = WrapAdd(y, ln.y);
+        // Runs of Latin-1 are drawn by the font itself; the pen moves as Font::line moves it.
+        int32_t pen = 0;
+        std::size_t run = 0;
+        for (std::size_t i = 0; i <= ln.t.size(); ++i) {
+            if (i < ln.t.size() && ln.t[i] <= 0xFF) continue;
+            if (i > run) {
+                const std::u16string_view part = std::u16string_view(ln.t).substr(run, i - run);
+                font.line(part, WrapAdd(lx, pen), top, 1, target);
+                for (const char16_t u : part)
+                    pen = WrapAdd(pen, WrapAdd(font.hspacing, font.charw[u & 255]));
+            }
+            run = i + 1;
+            if (i == ln.t.size()) break;
+            const int64_t left = int64_t{lx} + pen + 1, right = int64_t{lx} + pen + box_w - 1;
+            const int64_t bottom = int64_t{top} + font.charh - 1;
+            const auto put = [&](int64_t px, int64_t py) {
+                if (px < 0 || py < 0 || px >= target->width() || py >= target->height()) return;
+                BlendPixel(*target, static_cast<int>(px), static_cast<int>(py), colour, 255);
+            };
+            for (int64_t px = left; px <= right; ++px) {
+                put(px, top);
+                put(px, bottom);
+            }
+            for (int64_t py = int64_t{top} + 1; py < bottom; ++py) {
+                put(left, py);
+                put(right, py);
+            }
+            pen = WrapAdd(pen, WrapAdd(font.hspacing, box_w));
+        }
     }
 }
 
@@ -189,7 +272,9 @@ void Measure(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
-    cli::WriteText(Narrow(font->Size(chars, args.box).ToString()) + "\n");
+    const std::optional<std::u16string> boxed = OneUnitPerBox(chars);
+    const Vector size = boxed ? BoxedSize(*font, *boxed, args.box) : font->Size(chars, args.box);
+    cli::WriteText(Narrow(size.ToString()) + "\n");
 }
 
 // Writes `bytes`, which are `what` ("a PNG image"), to the file `out_path`, or to standard
@@ -214,14 +299,17 @@ void Render(const font_tool::Args& args) {
     const std::shared_ptr<Font> font = LoadFont(args.font, args.max_pixels);
     const std::u16string chars = Utf8ToText(args.text);
     CheckTextFits(chars, args.strict);
-    if (font_tool::RenderIftWithBoxes(args, *font, chars)) return;
-    const Vector size = font->Size(chars, args.box);
+    const std::optional<std::u16string> boxed = OneUnitPerBox(chars);
+    const Vector size = boxed ? BoxedSize(*font, *boxed, args.box) : font->Size(chars, args.box);
     // The measured height stops vspacing rows above the last line's bottom, which cuts off its
     // descenders; the canvas reaches the bottom of the last line's cells (the layout's block
     // height before vspacing is taken off) unless --tight asks for the measured size.
     int32_t text_h = size.y;
     if (!o.tight) {
-        text_h = std::max(text_h, LayoutText(*font, chars, args.box, 1.0f, 1.0f).size.y);
+        text_h = std::max(
+            text_h,
+            boxed ? LayoutTextWithBoxes(*font, *boxed, args.box, 1.0f, 1.0f, BoxWidth(*font)).size.y
+                  : LayoutText(*font, chars, args.box, 1.0f, 1.0f).size.y);
     }
     const int32_t w = o.canvas_w ? *o.canvas_w : std::max(size.x, 1);
     const int32_t h = o.canvas_h ? *o.canvas_h : std::max(text_h, 1);
@@ -230,7 +318,12 @@ void Render(const font_tool::Args& args) {
     auto pixels = PixelBuffer::Create(w, h, PixelFormat::RGBA32, 4);
     if (o.colour) font->setpixcolor(*o.colour);
     if (o.mode) SetBlendFunction(o.mode->function, -1);
-    font->Draw(chars, o.at_x, o.at_y, o.align, args.box, 1, 1, pixels);
+    if (boxed) {
+        DrawBoxed(*font, *boxed, o.at_x, o.at_y, o.align, args.box,
+                  o.colour ? *o.colour : 0xFFFFFFFFu, pixels);
+    } else {
+        font->Draw(chars, o.at_x, o.at_y, o.align, args.box, 1, 1, pixels);
+    }
     WritePngOutput(args.out, pixels);
 }
 

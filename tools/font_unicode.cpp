@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "tocklet/codec/png.h"
 #include "tocklet/colour/blend.h"
@@ -23,9 +26,6 @@ namespace {
 
 using cli::DataError;
 
-// The largest font file read: the importer's own bound (freetype_import.h), so that /dev/zero or
-// an endless pipe is refused once a few MiB have come rather than read until memory runs out.
-constexpr std::size_t MAX_FONT_BYTES = MAX_FONT_FILE_BYTES;
 // The largest --chars-file: far more text than there are characters, still a bound.
 constexpr std::size_t MAX_CHARS_FILE = std::size_t{16} << 20;
 
@@ -109,15 +109,14 @@ class ReplayStream : public Stream {
 // Enough of a font's first bytes to tell its format (an XML declaration before <font> included).
 constexpr std::size_t HEAD_BYTES = 256;
 
-std::shared_ptr<ReplayStream>& StandardInput() {
-    static std::shared_ptr<ReplayStream> stdin_stream;
-    return stdin_stream;
-}
-
-std::shared_ptr<ReplayStream> PeekedStandardInput() {
-    std::shared_ptr<ReplayStream>& cached = StandardInput();
+// Standard input, and a font that is not a regular file (a named pipe, a process substitution),
+// can be read only once: each is opened on first use and kept with its first bytes, so that the
+// format is told from them and the font then read from the same stream.
+std::shared_ptr<ReplayStream> PeekedInput(const std::string& path) {
+    static std::map<std::string, std::shared_ptr<ReplayStream>> opened;
+    std::shared_ptr<ReplayStream>& cached = opened[path];
     if (!cached) {
-        std::shared_ptr<Stream> in = cli::OpenInput("-");
+        std::shared_ptr<Stream> in = cli::OpenInput(path);
         std::vector<uint8_t> head(HEAD_BYTES);
         std::size_t got = 0;
         while (got < head.size()) {
@@ -129,6 +128,30 @@ std::shared_ptr<ReplayStream> PeekedStandardInput() {
         cached = std::make_shared<ReplayStream>(std::move(in), std::move(head));
     }
     return cached;
+}
+
+// Whether `path` is read through PeekedInput: standard input, or anything but a regular file
+// or a directory (whose reading fails with its own reason).
+bool ReadOnce(const std::string& path) {
+    if (cli::IsStdio(path)) return true;
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+// Why a page named `file` by a descriptor is not read: a name that is absolute or climbs out of
+// the descriptor's folder, or a page at `path` that is not a regular file; "" when it may be.
+std::string PageRefusal(const std::string& file, const std::string& path) {
+    if (file.starts_with('/')) return "a page name may not be an absolute path";
+    for (std::size_t at = 0; at <= file.size();) {
+        const std::size_t end = std::min(file.find('/', at), file.size());
+        if (file.compare(at, end - at, "..") == 0)
+            return "a page name may not climb out of the font's folder with ..";
+        at = end + 1;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return path + " is not a regular file";
+    return "";
 }
 
 // The rest of `stream`, at most `limit` bytes; a DataError naming `label` beyond that.
@@ -147,36 +170,57 @@ std::vector<uint8_t> ReadAll(Stream& stream, std::size_t limit, const std::strin
     return bytes;
 }
 
+// True for bytes that start like the JSON the BMFont writer makes: an object whose first key is
+// "pages".
+bool LooksLikeJsonFont(std::string_view bytes) {
+    while (!bytes.empty() && std::isspace(static_cast<unsigned char>(bytes.front())))
+        bytes.remove_prefix(1);
+    return bytes.starts_with("{\"pages\"");
+}
+
 // Reads the Unicode font record or BMFont descriptor FONT (with its pages, beside it), the
 // pages within `max_pixels`.
 std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t max_pixels) {
-    if (cli::IsStdio(path)) {
-        const std::shared_ptr<ReplayStream> in = PeekedStandardInput();
-        const std::vector<uint8_t>& head = in->head();
-        if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "ufnt")) {
-            try {
-                return ReadUnicodeFont(in, max_pixels);
-            } catch (const cli::Failure&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw DataError(std::string("standard input: ") + e.what());
-            }
-        }
-    }
-    const std::vector<uint8_t> bytes =
-        cli::IsStdio(path) ? ReadAll(*PeekedStandardInput(), MAX_FONT_BYTES, "standard input")
-                           : cli::ReadInput(path, MAX_FONT_BYTES, MAX_FONT_STREAM_BYTES);
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::string label = Label(path, "standard input");
+    // A record is read as a stream, bounded by its own header; a descriptor whole, up to its bound.
+    std::vector<uint8_t> bytes;
     try {
-        if (text.starts_with("ufnt")) {
-            return ReadUnicodeFont(std::make_shared<MemoryStream>(bytes), max_pixels);
+        if (ReadOnce(path)) {
+            const std::shared_ptr<ReplayStream> in = PeekedInput(path);
+            const std::vector<uint8_t>& head = in->head();
+            if (head.size() >= 4 && std::equal(head.begin(), head.begin() + 4, "ufnt"))
+                return ReadUnicodeFont(in, max_pixels);
+            bytes = ReadAll(*in, BMFONT_MAX_DESCRIPTOR_BYTES, label);
+        } else {
+            const std::shared_ptr<Stream> in = cli::OpenInput(path);
+            uint8_t magic[4] = {};
+            std::size_t got = 0;
+            while (got < sizeof magic) {
+                const std::size_t n = in->ReadSome(magic + got, sizeof magic - got);
+                if (n == 0) break;
+                got += n;
+            }
+            const std::vector<uint8_t> head(magic, magic + got);
+            const auto again = std::make_shared<ReplayStream>(in, head);
+            if (got == 4 && std::equal(magic, magic + 4, "ufnt"))
+                return ReadUnicodeFont(again, max_pixels);
+            bytes = ReadAll(*again, BMFONT_MAX_DESCRIPTOR_BYTES, label);
+        }
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (LooksLikeJsonFont(text)) {
+            throw DataError(label +
+                            ": BMFont JSON is a format tocklet-font writes, not one it "
+                            "reads; read the font in the format it was made from");
         }
         const std::string folder = Folder(path);
         return ReadBMFont(
             text,
-            [&](const std::string& file) {
+            [&](const std::string& file, uint64_t max_bytes) {
+                const std::string page = folder + file;
+                const std::string refusal = PageRefusal(file, page);
+                if (!refusal.empty()) throw std::runtime_error(refusal);
                 try {
-                    return cli::ReadInput(folder + file, MAX_FONT_BYTES);
+                    return cli::ReadInput(page, static_cast<std::size_t>(max_bytes));
                 } catch (const cli::Failure& e) {
                     throw std::runtime_error(e.what());
                 }
@@ -185,7 +229,7 @@ std::shared_ptr<UnicodeFont> LoadUnicodeFont(const std::string& path, uint64_t m
     } catch (const cli::Failure&) {
         throw;
     } catch (const std::exception& e) {
-        throw DataError(Label(path, "standard input") + ": " + e.what());
+        throw DataError(label + ": " + e.what());
     }
 }
 
@@ -302,29 +346,40 @@ void Sheet(const Args& args, const UnicodeFont& font) {
 }  // namespace
 
 std::shared_ptr<Stream> OpenFontInput(const std::string& font) {
-    if (cli::IsStdio(font)) return PeekedStandardInput();
+    if (ReadOnce(font)) return PeekedInput(font);
     return cli::OpenInput(font);
 }
 
 bool IsUnicodeFontFile(const std::string& font) {
     if (font == "builtin") return false;
-    if (cli::IsStdio(font)) {
-        const std::vector<uint8_t>& head = PeekedStandardInput()->head();
-        const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
-        return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes);
+    std::string_view bytes;
+    char start[HEAD_BYTES] = {};
+    if (ReadOnce(font)) {
+        const std::vector<uint8_t>& head = PeekedInput(font)->head();
+        bytes = std::string_view(reinterpret_cast<const char*>(head.data()), head.size());
+    } else {
+        std::ifstream in(font, std::ios::binary);
+        in.read(start, sizeof start);
+        bytes = std::string_view(start, static_cast<std::size_t>(in.gcount()));
     }
-    std::ifstream in(font, std::ios::binary);
-    char start[256] = {};
-    in.read(start, sizeof start);
-    const std::string_view bytes(start, static_cast<std::size_t>(in.gcount()));
-    return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes);
+    return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes) || LooksLikeJsonFont(bytes);
 }
 
 void RunWithUnicodeFont(const Args& args) {
     const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
-    const std::u32string text = CodePoints(Utf8ToText(args.text));
+    std::u32string text = CodePoints(Utf8ToText(args.text));
+    // A CR LF pair (text from a Windows file) is one line break.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == U'\r' && text[i + 1] == U'\n') text.erase(i, 1);
+    }
     if ((args.command == Command::Measure || args.command == Command::Render) && args.box) {
         throw cli::UsageError("--box lays out text in .ift fonts only, not in " + args.font);
+    }
+    if (args.command == Command::Render && args.render.tight) {
+        throw cli::UsageError(
+            "--tight sizes the canvas of .ift fonts only; a Unicode font's "
+            "measured size already holds its descenders (" +
+            args.font + ")");
     }
     switch (args.command) {
         case Command::Info:
@@ -355,21 +410,6 @@ void RunWithUnicodeFont(const Args& args) {
         default:
             break;
     }
-}
-
-bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view text) {
-    const std::u32string points = CodePoints(text);
-    const bool beyond =
-        std::any_of(points.begin(), points.end(), [](char32_t c) { return c > 0xFF; });
-    if (!beyond || args.box) return false;
-    std::shared_ptr<UnicodeFont> unicode;
-    try {
-        unicode = ToUnicodeFont(font);
-    } catch (const UnicodeFontWriteError& e) {
-        throw DataError(args.font + ": " + e.what());
-    }
-    Render(args, *unicode, points);
-    return true;
 }
 
 void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift) {

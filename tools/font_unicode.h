@@ -36,12 +36,6 @@ bool IsUnicodeFontFile(const std::string& font);
 // Throws cli::DataError and cli::UsageError.
 void RunWithUnicodeFont(const Args& args);
 
-// render with a .ift font and a text with characters above U+00FF (which the font would draw
-// with the glyphs of their low 8 bits): draws the text through the font's Unicode form instead,
-// each such character a replacement box, and returns true. Returns false, drawing nothing, for a
-// text that the font can draw as it is, and with --box (whose layout is the .ift font's own).
-bool RenderIftWithBoxes(const Args& args, const Font& font, std::u16string_view text);
-
 // convert: reads FONT (any font the tool reads; `load_ift` reads the .ift, builtin and standard
 // input ones) and writes it as OUT in `args.convert.format`, OUT and its page files as one
 // group. Throws cli::DataError.

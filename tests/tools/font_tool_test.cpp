@@ -78,7 +78,23 @@ TEST_F(FontToolTest, MeasurePrintsTheSizeAsXYZ) {
         {"'03:07:09 PM'", "55,5,11\n"},
         {"'ab\ncd' --box 0,0,0", "9,14,5\n"},
         {"'abcdefgh' --box 20,30,5", "19,14,8\n"},  // "abcd" fits 20, "e" opens a line, z stops
-        {"'\xc5\x81'", "5,5,1\n"},  // UTF-8 in, 16-bit characters out: U+0141 draws as A
+        // Above U+00FF a character is a box 4 wide (a clear column, then 3), never the glyph of
+        // its low 8 bits (U+0141 would be A, 5) nor a line break (U+010A's are a line feed); a
+        // surrogate pair is one box.
+        {"'\xc5\x81'", "4,5,1\n"},
+        {"'A\xc5\x81"
+         "B'",
+         "16,5,3\n"},
+        {"'a\xf0\x9f\x98\x80"
+         "b'",
+         "14,5,3\n"},
+        {"'a\xc4\x8a"
+         "b'",
+         "14,5,3\n"},
+        {"'a\rb\xc5\x81'", "9,14,4\n"},  // the font's own breaks stay
+        {"'abc\xc5\x81"
+         "d' --box 14,0,0",
+         "14,14,5\n"},  // the box wraps as a character
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -158,13 +174,13 @@ TEST_F(FontToolTest, RenderKeepsTheLastLinesDescendersUnlessTight) {
     }
 }
 
-// Text with characters above U+00FF, which a font of 256 codes draws as unrelated Latin-1
-// glyphs: one warning naming the first (as a code point, counted in characters from 1) and the
+// Text with characters above U+00FF, which a font of 256 codes draws as replacement boxes:
+// one warning naming the first (as a code point, counted in characters from 1) and the
 // usual output with exit 0. (--strict makes it an error: see the table of failures.)
 TEST_F(FontToolTest, TextAboveLatin1GivesOneWarning) {
     const std::string warning =
         "tocklet-font: warning: the text has characters above U+00FF, which a font of 256 codes "
-        "cannot draw; the first is ";
+        "cannot draw, drawn as boxes; the first is ";
     const struct {
         const char* text;
         const char* first;  // nullptr: no warning

@@ -1,6 +1,7 @@
 // Runs tocklet-font's Unicode import as a user would: the files it writes, read back with the
 // library, and its refusals with their exit statuses and messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -223,6 +224,10 @@ TEST_F(FontUnicodeToolTest, BuiltInFontDrawsBoxesForCharactersAboveLatin1) {
     EXPECT_GE(ink, 4);
     EXPECT_NE(boxed->GetPixel(left, 0) >> 24, 0u);
     EXPECT_EQ(Tool("render builtin '\xC5\x81' o.png --strict").status, 1);
+    // --box lays the text out the same way: the same image.
+    ASSERT_EQ(Tool("render builtin 'A\xC5\x81' wrapped.png --colour FF000000 --box 100,0,0").status,
+              0);
+    EXPECT_EQ(testing::Slurp(dir / "wrapped.png"), testing::Slurp(dir / "boxed.png"));
 }
 
 TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
@@ -301,6 +306,35 @@ TEST_F(FontUnicodeToolTest, BMFontsReadBackAsTheFontTheyWereWrittenFrom) {
     }
 }
 
+// smooth says whether glyphs have partly covered pixels: in the text and XML forms, and as the
+// top bit of the binary info block's bit field (0x80 smooth, 0x40 unicode).
+TEST_F(FontUnicodeToolTest, BMFontSmoothIsOffForOneBitGlyphs) {
+    const struct {
+        std::string source;
+        bool smooth;
+    } cases[] = {
+        {"import " + DEJAVU + " OUT --size 12 --chars ascii", true},
+        {"import " + DEJAVU + " OUT --size 12 --chars ascii --mono", false},
+        {"convert builtin OUT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        for (const std::string out : {"t.fnt", "x.xml", "b.fnt --format fnt-binary"}) {
+            std::string command = c.source;
+            command.replace(command.find("OUT"), 3, out);
+            ASSERT_EQ(Tool(command).status, 0) << out;
+            const std::string written = testing::Slurp(dir / out.substr(0, out.find(' ')));
+            if (written.starts_with("BMF")) {
+                ASSERT_GT(written.size(), 11u);
+                EXPECT_EQ(static_cast<uint8_t>(written[11]), c.smooth ? 0xC0 : 0x40);
+            } else {
+                const std::string smooth = out == "x.xml" ? "smooth=\"" : "smooth=";
+                EXPECT_NE(written.find(smooth + (c.smooth ? "1" : "0")), std::string::npos) << out;
+            }
+        }
+    }
+}
+
 TEST_F(FontUnicodeToolTest, TheBuiltInFontSurvivesBMFontAndComesBackAsARecord) {
     ASSERT_EQ(Tool("convert builtin b.fnt").status, 0);
     EXPECT_TRUE(fs::exists(dir / "b_0.png"));
@@ -358,6 +392,78 @@ TEST_F(FontUnicodeToolTest, CjkSubsetFromACharsFile) {
     }
 }
 
+// Pages whose glyphs are in a colour channel: with no alpha channel, or with one said to hold
+// none (alphaChnl=4, all one), the coverage comes from the channel said to hold them, drawn in
+// the text's colour as the alpha page of the same glyphs is.
+TEST_F(FontUnicodeToolTest, BMFontGlyphsInAColourChannelDrawAsTheirCoverage) {
+    ASSERT_EQ(Tool("import " + DEJAVU + " ok.fnt --size 12 --chars ascii").status, 0);
+    const std::string good = testing::Slurp(dir / "ok.fnt");
+    const auto alpha = ReadPNG(OpenStream((dir / "ok_0.png").string(), StreamMode::Read));
+    ASSERT_TRUE(alpha);
+    ASSERT_EQ(Tool("render ok.fnt 'Ag' want.png --colour FF2040A0").status, 0);
+    const auto want = ReadPNG(OpenStream((dir / "want.png").string(), StreamMode::Read));
+    ASSERT_TRUE(want);
+    const struct {
+        PixelFormat format;
+        int shift;  // where the coverage goes in the ARGB pixel
+        std::string channels;
+    } cases[] = {
+        {PixelFormat::Grey8, 0, "alphaChnl=0 redChnl=0 greenChnl=0 blueChnl=0"},
+        {PixelFormat::RGB24, 8, "alphaChnl=0 redChnl=4 greenChnl=0 blueChnl=4"},
+        {PixelFormat::RGBA32, 16, "alphaChnl=4 redChnl=2 greenChnl=3 blueChnl=3"},
+        {PixelFormat::RGBA32, 0, "alphaChnl=4 redChnl=1 greenChnl=1 blueChnl=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        auto page = PixelBuffer::Create(alpha->width(), alpha->height(), c.format);
+        for (int y = 0; y < alpha->height(); ++y) {
+            for (int x = 0; x < alpha->width(); ++x) {
+                const uint32_t v = alpha->GetPixel(x, y) >> 24;
+                page->SetPixel(
+                    x, y,
+                    0xFF000000u | (c.format == PixelFormat::Grey8 ? v * 0x010101u : v << c.shift));
+            }
+        }
+        auto png = OpenStream((dir / "c_0.png").string(), StreamMode::Write);
+        ASSERT_TRUE(WritePNG(png, page, 1));
+        png->Close();
+        std::string fnt = good;
+        fnt.replace(fnt.find("file=\"ok_0.png\""), 15, "file=\"c_0.png\"");
+        fnt.replace(fnt.find("alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4"), 44, c.channels);
+        testing::Put(dir / "c.fnt", fnt);
+        const ToolRun run = Tool("render c.fnt 'Ag' got.png --colour FF2040A0");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const auto got = ReadPNG(OpenStream((dir / "got.png").string(), StreamMode::Read));
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->width(), want->width());
+        ASSERT_EQ(got->height(), want->height());
+        for (int y = 0; y < want->height(); ++y) {
+            for (int x = 0; x < want->width(); ++x)
+                ASSERT_EQ(got->GetPixel(x, y), want->GetPixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+// A font on a named pipe is read once, from the one stream its format was told from.
+TEST_F(FontUnicodeToolTest, FontsOnNamedPipesAreReadOnce) {
+    ASSERT_EQ(Tool("import " + DEJAVU + " g.uft --size 12 --chars greek").status, 0);
+    const std::string mentor = (fs::path(TOCKLET_SOURCE_DIR) / "font_data" / "mentor.ift").string();
+    for (const std::string& font : {mentor, (dir / "g.uft").string()}) {
+        SCOPED_TRACE(font);
+        const ToolRun direct = Tool("info '" + font + "'");
+        ASSERT_EQ(direct.status, 0) << direct.err;
+        fs::remove(dir / "pipe");
+        ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+        const ToolRun piped =
+            RunCommand("cd '" + dir.string() + "' && { cat '" + font + "' > pipe & } && '" +
+                           TOCKLET_FONT_TOOL + "' info pipe",
+                       dir);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.out, direct.out);
+    }
+}
+
 TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
     ASSERT_EQ(Tool("import " + DEJAVU + " ok.fnt --size 12 --chars ascii").status, 0);
     const std::string good = testing::Slurp(dir / "ok.fnt");
@@ -374,6 +480,15 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
     testing::Put(dir / "number.fnt", with("lineHeight=", "lineHeight=x"));
     testing::Put(dir / "nocommon.fnt", with("common ", "nommoc "));
     testing::Put(dir / "v2.fnt", std::string("BMF\x02", 4));
+    testing::Put(dir / "absolute.fnt", with("file=\"ok_0.png\"", "file=\"/dev/zero\""));
+    testing::Put(dir / "climbs.fnt", with("file=\"ok_0.png\"", "file=\"a/../../ok_0.png\""));
+    ASSERT_EQ(::mkfifo((dir / "fifo_0.png").c_str(), 0600), 0);
+    testing::Put(dir / "fifo.fnt", with("file=\"ok_0.png\"", "file=\"fifo_0.png\""));
+    fs::create_directories(dir / "folder");
+    testing::Put(dir / "folder.fnt", with("file=\"ok_0.png\"", "file=\"folder\""));
+    ASSERT_EQ(Tool("convert ok.fnt j.json").status, 0);
+    testing::Put(dir / "nochannel.fnt", with("alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4",
+                                             "alphaChnl=1 redChnl=3 greenChnl=4 blueChnl=1"));
     const struct {
         std::string args;
         int status;
@@ -387,6 +502,18 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
         {"info number.fnt", 1, "common lineHeight=x"},
         {"info nocommon.fnt", 1, "it has no common block"},
         {"info v2.fnt", 1, "binary version 2; this reader knows version 3"},
+        {"info absolute.fnt", 1,
+         "absolute.fnt: not a usable BMFont descriptor: page 0 (/dev/zero): a page name may not "
+         "be an absolute path"},
+        {"info climbs.fnt", 1,
+         "page 0 (a/../../ok_0.png): a page name may not climb out of the font's folder with .."},
+        {"info fifo.fnt", 1, "page 0 (fifo_0.png): fifo_0.png is not a regular file"},
+        {"info folder.fnt", 1, "page 0 (folder): folder is not a regular file"},
+        {"info nochannel.fnt", 1,
+         "no channel of its pages holds glyph data (alphaChnl=1 redChnl=3 greenChnl=4 "
+         "blueChnl=1)"},
+        {"info j.json", 1, "j.json: BMFont JSON is a format tocklet-font writes, not one it reads"},
+        {"render ok.fnt A o.png --tight", 2, "--tight sizes the canvas of .ift fonts only"},
         {"convert ok.fnt o.uft --format gif", 2, "--format: unknown format 'gif'"},
         {"convert ok.fnt o.png", 2, "OUT 'o.png' has no extension that names a format"},
         {"convert ok.fnt - --format json", 2, "standard output cannot take them"},
@@ -398,6 +525,10 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
         EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
         EXPECT_FALSE(fs::exists(dir / "o.png")) << c.args;
     }
+    // A CR LF pair breaks a line as a line feed does, with no box for the CR.
+    const ToolRun crlf = Tool("measure ok.fnt 'A\r\nB'");
+    EXPECT_EQ(crlf.err, "");
+    EXPECT_EQ(crlf.out, Tool("measure ok.fnt 'A\nB'").out);
 }
 
 }  // namespace

@@ -387,6 +387,52 @@ TEST_F(LimitsTest, HostileFontsAndRecordsAreRefusedWithinSixtyFourMegabytes) {
               "string: no end within 65536 bytes)\n");
 }
 
+// BMFont descriptors that would take memory without bound are refused within 64 MB of address
+// space: attributes the reader does not use are passed over unstored, the descriptor is read only
+// up to its bound, and the chars and kerning pairs it may hold are counted; a page is read only
+// up to what a PNG of the page's size can need.
+TEST_F(LimitsTest, HostileBMFontDescriptorsAreRefusedWithinSixtyFourMegabytes) {
+    const std::string head =
+        "info face=x size=8\ncommon lineHeight=8 base=6 scaleW=8 scaleH=8 pages=1\n";
+    // Eleven million bytes of distinct empty attributes, then no page.
+    std::string keys = "info ";
+    for (int i = 0; keys.size() < 11'000'000; ++i)
+        keys += "k" + std::to_string(i) + "= ";
+    Put(dir_ / "keys.fnt", keys + "\n" + head);
+    std::string chars = head + "page id=0 file=\"p.png\"\n";
+    for (int i = 0; i <= 131072; ++i)
+        chars += "char id=1\n";
+    Put(dir_ / "chars.fnt", chars);
+    std::string kernings = head + "page id=0 file=\"p.png\"\n";
+    for (int i = 0; i <= 262144; ++i)
+        kernings += "kerning first=1 second=2 amount=1\n";
+    Put(dir_ / "kernings.fnt", kernings);
+    Put(dir_ / "big.fnt", "info ");
+    fs::resize_file(dir_ / "big.fnt", (std::size_t{16} << 20) + 1);
+    Put(dir_ / "zero.fnt", head + "page id=0 file=\"zero.png\"\n");
+    Put(dir_ / "zero.png", "");
+    fs::resize_file(dir_ / "zero.png", std::size_t{1} << 30);
+    const struct {
+        std::string font, message;
+    } cases[] = {
+        {"keys.fnt", "keys.fnt: not a usable BMFont descriptor: page 0 is not named"},
+        {"chars.fnt", "chars.fnt: not a usable BMFont descriptor: it holds more than 131072 chars"},
+        {"kernings.fnt",
+         "kernings.fnt: not a usable BMFont descriptor: it holds more than 262144 kerning pairs"},
+        {"big.fnt", "big.fnt is over 16777216 bytes, too large for a font"},
+        {"zero.fnt",
+         "zero.fnt: not a usable BMFont descriptor: page 0 (zero.png): zero.png is over the limit "
+         "of 1049112 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        const ToolRun r = Tool(TOCKLET_FONT_TOOL, "info " + c.font, 64);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tocklet-font: " + c.message + "\n");
+    }
+}
+
 // A stack streams by bands of rows: two opaque 10000 × 10000 images (400 MB as RGBA each)
 // composite within 64 MB of address space, with the bytes of the pairwise tool, which holds both
 // whole. The sanitizer builds, which cannot run under an address-space limit and run far slower,
