@@ -59,6 +59,22 @@ dpkg-deb --ctrl-tarfile "$tmp"/debs/libtocklet0_*.deb | tar -tf - | grep -qx './
 
 # Installing them for real changes the machine: only as root, and only where none is installed.
 [ "$(id -u)" = 0 ] || skip "dpkg -i needs root"
+# Two suites on one machine (two checkouts) would install and purge the same packages under each
+# other: they take turns from here on.
+lockdir=/run/lock
+[ -d "$lockdir" ] || lockdir=/tmp
+exec 9>"$lockdir/tocklet-package-test.lock"
+flock -w 1200 9 || fail "another package test held $lockdir/tocklet-package-test.lock for 20 minutes"
+# dpkg PACKAGE-ARGS...: dpkg, waiting (up to 3 minutes) while another package tool holds its lock.
+run_dpkg() {
+    local tries
+    for tries in $(seq 90); do
+        dpkg "$@" >"$tmp/dpkg.log" 2>&1 && return 0
+        grep -q 'lock' "$tmp/dpkg.log" || return 1
+        sleep 2
+    done
+    return 1
+}
 for p in "${packages[@]}"; do
     if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q installed; then
         skip "$p is already installed on this machine"
@@ -66,7 +82,7 @@ for p in "${packages[@]}"; do
 done
 cleanup() { dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true; rm -rf "$tmp"; }
 trap cleanup EXIT
-dpkg -i "$tmp"/debs/*.deb >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i failed"; }
+run_dpkg -i "$tmp"/debs/*.deb || { cat "$tmp/dpkg.log" >&2; fail "dpkg -i failed"; }
 /usr/bin/tocklet-font info builtin >/dev/null || fail "the installed tocklet-font does not run"
 
 consumer=$source/tests/install/consumer
@@ -84,8 +100,8 @@ c++ -std=c++20 -I"$consumer" "$consumer/main.cpp" $(pkg-config --cflags --libs t
     -o "$tmp/pc-consumer" && "$tmp/pc-consumer" "$source/docs/clock.png" >/dev/null ||
     fail "the pkg-config consumer does not build or run against the installed packages"
 
-dpkg -r "${packages[@]}" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg -r failed"; }
-dpkg --purge "${packages[@]}" >"$tmp/dpkg.log" 2>&1 || { cat "$tmp/dpkg.log" >&2; fail "dpkg --purge failed"; }
+run_dpkg -r "${packages[@]}" || { cat "$tmp/dpkg.log" >&2; fail "dpkg -r failed"; }
+run_dpkg --purge "${packages[@]}" || { cat "$tmp/dpkg.log" >&2; fail "dpkg --purge failed"; }
 for p in "${packages[@]}"; do
     while read -r f; do
         [ "$f" = / ] || [ -d "$f" ] && [ ! -L "$f" ] && continue
