@@ -1,5 +1,5 @@
 // The row loops of every mode of the table, for tocklet_blend_rows: each mode's inlined loops
-// (blend_row_part_*.cpp), and for the lane modes kernels on the instruction set chosen at run time
+// (blend_row_share_*.cpp), and for the lane modes kernels on the instruction set chosen at run time
 // (blend_lanes_*.cpp). These definitions take the place of the calling stand-ins of blend_row.cpp.
 #include <atomic>
 #include <cstdlib>
@@ -9,7 +9,7 @@
 #include "tocklet/colour/blend_modes.h"
 #include "tocklet/colour/blend_row_kernels.h"
 #include "tocklet/colour/blend_row_loops.h"
-#include "tocklet/colour/blend_row_parts.h"
+#include "tocklet/colour/blend_row_shares.h"
 #include "tocklet/colour/mode_wrappers.h"
 #include "tocklet/colour/per_channel_formulas.h"
 #include "tocklet/colour/simd.h"
@@ -212,8 +212,8 @@ constexpr BlendFunction MODE_FUNCTIONS[] = {
 };
 static_assert(std::size(MODE_FUNCTIONS) == MODE_ROW_COUNT);
 
-ModeRows* const PARTS[ROW_PARTS] = {&MODE_ROWS_0, &MODE_ROWS_1, &MODE_ROWS_2,
-                                    &MODE_ROWS_3, &MODE_ROWS_4, &MODE_ROWS_5};
+ModeRows* const SHARES[ROW_SHARES] = {&MODE_ROWS_0, &MODE_ROWS_1, &MODE_ROWS_2,
+                                      &MODE_ROWS_3, &MODE_ROWS_4, &MODE_ROWS_5};
 
 }  // namespace
 
@@ -226,7 +226,7 @@ const RowKernels* RowKernelsFor(BlendFunction function) {
     }
     for (int i = 0; i < MODE_ROW_COUNT; ++i) {
         if (MODE_FUNCTIONS[i] != function) continue;
-        const RowKernels* inlined = (*PARTS[i % ROW_PARTS])[i];
+        const RowKernels* inlined = (*SHARES[i % ROW_SHARES])[i];
         return inlined ? inlined : &CALLED_ROW_KERNELS;
     }
     return &CALLED_ROW_KERNELS;
