@@ -1,8 +1,76 @@
-#include "tocklet/font/freetype_glyph_box.h"
+#include "tocklet/font/freetype_common.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tocklet/font/freetype_import.h"
 
 namespace tocklet {
+
+namespace {
+
+// FreeType's own error texts, from its error list (its FT_Error_String is compiled out in the
+// usual builds). The list header is read again with macros that make it a table.
+// clang-format off
+#undef FTERRORS_H_
+#undef __FTERRORS_H__
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+const struct {
+    int code;
+    const char* message;
+} FREETYPE_ERRORS[] =
+#include FT_ERRORS_H
+
+}  // namespace
+
+const char* FreeTypeMessage(FT_Error error) {
+    for (const auto& e : FREETYPE_ERRORS) {
+        if (e.message && e.code == error) return e.message;
+    }
+    return "unknown FreeType error";
+}
+// clang-format on
+
+FreeType::~FreeType() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+}
+
+void SetFreeTypeSize(FT_Face face, int size, std::string_view label) {
+    FT_Error error = 0;
+    if (FT_IS_SCALABLE(face)) {
+        error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    } else {
+        std::vector<int> sizes;
+        int index = -1;
+        for (int i = 0; i < face->num_fixed_sizes; ++i) {
+            const int px = static_cast<int>((face->available_sizes[i].y_ppem + 32) >> 6);
+            sizes.push_back(px);
+            if (px == size && index < 0) index = i;
+        }
+        if (index < 0) {
+            std::sort(sizes.begin(), sizes.end());
+            sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+            std::string list;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                if (i > 0) list += i + 1 == sizes.size() ? " and " : ", ";
+                list += std::to_string(sizes[i]);
+            }
+            if (!sizes.empty()) list += sizes == std::vector{1} ? " pixel" : " pixels";
+            throw FontImportError(std::string(label) + " is a bitmap font without a " +
+                                  std::to_string(size) + "-pixel size; it has " +
+                                  (sizes.empty() ? "none" : list));
+        }
+        error = FT_Select_Size(face, index);
+    }
+    if (error) {
+        throw FontImportError("cannot set " + std::string(label) + " to " + std::to_string(size) +
+                              (size == 1 ? " pixel" : " pixels") + ": " + FreeTypeMessage(error));
+    }
+}
 namespace {
 
 // Far beyond any cell and any pixel size, yet small enough that sums of a few never overflow.

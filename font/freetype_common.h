@@ -1,13 +1,35 @@
-// Where a FreeType glyph's bitmap lies, known before the bitmap is drawn, so that an importer can
-// refuse a glyph too large for its cells before FreeType allocates the bitmap (a font with a tiny
-// unitsPerEm scales every glyph up a hundredfold, and a bitmap of 30000 by 30000 pixels would be
-// drawn whole before anyone looked at it). Internal to the importers; not installed.
+// What the two FreeType importers (the record's and the Unicode font's) share: FreeType's error
+// texts, the library and face of one import, setting the pixel size, and where a glyph's bitmap
+// lies, known before the bitmap is drawn, so that an importer can refuse a glyph too large for its
+// cells before FreeType allocates the bitmap (a font with a tiny unitsPerEm scales every glyph up a
+// hundredfold, and a bitmap of 30000 by 30000 pixels would be drawn whole before anyone looked at
+// it). Internal to the importers; not installed.
 #pragma once
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <string_view>
+
 namespace tocklet {
+
+// FreeType's own text for `error` ("unknown FreeType error" for a code it does not list).
+const char* FreeTypeMessage(FT_Error error);
+
+// The FreeType objects of one import, released whatever happens.
+struct FreeType {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FreeType() = default;
+    FreeType(const FreeType&) = delete;
+    FreeType& operator=(const FreeType&) = delete;
+    ~FreeType();
+};
+
+// Sets `face` to `size` pixels: any size for an outline font, one of its own for a bitmap font
+// (refused, listing the sizes it has). `label` names the font in messages. Throws
+// FontImportError.
+void SetFreeTypeSize(FT_Face face, int size, std::string_view label);
 
 // A glyph's bitmap box in whole pixels, from the pen position on the baseline: `left` columns to
 // the right of the pen (negative: to its left) and `top` rows above the baseline, `width` by

@@ -18,35 +18,13 @@
 #include <cstring>
 #include <limits>
 
-#include "tocklet/font/freetype_glyph_box.h"
+#include "tocklet/font/freetype_common.h"
 #include "tocklet/font/sheet_builder.h"
 #include "tocklet/platform/text.h"
 
 namespace tocklet {
 
 namespace {
-
-// FreeType's own error texts, from its error list (its FT_Error_String is compiled out in the
-// usual builds). The list header is read again with macros that make it a table.
-// clang-format off
-#undef FTERRORS_H_
-#undef __FTERRORS_H__
-#define FT_ERRORDEF(e, v, s) {e, s},
-#define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
-const struct {
-    int code;
-    const char* message;
-} FREETYPE_ERRORS[] =
-#include FT_ERRORS_H
-
-const char* FreeTypeMessage(FT_Error error) {
-    for (const auto& e : FREETYPE_ERRORS) {
-        if (e.message && e.code == error) return e.message;
-    }
-    return "unknown FreeType error";
-}
-// clang-format on
 
 [[noreturn]] void Fail(const std::string& what) {
     throw FontImportError(what);
@@ -56,16 +34,6 @@ const char* FreeTypeMessage(FT_Error error) {
 std::string Pixels(long count) {
     return std::to_string(count) + (count == 1 ? " pixel" : " pixels");
 }
-
-// The FreeType objects of one import, released whatever happens.
-struct FreeType {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~FreeType() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
 
 // Text as a record keeps it: one byte per character, 255 never (it would end the text), and
 // nothing that would reach a terminal as a control character.
@@ -125,39 +93,6 @@ std::optional<std::u16string> Copyright(FT_Face face) {
     if (found) found = FirstLine(*found);
     if (found && found->empty()) found.reset();
     return found;
-}
-
-// Sets the pixel size: any size for outline fonts, one of its own for bitmap fonts.
-void SetSize(FT_Face face, int size, std::string_view label) {
-    FT_Error error = 0;
-    if (FT_IS_SCALABLE(face)) {
-        error = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
-    } else {
-        std::vector<int> sizes;
-        int index = -1;
-        for (int i = 0; i < face->num_fixed_sizes; ++i) {
-            const int px = static_cast<int>((face->available_sizes[i].y_ppem + 32) >> 6);
-            sizes.push_back(px);
-            if (px == size && index < 0) index = i;
-        }
-        if (index < 0) {
-            std::sort(sizes.begin(), sizes.end());
-            sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
-            std::string list;
-            for (std::size_t i = 0; i < sizes.size(); ++i) {
-                if (i > 0) list += i + 1 == sizes.size() ? " and " : ", ";
-                list += std::to_string(sizes[i]);
-            }
-            if (!sizes.empty()) list += sizes == std::vector{1} ? " pixel" : " pixels";
-            Fail(std::string(label) + " is a bitmap font without a " + std::to_string(size) +
-                 "-pixel size; it has " + (sizes.empty() ? "none" : list));
-        }
-        error = FT_Select_Size(face, index);
-    }
-    if (error) {
-        Fail("cannot set " + std::string(label) + " to " + Pixels(size) + ": " +
-             FreeTypeMessage(error));
-    }
 }
 
 // One rendered glyph: its coverage (alpha 8, white) and where it lies from the pen position
@@ -334,7 +269,7 @@ FontImport ImportFontData(std::string_view data, std::string_view label,
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         Fail(name + " has no Unicode character map, so its Latin-1 characters cannot be found");
     }
-    SetSize(face, options.size, name);
+    SetFreeTypeSize(face, options.size, name);
 
     // The cell: from the pen position, every glyph's columns; from the baseline, the ascender
     // or the tallest glyph above and the descender or the deepest glyph below. The font's own

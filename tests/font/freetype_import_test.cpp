@@ -19,7 +19,7 @@
 
 #include "font/font_files.h"
 #include "font_fixture.h"
-#include "tocklet/font/freetype_glyph_box.h"
+#include "tocklet/font/freetype_common.h"
 #include "tocklet/font/sheet_builder.h"
 
 namespace tocklet {
