@@ -21,16 +21,16 @@ double DialRotation = 0;
 
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double DEGREE = std::numbers::pi / 180.0;
 
 // The frames a second that the loop keeps while anything moves.
-constexpr int kFrameRate = 60;
+constexpr int FRAME_RATE = 60;
 
 double CosDeg(double a) {
-    return std::cos(a * kDegree);
+    return std::cos(a * DEGREE);
 }
 double SinDeg(double a) {
-    return std::sin(a * kDegree);
+    return std::sin(a * DEGREE);
 }
 
 // The factors are single-precision values widened to double: 0.975f is 0.97500002384185791,
@@ -78,7 +78,7 @@ void TurnDial() {
 void TurnDial(double cx, double cy) {
     if (ButtonDown[1] != 0) {
         // atan2(0, 0) is 0, so the pointer on the centre turns the mark to the left (-90).
-        DialRotation = std::atan2(cy - PointerY, cx - PointerX) / kDegree - 90;
+        DialRotation = std::atan2(cy - PointerY, cx - PointerX) / DEGREE - 90;
     } else if (ButtonDown[2] != 0) {
         DialRotation = DialRotation + (static_cast<double>(PointerDX) - PointerDY) * 0.5;
     }
@@ -138,7 +138,7 @@ bool FrameNeedsDrawing(const std::optional<FaceState>& shown, const FaceState& n
 }
 
 int FrameWait(bool button_held, bool input_moved, int to_next_second) {
-    if (button_held || input_moved) return kKeepPace;
+    if (button_held || input_moved) return KEEP_PACE;
     return std::max(to_next_second, 1);
 }
 
@@ -179,7 +179,7 @@ int ClockPlatform::ToNextMinute(const FaceState& shown) {
 }
 
 int32_t UpdatesSkipped(int32_t elapsed_ms) {
-    const int64_t frames = int64_t{elapsed_ms} * kFrameRate / 1000;
+    const int64_t frames = int64_t{elapsed_ms} * FRAME_RATE / 1000;
     return static_cast<int32_t>(std::max<int64_t>(frames - 1, 0));
 }
 
@@ -272,11 +272,11 @@ int RunClock(ClockPlatform& platform, const ClockOptions& options) {
         // screen.
         if (platform.CloseRequested()) break;
 
-        const int wait = every_frame ? kKeepPace
+        const int wait = every_frame ? KEEP_PACE
                                      : FrameWait(held, input_moved,
                                                  options.no_seconds ? platform.ToNextMinute(face)
                                                                     : platform.ToNextSecond(face));
-        waited = wait != kKeepPace;
+        waited = wait != KEEP_PACE;
         if (waited) {
             platform.WaitForEvent(wait);
         } else {
@@ -304,7 +304,7 @@ class WindowPlatform final : public ClockPlatform {
                                                               : Renderer::AUTO;
         settings.min_width = settings.min_height = MIN_WINDOW_SIDE;
         const int side = options_.size > 0 ? options_.size : DefaultWindowSide();
-        OpenWindow(side, side, kFrameRate, settings);
+        OpenWindow(side, side, FRAME_RATE, settings);
     }
     int Width() override { return WindowWidth(); }
     int Height() override { return WindowHeight(); }

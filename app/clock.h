@@ -100,10 +100,10 @@ bool FrameNeedsDrawing(const std::optional<FaceState>& shown, const FaceState& n
                        bool button_held, bool exposed);
 
 // How the loop waits after a frame. While a button is held or the input moved since the last
-// frame, it keeps the 60-a-second pace (kKeepPace): the tracker sees the pointer every frame as
+// frame, it keeps the 60-a-second pace (KEEP_PACE): the tracker sees the pointer every frame as
 // it always has. Otherwise nothing can change the picture but the clock and the window system,
 // so it sleeps on the window's events for `to_next_second` milliseconds (at least 1).
-inline constexpr int kKeepPace = -1;
+inline constexpr int KEEP_PACE = -1;
 int FrameWait(bool button_held, bool input_moved, int to_next_second);
 
 // Milliseconds from `now` (a reading of the system clock, in milliseconds since the epoch) until

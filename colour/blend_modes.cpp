@@ -30,7 +30,7 @@ using namespace blend_detail;
 
 namespace {
 
-constexpr BlendMode kModes[] = {
+constexpr BlendMode MODES[] = {
 #define TOCKLET_BLEND_MODE(name, family, impl, description) \
     {#name, Blend##name, BlendFamily::family, description},
 #define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
@@ -54,7 +54,7 @@ struct Alias {
     ModeIndex mode;
 };
 
-constexpr Alias kEditorNames[] = {
+constexpr Alias EDITOR_NAMES[] = {
 #define TOCKLET_BLEND_MODE_ALIAS(alias, mode, formula) {#alias, ModeIndex::mode},
 #include "tocklet/colour/blend_mode_aliases.h"
 #undef TOCKLET_BLEND_MODE_ALIAS
@@ -64,24 +64,24 @@ constexpr Alias kEditorNames[] = {
 class NameTable {
   public:
     NameTable() {
-        for (const BlendMode& mode : kModes)
+        for (const BlendMode& mode : MODES)
             Add(std::string(mode.name), mode, BlendNameKind::Name);
-        for (const BlendMode& mode : kModes) {
+        for (const BlendMode& mode : MODES) {
             std::string american(mode.name);
             for (std::size_t at; (at = american.find("Colour")) != std::string::npos;)
                 american.replace(at, 6, "Color");
             if (american != mode.name) Add(std::move(american), mode, BlendNameKind::American);
         }
-        for (const BlendMode& mode : kModes) {
+        for (const BlendMode& mode : MODES) {
             if (!mode.keyword.empty()) Add(std::string(mode.keyword), mode, BlendNameKind::Keyword);
         }
-        for (const BlendMode& mode : kModes) {
+        for (const BlendMode& mode : MODES) {
             if (!mode.keyword.empty()) {
                 Add("w3c-" + std::string(mode.keyword), mode, BlendNameKind::Standard);
             }
         }
-        for (const Alias& alias : kEditorNames) {
-            Add(std::string(alias.name), kModes[static_cast<std::size_t>(alias.mode)],
+        for (const Alias& alias : EDITOR_NAMES) {
+            Add(std::string(alias.name), MODES[static_cast<std::size_t>(alias.mode)],
                 BlendNameKind::Editor);
         }
     }
@@ -127,7 +127,7 @@ std::string_view BlendFamilyName(BlendFamily family) {
 }
 
 std::span<const BlendMode> BlendModes() {
-    return kModes;
+    return MODES;
 }
 
 std::span<const BlendModeName> BlendModeNames() {

@@ -13,9 +13,9 @@ namespace {
 using namespace srgb;
 
 // The fractions of a turn the hue conversions use, as single-precision values.
-constexpr float kThird = 1.0f / 3.0f;
-constexpr float kSixth = 1.0f / 6.0f;
-constexpr float kTwoThirds = 2.0f / 3.0f;
+constexpr float THIRD = 1.0f / 3.0f;
+constexpr float SIXTH = 1.0f / 6.0f;
+constexpr float TWO_THIRDS = 2.0f / 3.0f;
 
 // Maximum and minimum that return the second argument when the two compare equal.
 constexpr double Max(double a, double b) {
@@ -39,15 +39,15 @@ int Byte255(float channel) {
 
 // sRGB companding applied (Linearise, in srgb_constants.h, removes it).
 double Compand(double v) {
-    return v > kCompandThreshold ? kScale * std::pow(v, kInverseGamma) - kOffset : kLinearSlope * v;
+    return v > COMPAND_THRESHOLD ? SCALE * std::pow(v, INVERSE_GAMMA) - OFFSET : LINEAR_SLOPE * v;
 }
 
 double LabF(double t) {
-    return t > kLabEpsilon ? std::pow(t, kLabExponent) : kLabSlope * t + kLabOffset;
+    return t > LAB_EPSILON ? std::pow(t, LAB_EXPONENT) : LAB_SLOPE * t + LAB_OFFSET;
 }
 double LabFInverse(float f) {
     const double cube = std::pow(static_cast<double>(f), 3.0f);
-    return cube > kLabEpsilon ? cube : (static_cast<double>(f) - kLabOffset) / kLabSlope;
+    return cube > LAB_EPSILON ? cube : (static_cast<double>(f) - LAB_OFFSET) / LAB_SLOPE;
 }
 
 // The hue shared by HSL, HSV and HCY: a sixth of a turn per sector, made non-negative by adding
@@ -129,16 +129,16 @@ ColourValue RGBToXYZ(const ColourValue& rgb) {
     const double r = static_cast<double>(Linearise(rgb[0])) * 100.0f;
     const double g = static_cast<double>(Linearise(rgb[1])) * 100.0f;
     const double b = static_cast<double>(Linearise(rgb[2])) * 100.0f;
-    return Three(Row(kToXYZ[0], r, g, b) / kWhite[0], Row(kToXYZ[1], r, g, b) / kWhite[1],
-                 Row(kToXYZ[2], r, g, b) / kWhite[2]);
+    return Three(Row(TO_XYZ[0], r, g, b) / WHITE[0], Row(TO_XYZ[1], r, g, b) / WHITE[1],
+                 Row(TO_XYZ[2], r, g, b) / WHITE[2]);
 }
 
 ColourValue XYZToRGB(const ColourValue& xyz) {
-    const double x = static_cast<double>(xyz[0]) * kWhite[0] / 100.0f;
-    const double y = static_cast<double>(xyz[1]) * kWhite[1] / 100.0f;
-    const double z = static_cast<double>(xyz[2]) * kWhite[2] / 100.0f;
-    return Three(Compand(Row(kToRGB[0], x, y, z)), Compand(Row(kToRGB[1], x, y, z)),
-                 Compand(Row(kToRGB[2], x, y, z)));
+    const double x = static_cast<double>(xyz[0]) * WHITE[0] / 100.0f;
+    const double y = static_cast<double>(xyz[1]) * WHITE[1] / 100.0f;
+    const double z = static_cast<double>(xyz[2]) * WHITE[2] / 100.0f;
+    return Three(Compand(Row(TO_RGB[0], x, y, z)), Compand(Row(TO_RGB[1], x, y, z)),
+                 Compand(Row(TO_RGB[2], x, y, z)));
 }
 
 ColourValue XYZToLab(const ColourValue& xyz) {
@@ -213,9 +213,9 @@ float HueToChannel(float p, float q, float t) {
     if (!(t >= 0)) t += 1.0f;
     if (t > 1) t -= 1.0f;
     const double pd = p, qd = q, td = t;
-    if (t < kSixth) return static_cast<float>(pd + (qd - pd) * 6.0f * td);
+    if (t < SIXTH) return static_cast<float>(pd + (qd - pd) * 6.0f * td);
     if (t < 0.5f) return q;
-    if (t < kTwoThirds) return static_cast<float>(pd + (qd - pd) * (kTwoThirds - td) * 6.0f);
+    if (t < TWO_THIRDS) return static_cast<float>(pd + (qd - pd) * (TWO_THIRDS - td) * 6.0f);
     return p;
 }
 
@@ -225,9 +225,9 @@ ColourValue HSLToRGB(const ColourValue& hsl) {
     const auto q = static_cast<float>(l < 0.5f ? l * (1.0f + s) : l + s - l * s);
     const auto p = static_cast<float>(2.0f * l - q);
     ColourValue v;
-    v[0] = HueToChannel(p, q, static_cast<float>(h + kThird));
+    v[0] = HueToChannel(p, q, static_cast<float>(h + THIRD));
     v[1] = HueToChannel(p, q, static_cast<float>(h));
-    v[2] = HueToChannel(p, q, static_cast<float>(h - kThird));
+    v[2] = HueToChannel(p, q, static_cast<float>(h - THIRD));
     return v;
 }
 

@@ -25,8 +25,8 @@ namespace tocklet::blend_detail {
 //   3. R: the space's inverse conversion of M, clamped to 0..1 where the space asks for it.
 //   4. Each output channel: trunc(R * 255), no rounding.
 //
-// A policy supplies Forward (both colours from their 8-bit channels), Inverse, kClamp and
-// kComponents (3, or 4 for CMYK). Everything lives in ColourValue's fixed array, so a call
+// A policy supplies Forward (both colours from their 8-bit channels), Inverse, CLAMP and
+// COMPONENTS (3, or 4 for CMYK). Everything lives in ColourValue's fixed array, so a call
 // never allocates.
 // ---------------------------------------------------------------------------------------------
 
@@ -35,9 +35,9 @@ inline void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r,
     ColourValue s, d;
     Space::Forward(r1, g1, b1, r2, g2, b2, s, d);
     ColourValue m = Recipe(s, d);
-    m.channels = Space::kComponents;
+    m.channels = Space::COMPONENTS;
     ColourValue rgb = Space::Inverse(m);
-    if constexpr (Space::kClamp) ClampColour(rgb);
+    if constexpr (Space::CLAMP) ClampColour(rgb);
     r = TruncToInt(255.0 * rgb[0]);
     g = TruncToInt(255.0 * rgb[1]);
     b = TruncToInt(255.0 * rgb[2]);
@@ -58,37 +58,37 @@ struct Through {
 // ---------------------------------------------------------------------------------------------
 
 struct HSL : Through<RGBToHSL> {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = false;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = false;
     static ColourValue Inverse(const ColourValue& m) { return HSLToRGB(m); }
 };
 
 struct HSV : Through<RGBToHSV> {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = false;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = false;
     static ColourValue Inverse(const ColourValue& m) { return HSVToRGB(m); }
 };
 
 // Chroma and luma of two colours can describe a colour outside the cube.
 struct HCY : Through<RGBToHCY> {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = true;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
     static ColourValue Inverse(const ColourValue& m) { return HCYToRGB(m); }
 };
 
 // Every CMYK recipe keeps all four components within 0..1, and the inverse then stays in the
 // cube, so no clamp.
 struct CMYK : Through<RGBToCMYK> {
-    static constexpr int kComponents = 4;
-    static constexpr bool kClamp = false;
+    static constexpr int COMPONENTS = 4;
+    static constexpr bool CLAMP = false;
     static ColourValue Inverse(const ColourValue& m) { return CMYKToRGB(m); }
 };
 
 // XYZ and Lab go through the faster routes of fast_convert.h, which return the same bits as
 // RGBToXYZ, RGBToLab, XYZToRGB and LabToRGB.
 struct XYZ {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = true;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
     static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
                         ColourValue& d) {
         FastRGBToXYZPair(r1, g1, b1, r2, g2, b2, s, d);
@@ -97,8 +97,8 @@ struct XYZ {
 };
 
 struct Lab {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = true;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
     static void Forward(int r1, int g1, int b1, int r2, int g2, int b2, ColourValue& s,
                         ColourValue& d) {
         FastRGBToLabPair(r1, g1, b1, r2, g2, b2, s, d);
@@ -107,14 +107,14 @@ struct Lab {
 };
 
 struct YIQ : Through<RGBToYIQ> {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = true;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
     static ColourValue Inverse(const ColourValue& m) { return YIQToRGB(m); }
 };
 
 struct YUV : Through<RGBToYUV> {
-    static constexpr int kComponents = 3;
-    static constexpr bool kClamp = true;
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
     static ColourValue Inverse(const ColourValue& m) { return YUVToRGB(m); }
 };
 

@@ -20,7 +20,7 @@ using namespace srgb;
 // their size; each of the two routes then rounds at most two more operations (2^-53 each) on
 // values no larger than the sum of the magnitudes of the terms. 2^-44 of that sum bounds it
 // all with room to spare, and is still 2^20 times finer than a float's step.
-constexpr double kSlack = 0x1p-44;
+constexpr double SLACK = 0x1p-44;
 
 // Stores v as a float when every value within err of v rounds to the same float (the same bits,
 // so a zero keeps its sign); false when the rounding is not settled. The stored float is v's own
@@ -50,11 +50,11 @@ struct LinearTable {
     return table;
 }
 [[gnu::always_inline]] inline const FixedPow& CubeRoot() {
-    static const FixedPow power(kLabExponent);
+    static const FixedPow power(LAB_EXPONENT);
     return power;
 }
 [[gnu::always_inline]] inline const FixedPow& Gamma() {
-    static const FixedPow power(kInverseGamma);
+    static const FixedPow power(INVERSE_GAMMA);
     return power;
 }
 
@@ -65,7 +65,7 @@ bool IsByte(int v) {
 // f of XYZToLab. A float above the threshold is a positive normal value, inside FixedPow's
 // table range.
 [[gnu::always_inline]] inline double LabF(const FixedPow& cube_root, float t) {
-    return t > kLabEpsilon ? cube_root.InRange(t) : kLabSlope * static_cast<double>(t) + kLabOffset;
+    return t > LAB_EPSILON ? cube_root.InRange(t) : LAB_SLOPE * static_cast<double>(t) + LAB_OFFSET;
 }
 
 // The inverse f of LabToXYZ into out; false when it is not settled. f * f is exact in double,
@@ -73,10 +73,10 @@ bool IsByte(int v) {
 [[gnu::always_inline]] inline bool LabFInverse(float f, float& out) {
     const double fd = f;
     const double cube = fd * fd * fd;
-    const double err = std::fabs(cube) * kSlack;
-    if (cube - err > kLabEpsilon) return Settle(cube, err, out);
-    if (cube + err < kLabEpsilon) {
-        out = static_cast<float>((fd - kLabOffset) / kLabSlope);
+    const double err = std::fabs(cube) * SLACK;
+    if (cube - err > LAB_EPSILON) return Settle(cube, err, out);
+    if (cube + err < LAB_EPSILON) {
+        out = static_cast<float>((fd - LAB_OFFSET) / LAB_SLOPE);
         return true;
     }
     return false;  // too near the threshold (or not finite)
@@ -84,11 +84,11 @@ bool IsByte(int v) {
 
 // The companding of XYZToRGB into out; false when it is not settled.
 [[gnu::always_inline]] inline bool Compand(const FixedPow& gamma, double v, float& out) {
-    if (v > kCompandThreshold) {
+    if (v > COMPAND_THRESHOLD) {
         const double g = gamma(v);
-        return Settle(kScale * g - kOffset, (kScale * std::fabs(g) + kOffset) * kSlack, out);
+        return Settle(SCALE * g - OFFSET, (SCALE * std::fabs(g) + OFFSET) * SLACK, out);
     }
-    out = static_cast<float>(kLinearSlope * v);
+    out = static_cast<float>(LINEAR_SLOPE * v);
     return true;
 }
 
@@ -108,7 +108,7 @@ ColourValue FastRGBToXYZ(int r, int g, int b) {
     const double rl = linear.scaled[r], gl = linear.scaled[g], bl = linear.scaled[b];
     ColourValue v;
     for (int i = 0; i < 3; ++i)
-        v[i] = static_cast<float>(Row(kToXYZ[i], rl, gl, bl) / kWhite[i]);
+        v[i] = static_cast<float>(Row(TO_XYZ[i], rl, gl, bl) / WHITE[i]);
     return v;
 }
 
@@ -117,14 +117,14 @@ ColourValue FastXYZToLab(const ColourValue& xyz) {
     const double fx = LabF(cube_root, xyz[0]);
     const double fy = LabF(cube_root, xyz[1]);
     const double fz = LabF(cube_root, xyz[2]);
-    // Each f is within kSlack of its std::pow twin (or equal to it), so a result k (f1 - f2)
-    // moves by less than 2 |k| (|f1| + |f2|) kSlack, rounding included.
+    // Each f is within SLACK of its std::pow twin (or equal to it), so a result k (f1 - f2)
+    // moves by less than 2 |k| (|f1| + |f2|) SLACK, rounding included.
     const double ay = std::fabs(fy);
     ColourValue v;
     const bool settled =
-        Settle(116.0f * fy - 16.0f, (232.0 * ay + 16.0) * kSlack, v.c[0]) &&
-        Settle(500.0f * (fx - fy), 1000.0 * (std::fabs(fx) + ay) * kSlack, v.c[1]) &&
-        Settle(200.0f * (fy - fz), 400.0 * (ay + std::fabs(fz)) * kSlack, v.c[2]);
+        Settle(116.0f * fy - 16.0f, (232.0 * ay + 16.0) * SLACK, v.c[0]) &&
+        Settle(500.0f * (fx - fy), 1000.0 * (std::fabs(fx) + ay) * SLACK, v.c[1]) &&
+        Settle(200.0f * (fy - fz), 400.0 * (ay + std::fabs(fz)) * SLACK, v.c[2]);
     return settled ? v : XYZToLab(xyz);
 }
 
@@ -145,14 +145,14 @@ namespace {
 
 // FastXYZToRGB into v; false when not settled.
 [[gnu::always_inline]] inline bool XYZToRGBSettled(const ColourValue& xyz, ColourValue& v) {
-    const double x = static_cast<double>(xyz[0]) * kWhite[0] / 100.0f;
+    const double x = static_cast<double>(xyz[0]) * WHITE[0] / 100.0f;
     // The float times 100 is exact in double, so XYZToRGB's y * 100 / 100 is y itself.
     const double y = xyz[1];
-    const double z = static_cast<double>(xyz[2]) * kWhite[2] / 100.0f;
+    const double z = static_cast<double>(xyz[2]) * WHITE[2] / 100.0f;
     const FixedPow& gamma = Gamma();
-    return Compand(gamma, Row(kToRGB[0], x, y, z), v.c[0]) &&
-           Compand(gamma, Row(kToRGB[1], x, y, z), v.c[1]) &&
-           Compand(gamma, Row(kToRGB[2], x, y, z), v.c[2]);
+    return Compand(gamma, Row(TO_RGB[0], x, y, z), v.c[0]) &&
+           Compand(gamma, Row(TO_RGB[1], x, y, z), v.c[1]) &&
+           Compand(gamma, Row(TO_RGB[2], x, y, z), v.c[2]);
 }
 
 }  // namespace
@@ -225,12 +225,12 @@ struct XYZPair {
     const Double2 g = {linear.scaled[g1], linear.scaled[g2]};
     const Double2 b = {linear.scaled[b1], linear.scaled[b2]};
     // Each row of the matrix with its white-point divisor.
-    static constexpr Double2 kX[] = {Splat(D(kToXYZ[0][0])), Splat(D(kToXYZ[0][1])),
-                                     Splat(D(kToXYZ[0][2])), Splat(D(kWhite[0]))};
-    static constexpr Double2 kY[] = {Splat(D(kToXYZ[1][0])), Splat(D(kToXYZ[1][1])),
-                                     Splat(D(kToXYZ[1][2])), Splat(D(kWhite[1]))};
-    static constexpr Double2 kZ[] = {Splat(D(kToXYZ[2][0])), Splat(D(kToXYZ[2][1])),
-                                     Splat(D(kToXYZ[2][2])), Splat(D(kWhite[2]))};
+    static constexpr Double2 kX[] = {Splat(D(TO_XYZ[0][0])), Splat(D(TO_XYZ[0][1])),
+                                     Splat(D(TO_XYZ[0][2])), Splat(D(WHITE[0]))};
+    static constexpr Double2 kY[] = {Splat(D(TO_XYZ[1][0])), Splat(D(TO_XYZ[1][1])),
+                                     Splat(D(TO_XYZ[1][2])), Splat(D(WHITE[1]))};
+    static constexpr Double2 kZ[] = {Splat(D(TO_XYZ[2][0])), Splat(D(TO_XYZ[2][1])),
+                                     Splat(D(TO_XYZ[2][2])), Splat(D(WHITE[2]))};
     return {ToFloat((kX[0] * r + kX[1] * g + kX[2] * b) * (Splat(1.0) / kX[3])),
             ToFloat((kY[0] * r + kY[1] * g + kY[2] * b) * (Splat(1.0) / kY[3])),
             ToFloat((kZ[0] * r + kZ[1] * g + kZ[2] * b) * (Splat(1.0) / kZ[3]))};
@@ -240,9 +240,9 @@ struct XYZPair {
 // fed 1, a harmless in-range value, and discarded).
 [[gnu::always_inline]] inline Double2 LabFPair(const FixedPow& cube_root, Float2 t_float) {
     const Double2 t = ToDouble(t_float);
-    const auto above = t > Splat(D(kLabEpsilon));
+    const auto above = t > Splat(D(LAB_EPSILON));
     const Double2 power = cube_root.InRangePair(above ? t : Splat(1.0));
-    const Double2 linear = Splat(D(kLabSlope)) * t + Splat(D(kLabOffset));
+    const Double2 linear = Splat(D(LAB_SLOPE)) * t + Splat(D(LAB_OFFSET));
     return above ? power : linear;
 }
 
@@ -283,10 +283,9 @@ void FastRGBToLabPair(int r1, int g1, int b1, int r2, int g2, int b2, ColourValu
     const Double2 ay = Abs(fy);
     Float2 l, a, b;
     const bool settled =
-        SettlePair(Splat(116.0) * fy - Splat(16.0), (Splat(232.0) * ay + Splat(16.0)) * kSlack,
-                   l) &&
-        SettlePair(Splat(500.0) * (fx - fy), Splat(1000.0 * kSlack) * (Abs(fx) + ay), a) &&
-        SettlePair(Splat(200.0) * (fy - fz), Splat(400.0 * kSlack) * (ay + Abs(fz)), b);
+        SettlePair(Splat(116.0) * fy - Splat(16.0), (Splat(232.0) * ay + Splat(16.0)) * SLACK, l) &&
+        SettlePair(Splat(500.0) * (fx - fy), Splat(1000.0 * SLACK) * (Abs(fx) + ay), a) &&
+        SettlePair(Splat(200.0) * (fy - fz), Splat(400.0 * SLACK) * (ay + Abs(fz)), b);
     if (!settled) {
         s = FastRGBToLab(r1, g1, b1);
         d = FastRGBToLab(r2, g2, b2);

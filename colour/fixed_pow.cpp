@@ -3,10 +3,10 @@
 namespace tocklet {
 
 FixedPow::FixedPow(double c) : c_(c) {
-    for (int e = kMinExp; e <= kMaxExp; ++e)
-        scale_[e - kMinExp] = std::pow(std::ldexp(1.0, e), c);
-    for (int j = 0; j < kSlots; ++j) {
-        centre_[j] = 1.0 + (j + 0.5) / kSlots;
+    for (int e = MIN_EXP; e <= MAX_EXP; ++e)
+        scale_[e - MIN_EXP] = std::pow(std::ldexp(1.0, e), c);
+    for (int j = 0; j < SLOTS; ++j) {
+        centre_[j] = 1.0 + (j + 0.5) / SLOTS;
         head_[j] = std::pow(centre_[j], c);
         inverse_[j] = 1.0 / centre_[j];
     }

@@ -22,9 +22,9 @@ namespace {
 // keeps its full size wherever it lies, negative positions included. Values far outside any
 // window are held to a range where float still counts whole pixels.
 float PixelCorner(float v) {
-    constexpr float kLimit = 16777216.0f;
-    if (!(v > -kLimit)) return -kLimit;  // also NaN
-    if (v > kLimit) return kLimit;
+    constexpr float LIMIT = 16777216.0f;
+    if (!(v > -LIMIT)) return -LIMIT;  // also NaN
+    if (v > LIMIT) return LIMIT;
     return std::floor(v);
 }
 

@@ -20,9 +20,9 @@ constexpr int64_t HALF = 128;
 // it to even moves that vertex by a step, which tilts the quad's edge past pixel centres lying
 // within a step of it.
 int64_t Snap(float v) {
-    constexpr float kLimit = 1 << 20;
-    if (!(v > -kLimit)) v = -kLimit;  // also NaN
-    if (v > kLimit) v = kLimit;
+    constexpr float LIMIT = 1 << 20;
+    if (!(v > -LIMIT)) v = -LIMIT;  // also NaN
+    if (v > LIMIT) v = LIMIT;
     return std::llround(static_cast<double>(v) * ONE);
 }
 

@@ -65,8 +65,8 @@ std::u16string Utf8ToText(std::string_view utf8) {
             else
                 cp = (cp << 6) | (b & 0x3Fu);
         }
-        static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        static constexpr uint32_t MIN_CODE_POINT[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || cp < MIN_CODE_POINT[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.push_back(u'\uFFFD');
             ++i;
             continue;

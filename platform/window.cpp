@@ -42,7 +42,7 @@ std::string g_title;
 DesktopIdentity g_identity;
 
 // The fastest pacing a millisecond counter can space out.
-constexpr int kMaxRate = 1000;
+constexpr int MAX_RATE = 1000;
 
 // Keeps what one event says: a close request, an exposure, wheel notches.
 void HandleEvent(const SDL_Event& e) {
@@ -207,7 +207,7 @@ void Open(int width, int height, int depth, int refresh, const WindowSettings& s
     g_window.renderer = renderer;
     g_window.width = width;
     g_window.height = height;
-    g_window.refresh = refresh < 1 ? 60 : std::min(refresh, kMaxRate);
+    g_window.refresh = refresh < 1 ? 60 : std::min(refresh, MAX_RATE);
     g_window.pacer.emplace(GetTicks(), g_window.refresh);
     g_window.pacer_rate = g_window.refresh;
     g_window.close_requested = false;
@@ -257,7 +257,7 @@ bool WindowIsOpen() {
 
 void WaitForFrameSlot(int sync) {
     if (!g_window.window || sync == 0) return;
-    const int rate = sync < 0 ? g_window.refresh : std::min(sync, kMaxRate);
+    const int rate = sync < 0 ? g_window.refresh : std::min(sync, MAX_RATE);
     if (rate != g_window.pacer_rate) {
         g_window.pacer.emplace(GetTicks(), rate);
         g_window.pacer_rate = rate;

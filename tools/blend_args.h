@@ -13,7 +13,7 @@
 namespace tocklet::blend_tool {
 
 // The PNG compression level when --level is not given.
-inline constexpr int kDefaultPngLevel = 4;
+inline constexpr int DEFAULT_PNG_LEVEL = 4;
 
 struct Args {
     bool list = false;   // --list: print the modes; only `names` is set beside it
@@ -22,7 +22,7 @@ struct Args {
     std::string source_path, dest_path, out_path;
     int strength = 255;
     int flags = -1;
-    int level = kDefaultPngLevel;
+    int level = DEFAULT_PNG_LEVEL;
     bool engine = false;  // --engine: BlendPixel for every pixel instead of layer compositing
     bool placed = false;  // --at was given: the sizes may differ
     int64_t at_x = 0, at_y = 0;

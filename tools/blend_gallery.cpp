@@ -32,7 +32,7 @@ struct GalleryArgs {
     int cell = 0;  // --cell: the longer side the inputs are scaled to; 0 = as they are
     int columns = 12;
     bool engine = false;
-    int level = kDefaultPngLevel;
+    int level = DEFAULT_PNG_LEVEL;
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 

@@ -244,7 +244,7 @@ ComposeArgs ParseCompose(CLI::App& app, int argc, const char* const* argv) {
                  "No progress line on standard error (shown on a terminal for a composite that "
                  "runs over a second)");
     std::string format_name, background;
-    int level = kDefaultPngLevel, quality = JPEG_DEFAULT_QUALITY;
+    int level = DEFAULT_PNG_LEVEL, quality = JPEG_DEFAULT_QUALITY;
     CLI::Option* format_option = app.add_option("--format", format_name,
                                                 "png, jpeg or webp: OUT's format, for - or a name "
                                                 "without .png, .jpg, .jpeg, .jpe, .jfif or .webp");

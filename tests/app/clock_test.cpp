@@ -23,7 +23,7 @@
 namespace tocklet {
 namespace {
 
-constexpr double kDegree = std::numbers::pi / 180.0;
+constexpr double DEGREE = std::numbers::pi / 180.0;
 
 // The tick class lengths as a person reads them off the face: the 12 o'clock mark is the
 // shortest, then the other quarters, the hours and the minutes.
@@ -59,7 +59,7 @@ std::vector<RecordedLine> RecordFace(const timestamp& time, double rotation) {
 
 // Angle of a line's outer end in degrees, in (-180, 180].
 double AngleOf(const RecordedLine& l) {
-    return std::atan2(l.y2, l.x2) / kDegree;
+    return std::atan2(l.y2, l.x2) / DEGREE;
 }
 // The difference of two angles brought into (-180, 180].
 double AngleDiff(double a, double b) {
@@ -252,7 +252,7 @@ void ResetAfterRun() {
     RegisterClockFontResource();
 }
 
-const std::string kDrawn =
+const std::string DRAWN =
     "clear lines 255,255,255 lines 0,64,255 lines 0,255,0 lines 255,0,0 caption present";
 
 TEST(ClockLoopTest, EachFrameRunsInOrderAndACloseRequestEndsItAfterThePresent) {
@@ -265,7 +265,7 @@ TEST(ClockLoopTest, EachFrameRunsInOrderAndACloseRequestEndsItAfterThePresent) {
         platform.script = {{Input(5000, 400, 256, 1)}, {Input(5017, 400, 256, 1)}};
         EXPECT_EQ(RunClock(platform), 0);
         EXPECT_EQ(platform.opened, "open close");
-        const std::string frame = "pointer now " + kDrawn + " close?";
+        const std::string frame = "pointer now " + DRAWN + " close?";
         EXPECT_EQ(platform.frames, (std::vector<std::string>{frame + " sleep 10", frame}));
 
         // The dial was turned from this frame's pointer before anything was drawn: the first
@@ -282,7 +282,7 @@ TEST(ClockLoopTest, EachFrameRunsInOrderAndACloseRequestEndsItAfterThePresent) {
 }
 
 TEST(ClockLoopTest, DrawsOnlyWhenThePictureChangesAndSleepsOnEventsWhenNothingMoves) {
-    const std::string drawn = "pointer now " + kDrawn + " close?";
+    const std::string drawn = "pointer now " + DRAWN + " close?";
     const std::string skipped = "pointer now close?";
     struct Row {
         const char* what;
@@ -395,8 +395,8 @@ TEST(ClockLoopTest, DecisionsOnDrawingAndWaiting) {
     for (const DrawCase& c : draws)
         EXPECT_EQ(FrameNeedsDrawing(c.shown, face, c.held, c.exposed), c.expected) << c.what;
 
-    EXPECT_EQ(FrameWait(true, false, 500), kKeepPace);
-    EXPECT_EQ(FrameWait(false, true, 500), kKeepPace);
+    EXPECT_EQ(FrameWait(true, false, 500), KEEP_PACE);
+    EXPECT_EQ(FrameWait(false, true, 500), KEEP_PACE);
     EXPECT_EQ(FrameWait(false, false, 500), 500);
     EXPECT_EQ(FrameWait(false, false, 0), 1);  // never a busy loop
 
@@ -579,8 +579,8 @@ class ClockFrameTest : public ::testing::Test {
     // 8 neighbours (a slanted line may pass next to the exact point). Returns the first one that
     // is not black, or black.
     static uint32_t Near(const PixelBuffer& f, double a, double r) {
-        const int cx = static_cast<int>(std::floor(256.5 + std::cos(a * kDegree) * r));
-        const int cy = static_cast<int>(std::floor(256.5 + std::sin(a * kDegree) * r));
+        const int cx = static_cast<int>(std::floor(256.5 + std::cos(a * DEGREE) * r));
+        const int cy = static_cast<int>(std::floor(256.5 + std::sin(a * DEGREE) * r));
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
                 const uint32_t p = f.GetPixel(cx + dx, cy + dy) & 0xFFFFFFu;

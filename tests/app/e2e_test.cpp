@@ -370,7 +370,7 @@ void WritePpm(const std::vector<uint32_t>& rgb, const std::string& path) {
 }
 
 // Fewer lit pixels than any frame of the clock shows: 60 ticks of at least 5 pixels, and hands.
-constexpr std::ptrdiff_t kLitInAFrame = 61 * 5;
+constexpr std::ptrdiff_t LIT_IN_A_FRAME = 61 * 5;
 
 // The clock on a virtual display of its own: the one under test, or the reference that draws
 // every frame as the clock always used to.
@@ -406,7 +406,7 @@ class ClockRun {
             if (dump > 0) waitpid(dump, nullptr, 0);
             const auto picture = Dump();
             if (std::count_if(picture.begin(), picture.end(), [](uint32_t v) { return v != 0; }) >
-                kLitInAFrame) {
+                LIT_IN_A_FRAME) {
                 return true;
             }
             std::this_thread::sleep_for(50ms);
@@ -499,7 +499,7 @@ TEST(ClockSameness, ShowsAtEveryMomentWhatTheEveryFrameLoopShows) {
                 if (pairs++ == 0) {
                     const auto lit =
                         std::count_if(a.begin(), a.end(), [](uint32_t v) { return v != 0; });
-                    EXPECT_GT(lit, kLitInAFrame) << "the windows show no clock";
+                    EXPECT_GT(lit, LIT_IN_A_FRAME) << "the windows show no clock";
                 }
                 return;
             }

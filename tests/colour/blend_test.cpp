@@ -210,26 +210,26 @@ TEST_F(BlendEngineTest, TwoStatesBlendWithDifferentModesOnTwoThreadsAtOnce) {
     Job jobs[] = {
         {BlendState(BlendMultiply, -1), PixelFormat::RGBA32, nullptr, nullptr},
         {BlendState(BlendHSLHue, BLEND_RED | BLEND_BLUE), PixelFormat::BGR24, nullptr, nullptr}};
-    constexpr int kSize = 64, kRounds = 20;
+    constexpr int SIZE = 64, ROUNDS = 20;
     auto source = [](int x, int y, int round) {
         return Argb(static_cast<uint32_t>(1 + (x * 7 + round) % 255), (x * 13 + y) & 255u,
                     (y * 29 + round) & 255u, (x ^ y) & 255u);
     };
     for (Job& job : jobs) {
         // The expected result, made the single-threaded way through the process-wide settings.
-        job.buffer = PixelBuffer::Create(kSize, kSize, job.format);
-        job.expected = PixelBuffer::Create(kSize, kSize, job.format);
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
+        job.buffer = PixelBuffer::Create(SIZE, SIZE, job.format);
+        job.expected = PixelBuffer::Create(SIZE, SIZE, job.format);
+        for (int y = 0; y < SIZE; ++y) {
+            for (int x = 0; x < SIZE; ++x) {
                 const uint32_t start = Argb(x * 4u, y * 4u, 255u - x, (x * y) & 255u);
                 job.buffer->SetPixel(x, y, start);
                 job.expected->SetPixel(x, y, start);
             }
         }
         SetBlendFunction(job.state.function(), job.state.flags());
-        for (int round = 0; round < kRounds; ++round) {
-            for (int y = 0; y < kSize; ++y) {
-                for (int x = 0; x < kSize; ++x)
+        for (int round = 0; round < ROUNDS; ++round) {
+            for (int y = 0; y < SIZE; ++y) {
+                for (int x = 0; x < SIZE; ++x)
                     BlendPixel(*job.expected, x, y, source(x, y, round), 255);
             }
         }
@@ -243,9 +243,9 @@ TEST_F(BlendEngineTest, TwoStatesBlendWithDifferentModesOnTwoThreadsAtOnce) {
             SetBlendFunction(modes[i % 3], i % 16);
     });
     auto work = [&](Job& job) {
-        for (int round = 0; round < kRounds; ++round) {
-            for (int y = 0; y < kSize; ++y) {
-                for (int x = 0; x < kSize; ++x) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            for (int y = 0; y < SIZE; ++y) {
+                for (int x = 0; x < SIZE; ++x) {
                     const uint32_t colour = source(x, y, round);
                     const uint32_t before = job.buffer->GetPixel(x, y);
                     BlendPixel(job.state, *job.buffer, x, y, colour, 255);
@@ -267,8 +267,8 @@ TEST_F(BlendEngineTest, TwoStatesBlendWithDifferentModesOnTwoThreadsAtOnce) {
         SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(job.format));
         EXPECT_TRUE(job.argb_matches);
         int differing = 0;
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x)
+        for (int y = 0; y < SIZE; ++y) {
+            for (int x = 0; x < SIZE; ++x)
                 differing += job.buffer->GetPixel(x, y) != job.expected->GetPixel(x, y);
         }
         EXPECT_EQ(differing, 0);

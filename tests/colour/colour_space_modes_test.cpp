@@ -15,11 +15,11 @@
 namespace tocklet {
 namespace {
 
-constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kGrey{128, 128, 128};
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
-constexpr Rgb kCyan{0, 255, 255}, kYellow{255, 255, 0};
+constexpr Rgb BLACK{0, 0, 0}, WHITE{255, 255, 255}, GREY{128, 128, 128};
+constexpr Rgb RED{255, 0, 0}, GREEN{0, 255, 0}, BLUE{0, 0, 255};
+constexpr Rgb CYAN{0, 255, 255}, YELLOW{255, 255, 0};
 // A source and a destination apart in hue, chroma, lightness and luma.
-constexpr Rgb kOrange{200, 60, 30}, kAzure{40, 120, 220};
+constexpr Rgb ORANGE{200, 60, 30}, AZURE{40, 120, 220};
 
 std::string Text(Rgb c) {
     return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
@@ -33,48 +33,48 @@ struct Case {
 TEST(ColourSpaceModesTest, WorkedValues) {
     const Case cases[] = {
         // A grey has hue 0 and no saturation.
-        {"HSLHue", kGrey, {0, 255, 0}, kRed},
-        {"HSLSaturation", kRed, kGrey, {255, 1, 1}},
+        {"HSLHue", GREY, {0, 255, 0}, RED},
+        {"HSLSaturation", RED, GREY, {255, 1, 1}},
         // Combined HSL components, bounded where the recipe bounds them: 0.5 + 0.502 is held at
         // lightness 1, 0.5 - 1 and 1 - 1 at 0.
-        {"HSLLightnessAdd", kGrey, kRed, kWhite},
-        {"HSLLightnessSubtract", kWhite, kRed, kBlack},
-        {"HSLLightnessLinearBurn", kBlack, kRed, kBlack},
-        {"HSLLightnessAverage", kWhite, kBlack, {127, 127, 127}},
-        {"HSLSaturationAdd", kRed, kGrey, {255, 1, 1}},
-        {"HSLSaturationSubtract", kRed, kRed, {127, 127, 127}},
-        {"HSLSaturationLinearBurn", kWhite, kRed, {127, 127, 127}},
-        {"HSLSaturationAverage", kGrey, kRed, {191, 63, 63}},  // S 0.5, L 0.5: q 0.75, p 0.25
-        {"HSVValue", kWhite, {0, 128, 0}, kGreen},
-        {"HSVValueLighten", kWhite, {0, 128, 0}, kGreen},
-        {"HSVValueAverage", kWhite, kBlack, {127, 127, 127}},
+        {"HSLLightnessAdd", GREY, RED, WHITE},
+        {"HSLLightnessSubtract", WHITE, RED, BLACK},
+        {"HSLLightnessLinearBurn", BLACK, RED, BLACK},
+        {"HSLLightnessAverage", WHITE, BLACK, {127, 127, 127}},
+        {"HSLSaturationAdd", RED, GREY, {255, 1, 1}},
+        {"HSLSaturationSubtract", RED, RED, {127, 127, 127}},
+        {"HSLSaturationLinearBurn", WHITE, RED, {127, 127, 127}},
+        {"HSLSaturationAverage", GREY, RED, {191, 63, 63}},  // S 0.5, L 0.5: q 0.75, p 0.25
+        {"HSVValue", WHITE, {0, 128, 0}, GREEN},
+        {"HSVValueLighten", WHITE, {0, 128, 0}, GREEN},
+        {"HSVValueAverage", WHITE, BLACK, {127, 127, 127}},
         // Blue's hue with red's chroma and luma lies outside the cube: blue 1.19 is clamped.
-        {"HCYChromaLuma", kRed, kBlue, {48, 48, 255}},
+        {"HCYChromaLuma", RED, BLUE, {48, 48, 255}},
         // CMYK with components of exactly 0 and 1: which of them come from the source.
-        {"CMYKBlack", kWhite, kBlack, kWhite},
-        {"CMYKBlack", kBlack, kWhite, kBlack},
-        {"CMYKCyanMagenta", kBlue, kWhite, kBlue},
-        {"CMYKCyanMagenta", kBlue, kYellow, kBlack},
-        {"CMYKMagentaYellow", kRed, kWhite, kRed},
-        {"CMYKMagentaYellow", kRed, kCyan, kBlack},
-        {"CMYKMagentaYellow", kRed, kBlack, kBlack},  // black stays the destination's
-        {"CMYKCyanYellow", kGreen, kWhite, kGreen},
-        {"CMYKMagentaYellowBlack", kRed, kBlack, kRed},  // black comes from the source
-        {"CMYKCyanYellowBlack", kGreen, kBlack, kGreen},
-        {"CMYKCyanMagentaBlack", kBlue, kBlack, kBlue},
+        {"CMYKBlack", WHITE, BLACK, WHITE},
+        {"CMYKBlack", BLACK, WHITE, BLACK},
+        {"CMYKCyanMagenta", BLUE, WHITE, BLUE},
+        {"CMYKCyanMagenta", BLUE, YELLOW, BLACK},
+        {"CMYKMagentaYellow", RED, WHITE, RED},
+        {"CMYKMagentaYellow", RED, CYAN, BLACK},
+        {"CMYKMagentaYellow", RED, BLACK, BLACK},  // black stays the destination's
+        {"CMYKCyanYellow", GREEN, WHITE, GREEN},
+        {"CMYKMagentaYellowBlack", RED, BLACK, RED},  // black comes from the source
+        {"CMYKCyanYellowBlack", GREEN, BLACK, GREEN},
+        {"CMYKCyanMagentaBlack", BLUE, BLACK, BLUE},
         // Sums far outside the cube are clamped.
-        {"XYZAdd", kWhite, kWhite, kWhite},
-        {"XYZMultiply", kBlack, kWhite, kBlack},
-        {"XYZLinearBurn", kBlack, kWhite, kBlack},
+        {"XYZAdd", WHITE, WHITE, WHITE},
+        {"XYZMultiply", BLACK, WHITE, BLACK},
+        {"XYZLinearBurn", BLACK, WHITE, BLACK},
         // L* 50 (the mean of 100 and 0) is sRGB 0.466.
-        {"LabAddAB", kWhite, kBlack, {118, 118, 118}},
-        {"YIQLumaAdd", kWhite, kGrey, kWhite},
-        {"YIQLumaSubtract", kWhite, kGrey, kBlack},
+        {"LabAddAB", WHITE, BLACK, {118, 118, 118}},
+        {"YIQLumaAdd", WHITE, GREY, WHITE},
+        {"YIQLumaSubtract", WHITE, GREY, BLACK},
         // A grey source adds nothing: the destination's colour-difference pair, swapped.
-        {"YIQSwapAdd", kGrey, kRed, {222, 0, 255}},
-        {"YUVSwapAdd", kGrey, kRed, {15, 63, 255}},
+        {"YIQSwapAdd", GREY, RED, {222, 0, 255}},
+        {"YUVSwapAdd", GREY, RED, {15, 63, 255}},
         // The burn D - (1 - S) where it is not floored away, so that (1 - S) - D shows.
-        {"HSLSaturationLinearBurn", kOrange, kAzure, {72, 123, 187}},
+        {"HSLSaturationLinearBurn", ORANGE, AZURE, {72, 123, 187}},
         {"HSLLightnessLinearBurn", {233, 190, 111}, {201, 228, 163}, {122, 173, 51}},
         {"XYZLinearBurn", {233, 190, 111}, {201, 228, 163}, {169, 146, 0}},
     };
@@ -123,7 +123,7 @@ TEST(ColourSpaceModesTest, EachRecipeOnColoursThatDifferEverywhere) {
     };
     for (const auto& [mode, expected] : cases) {
         SCOPED_TRACE(mode);
-        EXPECT_EQ(Text(Apply(Mode(mode), kOrange, kAzure)), Text(expected));
+        EXPECT_EQ(Text(Apply(Mode(mode), ORANGE, AZURE)), Text(expected));
     }
 }
 
@@ -174,10 +174,10 @@ TEST(ColourSpaceModesTest, WhiteAndBlackSources) {
         Rgb source, expected;
     };
     const Fixed fixed[] = {
-        {"HSLLightness", kWhite, kWhite},    {"HSLLightness", kBlack, kBlack},
-        {"HSLLightnessAdd", kWhite, kWhite}, {"HSLLightnessSubtract", kWhite, kBlack},
-        {"HSVValue", kBlack, kBlack},        {"HSVValueDarken", kBlack, kBlack},
-        {"XYZMultiply", kBlack, kBlack},     {"YIQQMultiply", kBlack, kBlack},
+        {"HSLLightness", WHITE, WHITE},    {"HSLLightness", BLACK, BLACK},
+        {"HSLLightnessAdd", WHITE, WHITE}, {"HSLLightnessSubtract", WHITE, BLACK},
+        {"HSVValue", BLACK, BLACK},        {"HSVValueDarken", BLACK, BLACK},
+        {"XYZMultiply", BLACK, BLACK},     {"YIQQMultiply", BLACK, BLACK},
     };
     const BlendFunction yiqq = Mode("YIQQ"), yiqq_multiply = Mode("YIQQMultiply");
     const BlendFunction yiq_luma = Mode("YIQLuma"), lab_lightness = Mode("LabLightness");
@@ -190,15 +190,15 @@ TEST(ColourSpaceModesTest, WhiteAndBlackSources) {
                     ASSERT_EQ(Text(Apply(Mode(f.mode), f.source, d)), Text(f.expected))
                         << f.mode << " of " << Text(f.source);
                 }
-                ASSERT_EQ(Text(Apply(yiqq_multiply, kWhite, d)), Text(Apply(yiqq, kWhite, d)));
+                ASSERT_EQ(Text(Apply(yiqq_multiply, WHITE, d)), Text(Apply(yiqq, WHITE, d)));
             }
         }
     }
     // Over a grey the colour-difference components are 0, so black luma gives black.
     for (int v = 0; v < 256; ++v) {
         SCOPED_TRACE("grey " + std::to_string(v));
-        ASSERT_EQ(Text(Apply(yiq_luma, kBlack, {v, v, v})), Text(kBlack));
-        ASSERT_EQ(Text(Apply(lab_lightness, kBlack, {v, v, v})), Text(kBlack));
+        ASSERT_EQ(Text(Apply(yiq_luma, BLACK, {v, v, v})), Text(BLACK));
+        ASSERT_EQ(Text(Apply(lab_lightness, BLACK, {v, v, v})), Text(BLACK));
     }
 }
 

@@ -40,9 +40,9 @@ ColourValue Value(float a, float b, float c) {
 // Optimised builds check every 8-bit colour; unoptimised (sanitizer) builds, whose job here is
 // memory and undefined behaviour, check one pair in 61.
 #ifdef NDEBUG
-constexpr int kPairStep = 2;
+constexpr int PAIR_STEP = 2;
 #else
-constexpr int kPairStep = 2 * 61;
+constexpr int PAIR_STEP = 2 * 61;
 #endif
 
 // Every 8-bit colour, alone and in both lanes of the two-colour routes (paired with its
@@ -55,7 +55,7 @@ TEST(FastConvertTest, ForwardMatchesForEveryByteColour) {
         ADD_FAILURE() << route << " of " << (colour >> 16) << "," << ((colour >> 8) & 255) << ","
                       << (colour & 255) << ": " << Text(fast) << "vs " << Text(plain);
     };
-    for (int colour = 0; colour < (1 << 24); colour += kPairStep) {
+    for (int colour = 0; colour < (1 << 24); colour += PAIR_STEP) {
         ColourValue xyz[2], lab[2];
         int rgb[2][3];
         for (int k = 0; k < 2; ++k) {
@@ -183,7 +183,7 @@ TEST(FixedPowTest, StaysWithinItsBoundAndFallsBackOutsideItsRange) {
             worst = std::max(worst, std::fabs(power(x) - exact) / exact);
             ASSERT_EQ(power(x), power.InRange(x));
         }
-        EXPECT_LT(worst, FixedPow::kRelativeError / 4) << "worst relative error " << worst;
+        EXPECT_LT(worst, FixedPow::RELATIVE_ERROR / 4) << "worst relative error " << worst;
         // Outside the table: std::pow itself, bit for bit.
         for (const double x : {0.0, -0.0, -2.0, 0x1p-1060, 0x1p200, 1e308,
                                std::numeric_limits<double>::infinity()}) {

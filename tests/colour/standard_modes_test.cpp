@@ -21,7 +21,7 @@ struct Operator {
     pixman_op_t op;
 };
 
-constexpr Operator kSeparable[] = {
+constexpr Operator SEPARABLE[] = {
     {"normal", PIXMAN_OP_OVER},
     {"multiply", PIXMAN_OP_MULTIPLY},
     {"screen", PIXMAN_OP_SCREEN},
@@ -35,7 +35,7 @@ constexpr Operator kSeparable[] = {
     {"difference", PIXMAN_OP_DIFFERENCE},
     {"exclusion", PIXMAN_OP_EXCLUSION},
 };
-constexpr Operator kNonSeparable[] = {
+constexpr Operator NON_SEPARABLE[] = {
     {"hue", PIXMAN_OP_HSL_HUE},
     {"saturation", PIXMAN_OP_HSL_SATURATION},
     {"color", PIXMAN_OP_HSL_COLOR},
@@ -100,7 +100,7 @@ TEST(StandardModesTest, SeparableModesMatchPixmanOnEveryChannelPair) {
             dest[d * 256 + s] = 0xFF000000u | (d << 16) | ((d ^ 0xA5u) << 8) | (255 - d);
         }
     }
-    for (const Operator& op : kSeparable) {
+    for (const Operator& op : SEPARABLE) {
         SCOPED_TRACE(op.keyword);
         const BlendMode* mode = StandardMode(op.keyword);
         ASSERT_NE(mode, nullptr);
@@ -110,9 +110,9 @@ TEST(StandardModesTest, SeparableModesMatchPixmanOnEveryChannelPair) {
 }
 
 TEST(StandardModesTest, NonSeparableModesMatchPixmanOnRandomColours) {
-    constexpr int kSide = 1024;  // a million random colour pairs
+    constexpr int SIDE = 1024;  // a million random colour pairs
     std::mt19937 random(2024);
-    std::vector<uint32_t> source(kSide * kSide), dest(kSide * kSide);
+    std::vector<uint32_t> source(SIDE * SIDE), dest(SIDE * SIDE);
     for (uint32_t& v : source)
         v = random() | 0xFF000000u;
     for (uint32_t& v : dest)
@@ -127,12 +127,12 @@ TEST(StandardModesTest, NonSeparableModesMatchPixmanOnRandomColours) {
             dest[at++] = 0xFF000000u | d;
         }
     }
-    for (const Operator& op : kNonSeparable) {
+    for (const Operator& op : NON_SEPARABLE) {
         SCOPED_TRACE(op.keyword);
         const BlendMode* mode = StandardMode(op.keyword);
         ASSERT_NE(mode, nullptr);
         EXPECT_EQ(mode->family, BlendFamily::StandardNonSeparable);
-        Compare(*mode, op.op, source, dest, kSide, kSide);
+        Compare(*mode, op.op, source, dest, SIDE, SIDE);
     }
 }
 

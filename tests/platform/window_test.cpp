@@ -163,14 +163,14 @@ TEST_F(WindowTest, TexturesFollowTheirImagesLifetime) {
     DrawImageFrame(*kept, 0, 0, 0);
     // Images die and new ones are made, often at an address a dead one had: each new image must
     // be drawn with its own pixels, never with a dead one's texture.
-    constexpr int kImages = 16;
+    constexpr int IMAGES = 16;
     auto colour = [](int i) { return 0xFF000000u | static_cast<uint32_t>((i + 1) * 0x0F0F0F); };
-    for (int i = 0; i < kImages; ++i) {
+    for (int i = 0; i < IMAGES; ++i) {
         auto image = Dot(colour(i));
         DrawImageFrame(*image, 0, static_cast<float>(2 + i), 0);
     }
     auto frame = ReadFrame();
-    for (int i = 0; i < kImages; ++i) {
+    for (int i = 0; i < IMAGES; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(frame->GetPixel(2 + i, 0), colour(i));
     }

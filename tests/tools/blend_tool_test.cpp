@@ -85,8 +85,8 @@ TEST_F(BlendToolTest, ListNamesPrintsTheNamesInOrderThenTheOtherNames) {
         if (entry.kind != BlendNameKind::Name) expected += std::string(entry.name) + "\n";
     }
     EXPECT_EQ(r.out, expected);
-    for (const char* name : {"color-dodge", "luminosity", "soft-light", "w3c-multiply",
-                             "ColorBurn", "LinearDodge"}) {
+    for (const char* name :
+         {"color-dodge", "luminosity", "soft-light", "w3c-multiply", "ColorBurn", "LinearDodge"}) {
         EXPECT_NE(r.out.find(std::string("\n") + name + "\n"), std::string::npos) << name;
     }
     std::set<std::string> seen;
@@ -209,13 +209,13 @@ TEST_F(BlendToolTest, DefaultStrengthAndFlags) {
 // fully opaque destination pixels under a source of every alpha. The opaque row gives --engine's
 // bytes exactly; every pixel matches the W3C formula within one level.
 TEST_F(BlendToolTest, ComposesLayersByTheDestinationAlpha) {
-    constexpr int kWidth = 16;
+    constexpr int WIDTH = 16;
     const uint32_t alphas[] = {0, 1, 128, 254, 255};
-    auto source = PixelBuffer::Create(kWidth, 5, PixelFormat::RGBA32);
-    auto dest = PixelBuffer::Create(kWidth, 5, PixelFormat::RGBA32);
+    auto source = PixelBuffer::Create(WIDTH, 5, PixelFormat::RGBA32);
+    auto dest = PixelBuffer::Create(WIDTH, 5, PixelFormat::RGBA32);
     uint32_t seed = 5;
     for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < WIDTH; ++x) {
             seed = seed * 1664525u + 1013904223u;
             source->SetPixel(x, y, (seed & 0xFFFFFFu) | static_cast<uint32_t>(x * 17) << 24);
             seed = seed * 1664525u + 1013904223u;
@@ -235,7 +235,7 @@ TEST_F(BlendToolTest, ComposesLayersByTheDestinationAlpha) {
         ASSERT_NE(engine, nullptr);
         const BlendFunction function = FindBlendMode(mode)->function;
         for (int y = 0; y < 5; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+            for (int x = 0; x < WIDTH; ++x) {
                 SCOPED_TRACE(::testing::Message() << x << "," << y);
                 const uint32_t s = source->GetPixel(x, y), d = dest->GetPixel(x, y);
                 const uint32_t got = layer->GetPixel(x, y);
@@ -319,14 +319,14 @@ TEST_F(BlendToolTest, AtPlacesASourceOfAnySize) {
 // so the bands differ in height) gives the bytes of the per-pixel library calls, for layers over a
 // destination of opaque, transparent and partly transparent runs, for --engine, and placed.
 TEST_F(BlendToolTest, RowsInBandsGiveThePerPixelBytes) {
-    constexpr int kWidth = 401, kHeight = 389;
-    auto source = PixelBuffer::Create(kWidth, kHeight, PixelFormat::RGBA32);
-    auto dest = PixelBuffer::Create(kWidth, kHeight, PixelFormat::RGBA32);
+    constexpr int WIDTH = 401, HEIGHT = 389;
+    auto source = PixelBuffer::Create(WIDTH, HEIGHT, PixelFormat::RGBA32);
+    auto dest = PixelBuffer::Create(WIDTH, HEIGHT, PixelFormat::RGBA32);
     uint32_t seed = 77;
     const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    for (int y = 0; y < kHeight; ++y) {
+    for (int y = 0; y < HEIGHT; ++y) {
         uint32_t alpha = 255;
-        for (int x = 0; x < kWidth; ++x) {
+        for (int x = 0; x < WIDTH; ++x) {
             source->SetPixel(x, y, next());
             if (next() % 16 == 0)
                 alpha = next() % 3 == 0 ? 0 : next() % 2 == 0 ? 255 : next() >> 24;
@@ -354,8 +354,8 @@ TEST_F(BlendToolTest, RowsInBandsGiveThePerPixelBytes) {
         ASSERT_NE(out, nullptr);
         auto want = dest->Convert(PixelFormat::RGBA32);
         const BlendState state(FindBlendMode(c.mode)->function, c.flags);
-        for (int y = std::max(0, c.at_y); y < std::min(kHeight, kHeight + c.at_y); ++y) {
-            for (int x = std::max(0, c.at_x); x < std::min(kWidth, kWidth + c.at_x); ++x) {
+        for (int y = std::max(0, c.at_y); y < std::min(HEIGHT, HEIGHT + c.at_y); ++y) {
+            for (int x = std::max(0, c.at_x); x < std::min(WIDTH, WIDTH + c.at_x); ++x) {
                 const uint32_t colour = source->GetPixel(x - c.at_x, y - c.at_y);
                 if (c.engine) {
                     BlendPixel(state, *want, x, y, colour, c.strength);
@@ -365,8 +365,8 @@ TEST_F(BlendToolTest, RowsInBandsGiveThePerPixelBytes) {
             }
         }
         int differences = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < HEIGHT; ++y) {
+            for (int x = 0; x < WIDTH; ++x) {
                 if (out->GetPixel(x, y) != want->GetPixel(x, y) && ++differences <= 3) {
                     ADD_FAILURE() << "pixel " << x << "," << y;
                 }

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kManDir = fs::path(TOCKLET_SOURCE_DIR) / "docs" / "man";
+const fs::path MAN_DIR = fs::path(TOCKLET_SOURCE_DIR) / "docs" / "man";
 
 using tocklet::testing::Slurp;
 using tocklet::testing::ToolRun;
@@ -116,7 +116,7 @@ TEST(ManPagesTest, EveryPageRendersWithoutWarnings) {
     for (const char* page : {"tocklet.1", "tocklet-font.1", "tocklet-blend.1"}) {
         SCOPED_TRACE(page);
         const ToolRun run =
-            Shell("MANWIDTH=80 man --warnings -l '" + (kManDir / page).string() + "'");
+            Shell("MANWIDTH=80 man --warnings -l '" + (MAN_DIR / page).string() + "'");
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_GT(run.out.size(), 500u) << run.out;
@@ -136,7 +136,7 @@ TEST(ManPagesTest, PagesCoverEveryOptionAndSubcommandOfTheirProgram) {
     };
     for (const auto& tool : tools) {
         SCOPED_TRACE(tool.page);
-        const std::string plain = PlainSource(Slurp(kManDir / tool.page));
+        const std::string plain = PlainSource(Slurp(MAN_DIR / tool.page));
         ASSERT_FALSE(plain.empty());
         const ToolRun top = Shell(std::string("'") + tool.program + "' --help");
         ASSERT_EQ(top.status, 0) << top.err;
