@@ -25,92 +25,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/processes.h"
 #include "test_files.h"
-
-extern char** environ;
 
 namespace {
 
-using tocklet::testing::Slurp;
+using namespace tocklet::testing;
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string OutputPath(const std::string& name) {
-    return std::string(TOCKLET_BINARY_DIR) + "/tests/app/" + name;
-}
-
-// Starts a program with extra environment variables; its standard output and error go to the
-// given files (or /dev/null). Returns its pid, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& out = "/dev/null", const std::string& err = "/dev/null",
-            int extra_fd = -1) {
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env.count(entry.substr(0, entry.find('=')))) env_strings.push_back(entry);
-    }
-    for (const auto& [k, v] : env)
-        env_strings.push_back(k + "=" + v);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (auto& e : env_strings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Waits up to `timeout` for the process to end; its exit status (as waitpid gives it) or none.
-std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto until = Clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return status;
-        if (r < 0 || Clock::now() >= until) return std::nullopt;
-        std::this_thread::sleep_for(5ms);
-    }
-}
-
-// Ends the process unless it has ended already. Only a child not yet waited for is signalled: a
-// pid that was waited for may since name another program.
-void KillIfRunning(pid_t pid) {
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-}
-
-// Runs a program to its end (at most 20 s) and returns its exit code, with standard output in
-// `out`; -1 when it could not start or ran too long.
-int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-             std::string* out = nullptr) {
-    // Named by this process: the end-to-end tests may run side by side.
-    const std::string out_path = OutputPath("e2e_command." + std::to_string(getpid()) + ".out");
-    const pid_t pid = Spawn(argv, env, out_path);
-    if (pid < 0) return -1;
-    const auto status = WaitFor(pid, 20s);
-    if (!status) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
-    if (out) *out = Slurp(out_path);
-    std::remove(out_path.c_str());
-    return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
 
 // The environment the clock runs in: `vars`, plus, in a sanitizer build, the module that keeps
 // run-time loaded libraries mapped (tests/keep_libraries.cpp), preloaded ahead of the ASan
@@ -126,43 +49,6 @@ std::map<std::string, std::string> ClockEnvironment(std::map<std::string, std::s
 #endif
     return vars;
 }
-
-// An Xvfb server of its own, on the display number it picks, gone with the object. The server
-// is told not to reset when its last client leaves: the tests poll it with short-lived clients
-// (xdotool, xwd) while the clock starts, and a connection that comes in while the server resets
-// is refused, which the clock reports as a display it cannot reach. A slow start (a sanitizer
-// build) left many such moments.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "800x600x24",
-                      "-nolisten", "tcp"},
-                     {}, "/dev/null", OutputPath("e2e_xvfb.log"), fds[1]);
-        close(fds[1]);
-        // Xvfb writes its display number to the descriptor once it accepts clients.
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() { Stop(); }
-    // Ends the server, with it every connection to it.
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (!WaitFor(pid_, 5s)) KillIfRunning(pid_);
-        pid_ = -1;
-    }
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // A screenshot of the window's 512 by 512 pixels as RGB bytes.
 struct Shot {
@@ -205,8 +91,8 @@ class ClockOnScreen : public ::testing::Test {
 
     // Starts the clock and returns its window id once the window is there, or "".
     std::string StartClock() {
-        pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_), "/dev/null",
-                     OutputPath("e2e_tocklet.err"));
+        pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_),
+                     {"/dev/null", OutputPath("e2e_tocklet.err")});
         if (pid_ < 0) return "";
         const auto until = Clock::now() + 15s;
         while (Clock::now() < until) {
@@ -260,7 +146,7 @@ class ClockOnScreen : public ::testing::Test {
         std::this_thread::sleep_for(150ms);  // a few frames see it
     }
 
-    VirtualDisplay display_;
+    VirtualDisplay display_{"800x600x24", OutputPath("e2e_xvfb.log")};
     std::map<std::string, std::string> env_;
     pid_t pid_ = -1;
 };
@@ -390,7 +276,7 @@ class ClockRun {
     // busy machine can take seconds between the two.
     bool Start() {
         if (display_.name().empty()) return false;
-        pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_), "/dev/null", ErrPath());
+        pid_ = Spawn({TOCKLET_EXE}, ClockEnvironment(env_), {"/dev/null", ErrPath()});
         const auto until = Clock::now() + 15s;
         while (pid_ > 0 && window_.empty() && Clock::now() < until) {
             std::string ids;
@@ -449,7 +335,7 @@ class ClockRun {
 
   private:
     std::string name_;
-    VirtualDisplay display_;
+    VirtualDisplay display_{"800x600x24", OutputPath("e2e_xvfb.log")};
     std::map<std::string, std::string> env_;
     pid_t pid_ = -1, cover_ = -1;
     std::string window_;
@@ -665,7 +551,7 @@ TEST(ClockWithoutDisplay, SaysWhyOnOneLineAndFails) {
     const pid_t pid =
         Spawn({TOCKLET_EXE},
               ClockEnvironment({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}),
-              "/dev/null", err);
+              {"/dev/null", err});
     ASSERT_GT(pid, 0);
     const auto status = WaitFor(pid, 10s);
     if (!status) KillIfRunning(pid);

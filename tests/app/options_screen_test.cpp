@@ -19,15 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/processes.h"
 #include "test_files.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using tocklet::testing::Slurp;
+using namespace tocklet::testing;
 
 // Instants the tests show, in UTC: 2026-12-19 at 16:47:21, 10:10:33 and 03:30:00.
 const char* const AFTERNOON = "1797698841";
@@ -36,59 +35,10 @@ const char* const HALF_PAST_THREE = "1797651000";
 
 const char* const FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
-std::string OutputPath(const std::string& name) {
-    return std::string(TOCKLET_BINARY_DIR) + "/tests/app/" + name;
-}
-
-// Starts argv with `env` added to this process's environment and fd 3 set to `extra_fd`.
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            const std::string& out = "/dev/null", int extra_fd = -1) {
-    std::vector<std::string> strings;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!env.count(entry.substr(0, entry.find('=')))) strings.push_back(entry);
-    }
-    for (const auto& [k, v] : env)
-        strings.push_back(k + "=" + v);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (auto& e : strings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, OutputPath("options_screen.err").c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (extra_fd >= 0) posix_spawn_file_actions_adddup2(&actions, extra_fd, 3);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Runs argv to its end (at most 20 s); its exit code and standard output.
-int RunToEnd(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-             std::string* out = nullptr) {
-    const std::string path = OutputPath("options_screen." + std::to_string(getpid()) + ".out");
-    const pid_t pid = Spawn(argv, env, path);
-    if (pid < 0) return -1;
-    int status = 0;
-    for (auto until = std::chrono::steady_clock::now() + 20s;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    if (out) *out = Slurp(path);
-    std::remove(path.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs argv to its end, its messages kept with the suite's others.
+int RunLogged(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+              std::string* out = nullptr) {
+    return RunToEnd(argv, env, out, OutputPath("options_screen.err"));
 }
 
 // A picture as 0xRRGGBB values, row by row.
@@ -106,10 +56,10 @@ struct Picture {
 Picture ReadPicture(const std::string& path) {
     Picture p;
     std::string size;
-    if (RunToEnd({"identify", "-format", "%w %h", path}, {}, &size) != 0) return p;
+    if (RunLogged({"identify", "-format", "%w %h", path}, {}, &size) != 0) return p;
     std::sscanf(size.c_str(), "%d %d", &p.width, &p.height);
     const std::string raw = OutputPath("options_screen.rgb");
-    if (RunToEnd({"convert", path, "-depth", "8", "rgb:" + raw}, {}) != 0) return {};
+    if (RunLogged({"convert", path, "-depth", "8", "rgb:" + raw}, {}) != 0) return {};
     const std::string bytes = Slurp(raw);
     if (bytes.size() != static_cast<std::size_t>(p.width) * p.height * 3) return {};
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -163,9 +113,9 @@ Mask CaptionOf(const Picture& p, int top) {
 Mask Rendered(const std::string& font, const std::string& text, int scale, int* width) {
     const std::string png = OutputPath("options_rendered.png");
     const std::string alpha = OutputPath("options_rendered.gray");
-    if (RunToEnd({TOCKLET_FONT_TOOL, "render", font, text, png, "--force"}, {}) != 0) return {};
+    if (RunLogged({TOCKLET_FONT_TOOL, "render", font, text, png, "--force"}, {}) != 0) return {};
     const Picture size = ReadPicture(png);
-    if (RunToEnd({"convert", png, "-alpha", "extract", "-depth", "8", "gray:" + alpha}, {}) != 0)
+    if (RunLogged({"convert", png, "-alpha", "extract", "-depth", "8", "gray:" + alpha}, {}) != 0)
         return {};
     const std::string bytes = Slurp(alpha);
     const int w = size.width * scale, h = size.height * scale;
@@ -182,24 +132,12 @@ Mask Rendered(const std::string& font, const std::string& text, int scale, int* 
 class Screen : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        server_ = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1700x1700x24",
-                         "-nolisten", "tcp"},
-                        {}, "/dev/null", fds[1]);
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (server_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
+        server_ = new VirtualDisplay("1700x1700x24", OutputPath("options_screen_xvfb.log"));
+        display_ = server_->name();
     }
     static void TearDownTestSuite() {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
+        delete server_;
+        server_ = nullptr;
     }
     void SetUp() override {
         ASSERT_FALSE(display_.empty()) << "Xvfb did not start (script/setup installs it)";
@@ -228,7 +166,7 @@ class Screen : public ::testing::Test {
 #ifdef __SANITIZE_ADDRESS__
         env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0";
 #endif
-        const pid_t pid = Spawn(argv, env);
+        const pid_t pid = Spawn(argv, env, {"/dev/null", OutputPath("options_screen.err"), true});
         EXPECT_GT(pid, 0);
         Picture shot;
         std::string id;
@@ -236,14 +174,14 @@ class Screen : public ::testing::Test {
              pid > 0 && std::chrono::steady_clock::now() < until;) {
             std::string ids;
             if (id.empty() &&
-                RunToEnd({"xdotool", "search", "--pid", std::to_string(pid)},
-                         {{"DISPLAY", display_}}, &ids) == 0 &&
+                RunLogged({"xdotool", "search", "--pid", std::to_string(pid)},
+                          {{"DISPLAY", display_}}, &ids) == 0 &&
                 !ids.empty()) {
                 id = ids.substr(0, ids.find('\n'));
             }
             if (!id.empty()) {
                 const std::string png = OutputPath("options_" + name + ".png");
-                if (RunToEnd({"import", "-silent", "-window", id, png}, {{"DISPLAY", display_}}) ==
+                if (RunLogged({"import", "-silent", "-window", id, png}, {{"DISPLAY", display_}}) ==
                     0) {
                     shot = ReadPicture(png);
                     std::size_t lit = 0;
@@ -264,21 +202,19 @@ class Screen : public ::testing::Test {
     }
 
     void Stop(pid_t pid) {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        KillIfRunning(pid);
     }
     void TearDown() override {
         Stop(pid_);
     }
 
     static std::string display_;
-    static pid_t server_;
+    static VirtualDisplay* server_;
     pid_t pid_ = -1;
 };
 
 std::string Screen::display_;
-pid_t Screen::server_ = -1;
+VirtualDisplay* Screen::server_ = nullptr;
 
 // The lit pixel farthest from (cx, cy) among those above `below` rows (the caption's).
 double FarthestLit(const Picture& p, double cx, double cy, int below) {
@@ -353,13 +289,13 @@ TEST_F(Screen, AResizedWindowRedrawsItsDialAboutTheNewCentre) {
     std::string window;
     Shoot({}, TEN_TEN, "before_resize", &window);
     ASSERT_FALSE(window.empty());
-    ASSERT_EQ(RunToEnd({"xdotool", "windowsize", window, "800", "400"}, {{"DISPLAY", display_}}),
+    ASSERT_EQ(RunLogged({"xdotool", "windowsize", window, "800", "400"}, {{"DISPLAY", display_}}),
               0);
     Picture p;
     for (int attempt = 0; attempt < 40 && p.width != 800; ++attempt) {
         std::this_thread::sleep_for(100ms);
         const std::string png = OutputPath("options_resized.png");
-        if (RunToEnd({"import", "-silent", "-window", window, png}, {{"DISPLAY", display_}}) == 0)
+        if (RunLogged({"import", "-silent", "-window", window, png}, {{"DISPLAY", display_}}) == 0)
             p = ReadPicture(png);
     }
     ASSERT_EQ(p.width, 800);
@@ -370,7 +306,7 @@ TEST_F(Screen, AResizedWindowRedrawsItsDialAboutTheNewCentre) {
     // The window cannot be made smaller than 128 pixels square.
     std::string hints;
     ASSERT_EQ(
-        RunToEnd({"xprop", "-id", window, "WM_NORMAL_HINTS"}, {{"DISPLAY", display_}}, &hints), 0);
+        RunLogged({"xprop", "-id", window, "WM_NORMAL_HINTS"}, {{"DISPLAY", display_}}, &hints), 0);
     EXPECT_NE(hints.find("minimum size: 128 by 128"), std::string::npos) << hints;
 }
 
@@ -410,7 +346,7 @@ TEST_F(Screen, WithoutSecondsNoSecondHandIsDrawn) {
 TEST_F(Screen, TheCaptionWritesTheTimeTheOptionsAskFor) {
     const std::string font = OutputPath("options_caption.ift");
     const std::string ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    ASSERT_EQ(RunToEnd({TOCKLET_FONT_TOOL, "import", ttf, font, "--size", "12"}, {}), 0)
+    ASSERT_EQ(RunLogged({TOCKLET_FONT_TOOL, "import", ttf, font, "--size", "12"}, {}), 0)
         << "script/setup installs fonts-dejavu-core";
     const struct {
         std::vector<std::string> args;
@@ -487,7 +423,7 @@ TEST_F(Screen, OnTopAndBorderlessWindowsTellTheWindowManager) {
         std::string window, props;
         Shoot(c.args, TEN_TEN, "window_kind", &window);
         ASSERT_FALSE(window.empty());
-        ASSERT_EQ(RunToEnd({"xprop", "-id", window}, {{"DISPLAY", display_}}, &props), 0);
+        ASSERT_EQ(RunLogged({"xprop", "-id", window}, {{"DISPLAY", display_}}, &props), 0);
         EXPECT_EQ(props.find("_NET_WM_STATE_ABOVE") != std::string::npos, c.above) << props;
         // Motif's hints with the decorations flag set and no decorations.
         EXPECT_EQ(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0") !=
@@ -506,7 +442,7 @@ TEST_F(Screen, TheWindowCarriesTheDesktopEntrysClassAndTheInstalledIcon) {
     Shoot({}, TEN_TEN, "identity", &window);
     ASSERT_FALSE(window.empty());
     const std::map<std::string, std::string> env = {{"DISPLAY", display_}};
-    ASSERT_EQ(RunToEnd({"xprop", "-id", window}, env, &props), 0);
+    ASSERT_EQ(RunLogged({"xprop", "-id", window}, env, &props), 0);
     const std::string entry =
         Slurp(fs::path(TOCKLET_SOURCE_DIR) / "app/org.tocklet.Tocklet.desktop");
     const auto at = entry.find("StartupWMClass=");
@@ -518,9 +454,9 @@ TEST_F(Screen, TheWindowCarriesTheDesktopEntrysClassAndTheInstalledIcon) {
     EXPECT_EQ(props.find("WM_TRANSIENT_FOR"), std::string::npos) << props;
     EXPECT_NE(props.find("_NET_WM_PID(CARDINAL) = " + std::to_string(pid_)), std::string::npos);
 
-    ASSERT_EQ(RunToEnd({"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\n",
-                        "_NET_WM_ICON"},
-                       env, &icon),
+    ASSERT_EQ(RunLogged({"xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "=$0+\n",
+                         "_NET_WM_ICON"},
+                        env, &icon),
               0);
     std::vector<uint32_t> values;
     for (std::size_t i = icon.find('=') + 1; i < icon.size();) {
@@ -540,7 +476,7 @@ TEST_F(Screen, TheWindowCarriesTheDesktopEntrysClassAndTheInstalledIcon) {
         const std::string png = std::string(TOCKLET_BINARY_DIR) + "/icons/" + std::to_string(size) +
                                 "x" + std::to_string(size) + "/org.tocklet.Tocklet.png";
         const std::string raw = OutputPath("options_icon.rgba");
-        ASSERT_EQ(RunToEnd({"convert", png, "-depth", "8", "rgba:" + raw}, {}), 0);
+        ASSERT_EQ(RunLogged({"convert", png, "-depth", "8", "rgba:" + raw}, {}), 0);
         const std::string bytes = Slurp(raw);
         ASSERT_EQ(bytes.size(), std::size_t(size) * size * 4);
         std::size_t differ = 0;
