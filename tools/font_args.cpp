@@ -179,10 +179,11 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
                      "pixels per em, 1 to " + std::to_string(MAX_IMPORT_SIZE) +
                          " (a bitmap font: one of its own sizes)")
         ->required();
-    import->add_flag("--mono", args.import.mono,
+    import->add_flag("--mono", args.import.options.mono,
                      "hinted one-bit glyphs instead of coverage as alpha");
-    import->add_option("--name", args.import.name, "the font's name (default: its family)");
-    import->add_option("--author", args.import.author,
+    std::optional<std::string> import_name, import_author;
+    import->add_option("--name", import_name, "the font's name (default: its family)");
+    import->add_option("--author", import_author,
                        "the font's author (default: its copyright notice)");
     AddUnicodeImportOptions(*import, unicode_import);
 
@@ -237,13 +238,16 @@ Args Parse(CLI::App& app, int argc, const char* const* argv) {
         args.command = Command::Build;
     } else if (*import) {
         args.command = Command::Import;
-        args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
+        FontImportOptions& o = args.import.options;
+        o.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
         // Checked here, before the font file is opened, so that a mistyped size costs nothing.
-        if (args.import.size < 1 || args.import.size > MAX_IMPORT_SIZE) {
+        if (o.size < 1 || o.size > MAX_IMPORT_SIZE) {
             throw UsageError("--size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                             " pixels, not " + std::to_string(args.import.size));
+                             " pixels, not " + std::to_string(o.size));
         }
-        args.import.unicode = CheckUnicodeImport(unicode_import, args.out);
+        if (import_name) o.name = Utf8ToText(*import_name);
+        if (import_author) o.author = Utf8ToText(*import_author);
+        CheckUnicodeImport(unicode_import, args.out, args.import);
     } else if (*convert) {
         args.command = Command::Convert;
         args.convert.format = ChooseFormat(convert_format, args.out, nullptr);

@@ -30,14 +30,6 @@ struct RenderSettings {
     bool tight = false;                         // --tight: the measured height, no descenders
 };
 
-// import's settings.
-struct ImportSettings {
-    int32_t size = 0;  // --size PX, 1..MAX_IMPORT_SIZE
-    bool mono = false;
-    std::optional<std::string> name, author;
-    UnicodeImportSettings unicode;  // the formats beyond .ift
-};
-
 // convert's settings.
 struct ConvertSettings {
     const FontFormat* format = nullptr;  // from --format, else OUT's extension

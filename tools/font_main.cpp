@@ -403,22 +403,17 @@ std::string HexRuns(const std::vector<int>& codes) {
 
 void Import(const std::string& font_path, const std::string& out_path,
             const font_tool::ImportSettings& o) {
-    if (std::string_view(o.unicode.format->name) != "ift") {
+    if (std::string_view(o.format->name) != "ift") {
         return font_tool::ImportUnicode(font_path, out_path, o);
     }
     const std::string label = cli::IsStdio(font_path) ? "standard input" : font_path;
-    FontImportOptions options;
-    options.size = o.size;
-    options.mono = o.mono;
-    if (o.name) options.name = Utf8ToText(*o.name);
-    if (o.author) options.author = Utf8ToText(*o.author);
     const std::vector<uint8_t> data =
         cli::ReadInput(font_path, MAX_FONT_FILE_BYTES, MAX_FONT_STREAM_BYTES);
     FontImport imported;
     try {
         imported = ImportFontData(
             std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), label,
-            options);
+            o.options);
     } catch (const FontImportError& e) {
         throw DataError(e.what());
     }

@@ -43,12 +43,13 @@ std::string Folder(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The characters to import: every --chars set, and the characters of --chars-file.
-std::set<char32_t> ChosenChars(const UnicodeImportSettings& u) {
-    std::set<char32_t> chars = u.chars;
-    if (u.chars_file) {
-        const std::vector<uint8_t> bytes = cli::ReadInput(*u.chars_file, MAX_CHARS_FILE);
-        const std::string label = Label(*u.chars_file, "standard input");
+// The characters to import: every --chars set, and the characters of --chars-file; latin1
+// when neither is given.
+std::set<char32_t> ChosenChars(const ImportSettings& s) {
+    std::set<char32_t> chars = s.options.chars;
+    if (s.chars_file) {
+        const std::vector<uint8_t> bytes = cli::ReadInput(*s.chars_file, MAX_CHARS_FILE);
+        const std::string label = Label(*s.chars_file, "standard input");
         std::set<char32_t> from_file;
         try {
             AddTextChars(
@@ -435,25 +436,9 @@ void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& loa
 
 void ImportUnicode(const std::string& font_path, const std::string& out_path,
                    const ImportSettings& o) {
-    const UnicodeImportSettings& u = o.unicode;
     const std::string label = Label(font_path, "standard input");
-    // The size is refused before anything is read.
-    if (o.size < 1 || o.size > MAX_IMPORT_SIZE) {
-        throw DataError("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                        " pixels, not " + std::to_string(o.size));
-    }
-    UnicodeImportOptions options;
-    options.size = o.size;
-    options.mono = o.mono || StoresOneBit(*u.format);
-    options.chars = ChosenChars(u);
-    options.page_width = u.page_width;
-    options.page_height = u.page_height;
-    options.padding = u.padding;
-    options.spacing = u.spacing;
-    options.grid = u.grid;
-    options.kerning = u.kerning ? KerningSource::Auto : KerningSource::None;
-    if (o.name) options.name = Utf8ToText(*o.name);
-    if (o.author) options.author = Utf8ToText(*o.author);
+    UnicodeImportOptions options = o.options;
+    options.chars = ChosenChars(o);
 
     const std::vector<uint8_t> data =
         cli::ReadInput(font_path, MAX_FONT_FILE_BYTES, MAX_FONT_STREAM_BYTES);
@@ -470,11 +455,11 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
         missing = label + " has no glyph for " + std::to_string(imported.missing.size()) +
                   " of the " + std::to_string(options.chars.size()) +
                   " chosen characters, left out (" + CodePointRuns(imported.missing) + ")";
-        if (u.strict) throw DataError(missing);
+        if (o.strict) throw DataError(missing);
     }
     FontFiles files;
     try {
-        files = u.format->write(*imported.font, PathStem(out_path));
+        files = o.format->write(*imported.font, PathStem(out_path));
     } catch (const UnicodeFontWriteError& e) {
         throw DataError(label + ": " + e.what());
     }

@@ -13,7 +13,7 @@
 
 namespace tocklet::font_tool {
 
-// Imports FONTFILE (or standard input for "-") into OUT in the format `o.unicode.format`,
+// Imports FONTFILE (or standard input for "-") into OUT in the format `o.format`,
 // writing OUT and any page files beside it as one group: all or nothing. Characters the font
 // lacks are one warning after the write, or with --strict an error before it. Throws
 // cli::DataError.
