@@ -19,14 +19,15 @@ namespace tocklet::font_tool {
 // before it. Throws cli::DataError.
 void ImportUnicode(const Args& args);
 
-// FONT opened for reading: a file, or for "-" standard input, opened once and its first bytes
-// looked at (by IsUnicodeFontFile) but still given to the reader that takes it. Throws what
-// cli::OpenInput throws.
+// FONT opened for reading. Standard input ("-") and what else can be read only once (a pipe) are
+// opened once and shared with IsUnicodeFontFile, which looks at their first bytes, so that the
+// reader still gets those; a regular file is opened afresh. Throws what cli::OpenInput throws.
 std::shared_ptr<Stream> OpenFontInput(const std::string& font);
 
 // True when FONT is a file or standard input (not "builtin") whose first bytes are those of a
-// Unicode font record or a BMFont descriptor (a text or XML one's pages are then read from the
-// current folder).
+// Unicode font record, a BMFont descriptor (read from standard input, its pages are looked for in
+// the current folder) or the BMFont JSON that convert and import write, which the actions refuse
+// with a message saying so.
 bool IsUnicodeFontFile(const std::string& font);
 
 // info, measure, render, export and sheet with the Unicode font FONT. measure and render draw

@@ -1,5 +1,5 @@
-// tocklet-font import's options for the formats beyond the .ift record: which characters, how
-// the pages are packed, which format. Parsed and checked apart from any file.
+// tocklet-font import's settings, and its options for the formats beyond the .ift record: which
+// characters, how the pages are packed, which format. Parsed and checked apart from any file.
 #pragma once
 
 #include <CLI/CLI.hpp>
