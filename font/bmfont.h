@@ -57,8 +57,8 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
     const std::function<std::vector<uint8_t>(const std::string&, uint64_t)>& read_page,
     uint64_t max_pixels = 0);
 
-// True when `bytes` start like a BMFont descriptor: "BMF", "info " (text) or an XML element
-// named font after an optional XML declaration.
+// True when `bytes` start like a BMFont descriptor: after an optional UTF-8 byte order mark,
+// "BMF", "info " (text) or an XML element named font after an optional XML declaration.
 bool LooksLikeBMFont(std::string_view bytes);
 
 // The page file names the writers use for `count` pages.

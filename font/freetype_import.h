@@ -53,6 +53,8 @@ class FontImportError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The settings of an import into a Font; UnicodeImportOptions (font/unicode_import.h) holds
+// them too, beside its own.
 struct FontImportOptions {
     // Pixels per em (for bitmap fonts: one of the font's own sizes), 1..MAX_IMPORT_SIZE.
     int size = 0;

@@ -33,11 +33,10 @@ enum class KerningSource {
                 // kern table where GPOS has no kerning)
 };
 
-struct UnicodeImportOptions {
-    // Pixels per em (for bitmap fonts: one of the font's own sizes), 1..MAX_IMPORT_SIZE.
-    int size = 0;
-    // Hinted one-bit glyphs instead of coverage as alpha.
-    bool mono = false;
+// The record importer's settings (size, mono, name, author, face_index), which mean the same
+// here except that a name or author is kept whole and a font without an author is "unknown",
+// and the settings of the pages.
+struct UnicodeImportOptions : FontImportOptions {
     // The characters to take; the font's own missing ones are left out and listed.
     std::set<char32_t> chars;
     // Page size, 1..UNICODE_FONT_MAX_PAGE each way.
@@ -50,11 +49,6 @@ struct UnicodeImportOptions {
     // Kerning between the chosen characters the font has, in whole pixels at the size (rounded
     // to the nearest); pairs of 0 are left out.
     KerningSource kerning = KerningSource::Auto;
-    // The font's name and author; none takes the family name ("unnamed" without one) and
-    // "unknown".
-    std::optional<std::u16string> name, author;
-    // Which face of a collection (.ttc); 0 for ordinary font files.
-    int face_index = 0;
 };
 
 struct UnicodeImport {

@@ -73,7 +73,7 @@ std::string Escape(std::string_view text);
 // "Tocklet's version", as CMake's project() gives it.
 const char* Version();
 
-// Sets the tool's name, --version and the usage-error footer on `app`.
+// Sets the tool's name and its --version on `app`.
 void Configure(CLI::App& app, const std::string& name);
 
 // Runs `body` and turns what it throws into the tool's exit status and one escaped line on

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "tocklet/font/font.h"
 #include "tocklet/font/freetype_import.h"
 #include "tocklet/platform/text.h"
+#include "tocklet/tools/font_actions.h"
 
 namespace tocklet::font_tool {
 namespace {
@@ -41,6 +44,7 @@ void CheckPngName(const std::string& out_path, bool force) {
 // render's option texts, before they are checked.
 struct RenderTexts {
     std::string align = "left", colour, mode, canvas, at;
+    bool tight = false, force = false;
 };
 
 RenderSettings CheckRender(const RenderTexts& o) {
@@ -76,6 +80,7 @@ RenderSettings CheckRender(const RenderTexts& o) {
         r.canvas_w = v[0];
         r.canvas_h = v[1];
     }
+    r.tight = o.tight;
     return r;
 }
 
@@ -97,6 +102,169 @@ void CheckExportName(const std::string& path) {
     }
 }
 
+const char* const FONT_HELP =
+    "a .ift record, a .uft font, a BMFont .fnt or .xml, 'builtin', or - for standard input";
+const char* const TEXT_HELP = "the text (UTF-8)";
+const char* const BOX_HELP = "limits W,H,N: width, height, characters (0 = none)";
+const char* const STRICT_HELP =
+    "exit 1 when the font cannot draw every character of the text (above U+00FF in a .ift "
+    "font, without a glyph in a Unicode font)";
+const char* const FORCE_HELP = "write OUT even when its name does not end in .png";
+const char* const PNG_OUT_HELP = "the PNG file to write, ending in .png; - for standard output";
+
+void AddFont(CLI::App& sub, Args& args) {
+    sub.add_option("FONT", args.font, FONT_HELP)->required();
+}
+
+void AddOut(CLI::App& sub, Args& args, const char* help) {
+    sub.add_option("OUT", args.out, help)->required();
+}
+
+// Each Add below adds one subcommand's positionals and options in the order --help lists them;
+// texts its check reads afterwards are held by the check itself.
+
+Check AddInfo(CLI::App& sub, Args& args) {
+    AddFont(sub, args);
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return {};
+}
+
+Check AddMeasure(CLI::App& sub, Args& args) {
+    const auto box = std::make_shared<std::string>();
+    AddFont(sub, args);
+    sub.add_option("TEXT", args.text, TEXT_HELP)->required();
+    sub.add_option("--box", *box, BOX_HELP);
+    sub.add_flag("--strict", args.strict, STRICT_HELP);
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return [&args, box] { args.box = ParseBox(*box); };
+}
+
+Check AddRender(CLI::App& sub, Args& args) {
+    const auto box = std::make_shared<std::string>();
+    const auto t = std::make_shared<RenderTexts>();
+    AddFont(sub, args);
+    sub.add_option("TEXT", args.text, TEXT_HELP)->required();
+    AddOut(sub, args, PNG_OUT_HELP);
+    sub.add_option("--box", *box, BOX_HELP);
+    sub.add_option("--align", t->align, "left, right or center");
+    sub.add_option("--colour,--color", t->colour, "override colour AARRGGBB");
+    sub.add_option("--mode", t->mode, "blend mode name, e.g. Multiply");
+    sub.add_option("--canvas", t->canvas, "image size W,H (default: the text's size)");
+    sub.add_option("--at", t->at, "top-left corner of the text X,Y (default 0,0)");
+    sub.add_flag("--tight", t->tight,
+                 "make the canvas the measured size, without the last line's descenders");
+    sub.add_flag("--strict", args.strict, STRICT_HELP);
+    sub.add_flag("--force", t->force, FORCE_HELP);
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return [&args, box, t] {
+        CheckPngName(args.out, t->force);
+        args.box = ParseBox(*box);
+        args.render = CheckRender(*t);
+    };
+}
+
+Check AddExport(CLI::App& sub, Args& args) {
+    AddFont(sub, args);
+    sub.add_option("PATH", args.path, "the output path; its extension is replaced")->required();
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return [&args] {
+        if (cli::IsStdio(args.path)) {
+            throw UsageError(
+                "export writes two files, PATH.png and PATH.dat; standard output cannot "
+                "take them");
+        }
+        CheckExportName(args.path);
+    };
+}
+
+Check AddBuild(CLI::App& sub, Args& args) {
+    sub.add_option("SOURCE", args.source,
+                   "the glyph source (see font_data/mentor.glyphs); - for standard input")
+        ->required();
+    AddOut(sub, args, "the .ift file to write; - for standard output");
+    return {};
+}
+
+// import's option texts, before they are checked.
+struct ImportTexts {
+    std::string size;
+    std::optional<std::string> name, author;
+    UnicodeImportTexts unicode;
+};
+
+Check AddImport(CLI::App& sub, Args& args) {
+    const auto t = std::make_shared<ImportTexts>();
+    sub.add_option("FONTFILE", args.source, "the font file FreeType reads; - for standard input")
+        ->required();
+    AddOut(sub, args,
+           "the font file to write, in --format or the format its extension names (.ift by "
+           "default); - for standard output");
+    sub.add_option("--size", t->size,
+                   "pixels per em, 1 to " + std::to_string(MAX_IMPORT_SIZE) +
+                       " (a bitmap font: one of its own sizes)")
+        ->required();
+    sub.add_flag("--mono", args.import.options.mono,
+                 "hinted one-bit glyphs instead of coverage as alpha");
+    sub.add_option("--name", t->name, "the font's name (default: its family)");
+    sub.add_option("--author", t->author, "the font's author (default: its copyright notice)");
+    AddUnicodeImportOptions(sub, t->unicode);
+    return [&args, t] {
+        FontImportOptions& o = args.import.options;
+        o.size = cli::ParseInts(t->size, 1, "--size", "PX")[0];
+        // Checked here, before the font file is opened, so that a mistyped size costs nothing.
+        if (o.size < 1 || o.size > MAX_IMPORT_SIZE) {
+            throw UsageError("--size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
+                             " pixels, not " + std::to_string(o.size));
+        }
+        if (t->name) o.name = Utf8ToText(*t->name);
+        if (t->author) o.author = Utf8ToText(*t->author);
+        CheckUnicodeImport(t->unicode, args.out, args.import);
+    };
+}
+
+Check AddSheet(CLI::App& sub, Args& args) {
+    const auto force = std::make_shared<bool>();
+    AddFont(sub, args);
+    AddOut(sub, args, PNG_OUT_HELP);
+    sub.add_flag("--force", *force, FORCE_HELP);
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return [&args, force] { CheckPngName(args.out, *force); };
+}
+
+Check AddConvert(CLI::App& sub, Args& args) {
+    const auto format = std::make_shared<std::string>();
+    AddFont(sub, args);
+    AddOut(sub, args, "the file to write; - for standard output");
+    sub.add_option("--format", *format, "the format to write (default: from OUT's extension)");
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return [&args, format] { args.convert.format = ChooseFormat(*format, args.out, nullptr); };
+}
+
+Check AddUnbuild(CLI::App& sub, Args& args) {
+    AddFont(sub, args);
+    AddOut(sub, args, "the glyph source to write (build reads it); - for standard output");
+    cli::AddMaxPixels(sub, args.max_pixels);
+    return {};
+}
+
+const Subcommand SUBCOMMANDS[] = {
+    {"info", "Show a font's name, author, metrics and widths", AddInfo, Info},
+    {"measure", "Print the size of a text as x,y,z", AddMeasure, Measure},
+    {"render", "Draw a text into a new transparent PNG", AddRender, Render},
+    {"export", "Write PATH's .png sheet and .dat metrics file", AddExport, Export},
+    {"build", "Build a .ift record from a glyph source", AddBuild, Build},
+    {"import",
+     "Make a font (.ift, .uft, BMFont, GFX or BDF) from a TrueType, OpenType, WOFF, BDF or PCF "
+     "font",
+     AddImport, Import},
+    {"sheet", "Draw a font's 256 glyphs with their codes as a PNG", AddSheet, Sheet},
+    {"convert",
+     "Write a font in another format (.ift, .uft, BMFont text, XML, binary, JSON, GFX, BDF)",
+     AddConvert, Convert},
+    {"unbuild", "Write the glyph source of a font whose glyphs are one bit a pixel", AddUnbuild,
+     Unbuild},
+};
+
 }  // namespace
 
 void CheckCanvas(int32_t w, int32_t h, bool given) {
@@ -108,150 +276,23 @@ void CheckCanvas(int32_t w, int32_t h, bool given) {
     throw cli::DataError(message);
 }
 
+std::span<const Subcommand> Subcommands() {
+    return SUBCOMMANDS;
+}
+
 Args Parse(CLI::App& app, int argc, const char* const* argv) {
     app.require_subcommand(1);
     Args args;
-    std::string box, import_size;
-    RenderTexts render;
-    UnicodeImportTexts unicode_import;
-    bool render_force = false, sheet_force = false, tight = false;
-    const char* const font_help =
-        "a .ift record, a .uft font, a BMFont .fnt or .xml, 'builtin', or - for standard input";
-    const char* const strict_help =
-        "exit 1 when the font cannot draw every character of the text (above U+00FF in a .ift "
-        "font, without a glyph in a Unicode font)";
-    const char* const force_help = "write OUT even when its name does not end in .png";
-
-    auto* info = app.add_subcommand("info", "Show a font's name, author, metrics and widths");
-    info->add_option("FONT", args.font, font_help)->required();
-    cli::AddMaxPixels(*info, args.max_pixels);
-
-    auto* measure = app.add_subcommand("measure", "Print the size of a text as x,y,z");
-    measure->add_option("FONT", args.font, font_help)->required();
-    measure->add_option("TEXT", args.text, "the text (UTF-8)")->required();
-    measure->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
-    measure->add_flag("--strict", args.strict, strict_help);
-    cli::AddMaxPixels(*measure, args.max_pixels);
-
-    auto* draw = app.add_subcommand("render", "Draw a text into a new transparent PNG");
-    draw->add_option("FONT", args.font, font_help)->required();
-    draw->add_option("TEXT", args.text, "the text (UTF-8)")->required();
-    draw->add_option("OUT", args.out,
-                     "the PNG file to write, ending in .png; - for standard output")
-        ->required();
-    draw->add_option("--box", box, "limits W,H,N: width, height, characters (0 = none)");
-    draw->add_option("--align", render.align, "left, right or center");
-    draw->add_option("--colour,--color", render.colour, "override colour AARRGGBB");
-    draw->add_option("--mode", render.mode, "blend mode name, e.g. Multiply");
-    draw->add_option("--canvas", render.canvas, "image size W,H (default: the text's size)");
-    draw->add_option("--at", render.at, "top-left corner of the text X,Y (default 0,0)");
-    draw->add_flag("--tight", tight,
-                   "make the canvas the measured size, without the last line's descenders");
-    draw->add_flag("--strict", args.strict, strict_help);
-    draw->add_flag("--force", render_force, force_help);
-    cli::AddMaxPixels(*draw, args.max_pixels);
-
-    auto* exp = app.add_subcommand("export", "Write PATH's .png sheet and .dat metrics file");
-    exp->add_option("FONT", args.font, font_help)->required();
-    exp->add_option("PATH", args.path, "the output path; its extension is replaced")->required();
-    cli::AddMaxPixels(*exp, args.max_pixels);
-
-    auto* build = app.add_subcommand("build", "Build a .ift record from a glyph source");
-    build
-        ->add_option("SOURCE", args.source,
-                     "the glyph source (see font_data/mentor.glyphs); - for standard input")
-        ->required();
-    build->add_option("OUT", args.out, "the .ift file to write; - for standard output")->required();
-
-    auto* import = app.add_subcommand(
-        "import",
-        "Make a font (.ift, .uft, BMFont, GFX or BDF) from a TrueType, OpenType, WOFF, BDF or PCF "
-        "font");
-    import
-        ->add_option("FONTFILE", args.source, "the font file FreeType reads; - for standard input")
-        ->required();
-    import->add_option("OUT", args.out,
-                       "the font file to write, in --format or the format its extension names "
-                       "(.ift by default); - for standard output")
-        ->required();
-    import
-        ->add_option("--size", import_size,
-                     "pixels per em, 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                         " (a bitmap font: one of its own sizes)")
-        ->required();
-    import->add_flag("--mono", args.import.mono,
-                     "hinted one-bit glyphs instead of coverage as alpha");
-    import->add_option("--name", args.import.name, "the font's name (default: its family)");
-    import->add_option("--author", args.import.author,
-                       "the font's author (default: its copyright notice)");
-    AddUnicodeImportOptions(*import, unicode_import);
-
-    auto* sheet = app.add_subcommand("sheet", "Draw a font's 256 glyphs with their codes as a PNG");
-    sheet->add_option("FONT", args.font, font_help)->required();
-    sheet
-        ->add_option("OUT", args.out,
-                     "the PNG file to write, ending in .png; - for standard output")
-        ->required();
-    sheet->add_flag("--force", sheet_force, force_help);
-    cli::AddMaxPixels(*sheet, args.max_pixels);
-
-    std::string convert_format;
-    auto* convert = app.add_subcommand(
-        "convert",
-        "Write a font in another format (.ift, .uft, BMFont text, XML, binary, JSON, GFX, BDF)");
-    convert->add_option("FONT", args.font, font_help)->required();
-    convert->add_option("OUT", args.out, "the file to write; - for standard output")->required();
-    convert->add_option("--format", convert_format,
-                        "the format to write (default: from OUT's extension)");
-    cli::AddMaxPixels(*convert, args.max_pixels);
-    auto* unbuild = app.add_subcommand(
-        "unbuild", "Write the glyph source of a font whose glyphs are one bit a pixel");
-    unbuild->add_option("FONT", args.font, font_help)->required();
-    unbuild
-        ->add_option("OUT", args.out,
-                     "the glyph source to write (build reads it); - for standard output")
-        ->required();
-    cli::AddMaxPixels(*unbuild, args.max_pixels);
-
+    std::vector<std::pair<const CLI::App*, Check>> added;
+    for (const Subcommand& row : SUBCOMMANDS) {
+        CLI::App* sub = app.add_subcommand(row.name, row.summary);
+        added.emplace_back(sub, row.add(*sub, args));
+    }
     app.parse(argc, argv);
-    if (*info) {
-        args.command = Command::Info;
-    } else if (*measure) {
-        args.command = Command::Measure;
-        args.box = ParseBox(box);
-    } else if (*draw) {
-        args.command = Command::Render;
-        CheckPngName(args.out, render_force);
-        args.box = ParseBox(box);
-        args.render = CheckRender(render);
-        args.render.tight = tight;
-    } else if (*exp) {
-        args.command = Command::Export;
-        if (cli::IsStdio(args.path)) {
-            throw UsageError(
-                "export writes two files, PATH.png and PATH.dat; standard output cannot "
-                "take them");
-        }
-        CheckExportName(args.path);
-    } else if (*build) {
-        args.command = Command::Build;
-    } else if (*import) {
-        args.command = Command::Import;
-        args.import.size = cli::ParseInts(import_size, 1, "--size", "PX")[0];
-        // Checked here, before the font file is opened, so that a mistyped size costs nothing.
-        if (args.import.size < 1 || args.import.size > MAX_IMPORT_SIZE) {
-            throw UsageError("--size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                             " pixels, not " + std::to_string(args.import.size));
-        }
-        args.import.unicode = CheckUnicodeImport(unicode_import, args.out);
-    } else if (*convert) {
-        args.command = Command::Convert;
-        args.convert.format = ChooseFormat(convert_format, args.out, nullptr);
-    } else if (*unbuild) {
-        args.command = Command::Unbuild;
-    } else {
-        args.command = Command::Sheet;
-        CheckPngName(args.out, sheet_force);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (!*added[i].first) continue;
+        args.subcommand = &SUBCOMMANDS[i];
+        if (added[i].second) added[i].second();
     }
     return args;
 }

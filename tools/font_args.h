@@ -1,11 +1,13 @@
-// tocklet-font's command line, parsed and checked apart from any file: which subcommand runs
-// with which values, or the usage error that ends the tool. Kept apart from the actions so that
-// the parsing can be fuzzed without touching the file system.
+// tocklet-font's command line: the table of its subcommands, and the parsing that finds which
+// one runs with which values, or the usage error that ends the tool. Parsing reads and writes no
+// file, so that it can be fuzzed without touching the file system.
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "tocklet/colour/blend_modes.h"
@@ -18,8 +20,6 @@ namespace tocklet::font_tool {
 // The largest canvas render makes each way, to refuse a mistyped size before allocating.
 inline constexpr int MAX_CANVAS = 16384;
 
-enum class Command { Info, Measure, Render, Export, Build, Import, Sheet, Convert, Unbuild };
-
 // render's settings, checked.
 struct RenderSettings {
     int32_t align = 0;                          // Font::LALIGN, RALIGN or CENTER
@@ -30,24 +30,18 @@ struct RenderSettings {
     bool tight = false;                         // --tight: the measured height, no descenders
 };
 
-// import's settings.
-struct ImportSettings {
-    int32_t size = 0;  // --size PX, 1..MAX_IMPORT_SIZE
-    bool mono = false;
-    std::optional<std::string> name, author;
-    UnicodeImportSettings unicode;  // the formats beyond .ift
-};
-
 // convert's settings.
 struct ConvertSettings {
     const FontFormat* format = nullptr;  // from --format, else OUT's extension
 };
 
+struct Subcommand;
+
 struct Args {
-    Command command = Command::Info;
+    const Subcommand* subcommand = nullptr;  // the one given, a row of Subcommands()
     std::string font;           // FONT: a path, "builtin" or "-"
     std::string text;           // TEXT (UTF-8)
-    std::string out;            // OUT of render, build, import, sheet and unbuild
+    std::string out;            // OUT of render, build, import, sheet, convert and unbuild
     std::string path;           // export's PATH
     std::string source;         // build's SOURCE, import's FONTFILE
     std::optional<Vector> box;  // --box of measure and render
@@ -58,13 +52,32 @@ struct Args {
     uint64_t max_pixels = cli::DEFAULT_MAX_PIXELS;
 };
 
+// What checks a subcommand's values once they are parsed, filling the fields of Args that its
+// options left as text; throws cli::UsageError. Empty for a subcommand with nothing to check.
+using Check = std::function<void()>;
+
+// One of tocklet-font's subcommands, whole. The table of them drives the parsing, the dispatch
+// and the --help listing, so a subcommand is added as one row and every word that names no row
+// is a usage error.
+struct Subcommand {
+    // Its name, and its line in --help.
+    const char* name;
+    const char* summary;
+    // Adds its positionals and options to `sub`, parsed into `args`, and returns their check.
+    Check (*add)(CLI::App& sub, Args& args);
+    // Runs it (font_actions.h). Throws cli::DataError and cli::UsageError.
+    void (*run)(const Args& args);
+};
+
+// Every subcommand, in the order --help lists them.
+std::span<const Subcommand> Subcommands();
+
 // Refuses a canvas outside 1..MAX_CANVAS either way: a usage error for one given with --canvas
 // (`given`), a data error for one measured from the text.
 void CheckCanvas(int32_t w, int32_t h, bool given);
 
-// Adds tocklet-font's subcommands and arguments to `app`, parses `argv` and checks every value.
-// Throws CLI11's errors (including --help and --version) and cli::UsageError; reads and writes
-// no file.
+// Adds every subcommand to `app`, parses `argv` and checks the given subcommand's values.
+// Throws CLI11's errors (including --help and --version) and cli::UsageError.
 Args Parse(CLI::App& app, int argc, const char* const* argv);
 
 }  // namespace tocklet::font_tool

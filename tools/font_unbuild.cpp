@@ -1,4 +1,4 @@
-#include "tocklet/tools/font_unbuild.h"
+#include "tocklet/tools/font_actions.h"
 
 #include "tocklet/font/char_set.h"
 #include "tocklet/font/glyph_source.h"
@@ -34,10 +34,13 @@ std::shared_ptr<Font> UnicodeFontAsFont(const std::string& path, uint64_t max_pi
 
 }  // namespace
 
-void Unbuild(const Args& args, FontLoader load) {
+// Writes the glyph source of FONT (a .ift record, or a Unicode font record or BMFont descriptor
+// whose characters all lie in U+0000..U+00FF) to OUT, whole or not at all. A font the source
+// cannot hold is a cli::DataError saying why.
+void Unbuild(const Args& args) {
     const std::shared_ptr<Font> font = IsUnicodeFontFile(args.font)
                                            ? UnicodeFontAsFont(args.font, args.max_pixels)
-                                           : load(args.font, args.max_pixels);
+                                           : LoadFont(args.font, args.max_pixels);
     std::string source;
     try {
         source = WriteGlyphSource(*font);

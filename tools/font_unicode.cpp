@@ -19,6 +19,7 @@
 #include "tocklet/platform/file_writer.h"
 #include "tocklet/platform/text.h"
 #include "tocklet/tools/cli.h"
+#include "tocklet/tools/font_actions.h"
 
 namespace tocklet::font_tool {
 
@@ -43,12 +44,13 @@ std::string Folder(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The characters to import: every --chars set, and the characters of --chars-file.
-std::set<char32_t> ChosenChars(const UnicodeImportSettings& u) {
-    std::set<char32_t> chars = u.chars;
-    if (u.chars_file) {
-        const std::vector<uint8_t> bytes = cli::ReadInput(*u.chars_file, MAX_CHARS_FILE);
-        const std::string label = Label(*u.chars_file, "standard input");
+// The characters to import: every --chars set, and the characters of --chars-file; latin1
+// when neither is given.
+std::set<char32_t> ChosenChars(const ImportSettings& s) {
+    std::set<char32_t> chars = s.options.chars;
+    if (s.chars_file) {
+        const std::vector<uint8_t> bytes = cli::ReadInput(*s.chars_file, MAX_CHARS_FILE);
+        const std::string label = Label(*s.chars_file, "standard input");
         std::set<char32_t> from_file;
         try {
             AddTextChars(
@@ -365,59 +367,73 @@ bool IsUnicodeFontFile(const std::string& font) {
     return bytes.starts_with("ufnt") || LooksLikeBMFont(bytes) || LooksLikeJsonFont(bytes);
 }
 
-void RunWithUnicodeFont(const Args& args) {
-    const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
+namespace {
+
+// TEXT as code points, a CR LF pair (text from a Windows file) as one line break.
+std::u32string TextOf(const Args& args) {
     std::u32string text = CodePoints(Utf8ToText(args.text));
-    // A CR LF pair (text from a Windows file) is one line break.
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] == U'\r' && text[i + 1] == U'\n') text.erase(i, 1);
     }
-    if ((args.command == Command::Measure || args.command == Command::Render) && args.box) {
+    return text;
+}
+
+void RefuseBox(const Args& args) {
+    if (args.box) {
         throw cli::UsageError("--box lays out text in .ift fonts only, not in " + args.font);
     }
-    if (args.command == Command::Render && args.render.tight) {
+}
+
+}  // namespace
+
+void InfoUnicode(const Args& args) {
+    Info(*LoadUnicodeFont(args.font, args.max_pixels));
+}
+
+void MeasureUnicode(const Args& args) {
+    const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
+    const std::u32string text = TextOf(args);
+    RefuseBox(args);
+    CheckTextChars(*font, text, args.strict);
+    const UnicodeTextSize size = MeasureUnicodeText(*font, text);
+    std::cout << size.width << "," << size.height << "," << size.chars << "\n";
+}
+
+void RenderUnicode(const Args& args) {
+    const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
+    const std::u32string text = TextOf(args);
+    RefuseBox(args);
+    if (args.render.tight) {
         throw cli::UsageError(
             "--tight sizes the canvas of .ift fonts only; a Unicode font's "
             "measured size already holds its descenders (" +
             args.font + ")");
     }
-    switch (args.command) {
-        case Command::Info:
-            Info(*font);
-            break;
-        case Command::Measure: {
-            CheckTextChars(*font, text, args.strict);
-            const UnicodeTextSize size = MeasureUnicodeText(*font, text);
-            std::cout << size.width << "," << size.height << "," << size.chars << "\n";
-            break;
-        }
-        case Command::Render:
-            CheckTextChars(*font, text, args.strict);
-            Render(args, *font, text);
-            break;
-        case Command::Export:
-            try {
-                ExportFontFiles(*ToFont(*font), std::string_view(cli::FileUrl(args.path)));
-            } catch (const UnicodeFontWriteError& e) {
-                throw DataError(args.font + ": " + e.what());
-            } catch (const FontWriteError& e) {
-                throw DataError(e.what());
-            }
-            break;
-        case Command::Sheet:
-            Sheet(args, *font);
-            break;
-        default:
-            break;
+    CheckTextChars(*font, text, args.strict);
+    Render(args, *font, text);
+}
+
+void ExportUnicode(const Args& args) {
+    const std::shared_ptr<UnicodeFont> font = LoadUnicodeFont(args.font, args.max_pixels);
+    try {
+        ExportFontFiles(*ToFont(*font), std::string_view(cli::FileUrl(args.path)));
+    } catch (const UnicodeFontWriteError& e) {
+        throw DataError(args.font + ": " + e.what());
+    } catch (const FontWriteError& e) {
+        throw DataError(e.what());
     }
 }
 
-void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& load_ift) {
+void SheetUnicode(const Args& args) {
+    Sheet(args, *LoadUnicodeFont(args.font, args.max_pixels));
+}
+
+void Convert(const Args& args) {
     std::shared_ptr<UnicodeFont> font;
     if (IsUnicodeFontFile(args.font)) {
         font = LoadUnicodeFont(args.font, args.max_pixels);
     } else {
-        const std::shared_ptr<Font> ift = load_ift();
+        const std::shared_ptr<Font> ift = LoadFont(args.font, args.max_pixels);
         try {
             font = ToUnicodeFont(*ift);
         } catch (const UnicodeFontWriteError& e) {
@@ -433,27 +449,13 @@ void Convert(const Args& args, const std::function<std::shared_ptr<Font>()>& loa
     WriteFiles(args.out, files, "a font file");
 }
 
-void ImportUnicode(const std::string& font_path, const std::string& out_path,
-                   const ImportSettings& o) {
-    const UnicodeImportSettings& u = o.unicode;
+void ImportUnicode(const Args& args) {
+    const std::string& font_path = args.source;
+    const std::string& out_path = args.out;
+    const ImportSettings& o = args.import;
     const std::string label = Label(font_path, "standard input");
-    // The size is refused before anything is read.
-    if (o.size < 1 || o.size > MAX_IMPORT_SIZE) {
-        throw DataError("the size must be from 1 to " + std::to_string(MAX_IMPORT_SIZE) +
-                        " pixels, not " + std::to_string(o.size));
-    }
-    UnicodeImportOptions options;
-    options.size = o.size;
-    options.mono = o.mono || StoresOneBit(*u.format);
-    options.chars = ChosenChars(u);
-    options.page_width = u.page_width;
-    options.page_height = u.page_height;
-    options.padding = u.padding;
-    options.spacing = u.spacing;
-    options.grid = u.grid;
-    options.kerning = u.kerning ? KerningSource::Auto : KerningSource::None;
-    if (o.name) options.name = Utf8ToText(*o.name);
-    if (o.author) options.author = Utf8ToText(*o.author);
+    UnicodeImportOptions options = o.options;
+    options.chars = ChosenChars(o);
 
     const std::vector<uint8_t> data =
         cli::ReadInput(font_path, MAX_FONT_FILE_BYTES, MAX_FONT_STREAM_BYTES);
@@ -470,11 +472,11 @@ void ImportUnicode(const std::string& font_path, const std::string& out_path,
         missing = label + " has no glyph for " + std::to_string(imported.missing.size()) +
                   " of the " + std::to_string(options.chars.size()) +
                   " chosen characters, left out (" + CodePointRuns(imported.missing) + ")";
-        if (u.strict) throw DataError(missing);
+        if (o.strict) throw DataError(missing);
     }
     FontFiles files;
     try {
-        files = u.format->write(*imported.font, PathStem(out_path));
+        files = o.format->write(*imported.font, PathStem(out_path));
     } catch (const UnicodeFontWriteError& e) {
         throw DataError(label + ": " + e.what());
     }

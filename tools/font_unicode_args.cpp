@@ -1,6 +1,7 @@
 #include "tocklet/tools/font_unicode_args.h"
 
 #include "tocklet/font/char_set.h"
+#include "tocklet/font/one_bit_font.h"
 #include "tocklet/tools/cli.h"
 
 namespace tocklet::font_tool {
@@ -53,6 +54,8 @@ const FontFormat* ChooseFormat(const std::string& format, const std::string& out
 }
 
 void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts) {
+    // The defaults --help names are the importer's own.
+    const UnicodeImportOptions defaults;
     import.add_option("--format", texts.format,
                       "the format to write: " + FormatNames() + " (default: from OUT's extension)");
     import
@@ -66,20 +69,25 @@ void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts) {
     import.add_flag("--strict", texts.strict,
                     "exit 1 when the font lacks some of the chosen characters");
     import.add_option("--page-size", texts.page_size,
-                      "largest glyph page W,H in pixels (default 512,512)");
-    import.add_option("--padding", texts.padding,
-                      "transparent pixels around each glyph (default 1)");
-    import.add_option("--spacing", texts.spacing, "pixels between glyph rectangles (default 1)");
+                      "largest glyph page W,H in pixels (default " +
+                          std::to_string(defaults.page_width) + "," +
+                          std::to_string(defaults.page_height) + ")");
+    import.add_option(
+        "--padding", texts.padding,
+        "transparent pixels around each glyph (default " + std::to_string(defaults.padding) + ")");
+    import.add_option(
+        "--spacing", texts.spacing,
+        "pixels between glyph rectangles (default " + std::to_string(defaults.spacing) + ")");
     import.add_flag("--grid", texts.grid, "place glyphs in equal cells instead of packing them");
     import.add_flag("--no-kerning", texts.no_kerning, "leave the font's kerning pairs out");
 }
 
-UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& t, const std::string& out) {
-    UnicodeImportSettings s;
+void CheckUnicodeImport(const UnicodeImportTexts& t, const std::string& out, ImportSettings& s) {
+    UnicodeImportOptions& o = s.options;
     s.format = ChooseFormat(t.format, out, FindFontFormat("ift"));
     for (const std::string& set : t.chars) {
         try {
-            AddCharSet(set, s.chars);
+            AddCharSet(set, o.chars);
         } catch (const CharSetError& e) {
             throw UsageError(std::string("--chars ") + e.what());
         }
@@ -94,24 +102,26 @@ UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& t, const std:
                                  t.page_size + "'");
             }
         }
-        s.page_width = v[0];
-        s.page_height = v[1];
+        o.page_width = v[0];
+        o.page_height = v[1];
     }
-    if (!t.padding.empty()) s.padding = Whole(t.padding, "--padding", 0, 255);
-    if (!t.spacing.empty()) s.spacing = Whole(t.spacing, "--spacing", 0, 255);
-    s.grid = t.grid;
-    s.kerning = !t.no_kerning;
+    if (!t.padding.empty()) o.padding = Whole(t.padding, "--padding", 0, 255);
+    if (!t.spacing.empty()) o.spacing = Whole(t.spacing, "--spacing", 0, 255);
+    o.grid = t.grid;
+    o.kerning = t.no_kerning ? KerningSource::None : KerningSource::Auto;
+    // The one-bit formats are rendered one bit a pixel whether or not --mono was given.
+    o.mono = o.mono || StoresOneBit(*s.format);
     s.strict = t.strict;
-    s.any_given = !t.chars.empty() || !t.chars_file.empty() || !t.page_size.empty() ||
-                  !t.padding.empty() || !t.spacing.empty() || t.grid || t.strict || t.no_kerning;
-    if (std::string_view(s.format->name) == "ift" && s.any_given) {
+    const bool any_given = !t.chars.empty() || !t.chars_file.empty() || !t.page_size.empty() ||
+                           !t.padding.empty() || !t.spacing.empty() || t.grid || t.strict ||
+                           t.no_kerning;
+    if (std::string_view(s.format->name) == "ift" && any_given) {
         throw UsageError(
             "--chars, --chars-file, --strict, --page-size, --padding, --spacing, --grid and "
             "--no-kerning do not apply to the .ift record, which holds the codes 0..255 in a grid; "
             "choose "
             "another format");
     }
-    return s;
 }
 
 }  // namespace tocklet::font_tool

@@ -1,5 +1,5 @@
-// tocklet-font import's options for the formats beyond the .ift record: which characters, how
-// the pages are packed, which format. Parsed and checked apart from any file.
+// tocklet-font import's settings, and its options for the formats beyond the .ift record: which
+// characters, how the pages are packed, which format. Parsed and checked apart from any file.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -10,23 +10,21 @@
 #include <vector>
 
 #include "tocklet/font/font_format.h"
+#include "tocklet/font/unicode_import.h"
 
 namespace tocklet::font_tool {
 
-// import's settings for the Unicode importer, checked.
-struct UnicodeImportSettings {
+// import's settings, checked.
+struct ImportSettings {
+    // What the importer is given, parsed straight into its own options; the .ift record's
+    // importer takes their FontImportOptions part. `chars` holds the --chars sets: the
+    // characters of --chars-file, and latin1 when neither is given, are added when the import
+    // runs, since that reads a file.
+    UnicodeImportOptions options;
     // The format to write: from --format, else OUT's extension, else the .ift record.
     const FontFormat* format = nullptr;
-    // --chars, every set joined; none given and no --chars-file means latin1.
-    std::set<char32_t> chars;
     std::optional<std::string> chars_file;  // --chars-file FILE
-    int32_t page_width = 512, page_height = 512;
-    int32_t padding = 1, spacing = 1;
-    bool grid = false;
-    bool kerning = true;  // false with --no-kerning
-    bool strict = false;  // a character the font lacks is an error
-    // True when an option that only the Unicode importer knows was given.
-    bool any_given = false;
+    bool strict = false;                    // a character the font lacks is an error
 };
 
 // The option texts, before they are checked.
@@ -45,9 +43,11 @@ const FontFormat* ChooseFormat(const std::string& format, const std::string& out
 // Adds the options to import's subcommand, filling `texts` when parsed.
 void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts);
 
-// Checks the texts and chooses the format for `out`. Throws cli::UsageError for a bad value,
-// an unknown format, a format with its pages apart written to standard output, or options of
-// the Unicode importer with the .ift record.
-UnicodeImportSettings CheckUnicodeImport(const UnicodeImportTexts& texts, const std::string& out);
+// Checks the texts, chooses the format for `out` and sets them in `settings` (its format,
+// chars_file and strict, and the page, character and kerning settings of its options). Throws
+// cli::UsageError for a bad value, an unknown format, a format with its pages apart written to
+// standard output, or options of the Unicode importer with the .ift record.
+void CheckUnicodeImport(const UnicodeImportTexts& texts, const std::string& out,
+                        ImportSettings& settings);
 
 }  // namespace tocklet::font_tool
