@@ -62,12 +62,13 @@ extern const LayerKernels AVX2_LAYER_KERNELS[LANE_MODE_COUNT];
 extern const LayerKernels AVX512_LAYER_KERNELS[LANE_MODE_COUNT];
 
 // What a lane kernel hands back to the portable code: the pixels past its last whole block, and
-// the results of the standard modes that are looked up rather than computed.
+// the results of the standard modes whose lanes estimate them, for the lanes an estimate cannot
+// settle.
 struct LaneHelpers {
     // The portable kernels of the same mode, for the pixels after the last whole block.
     const RowKernels* tail;
-    // The mode's results for every (s, d) as value[s * 256 + d], for the modes computed by a
-    // lookup (null for the others).
+    // The mode's results for every (s, d) as value[s * 256 + d], for the modes whose lanes
+    // estimate them (null for the others).
     const uint8_t* table;
 };
 // The helpers of lane mode `mode`.

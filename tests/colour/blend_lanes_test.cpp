@@ -73,7 +73,7 @@ TEST_F(BlendLanesTest, EveryPathGivesEachModesResultForEveryPair) {
 // i, i ^ 0x33, 255 - i and destination channels that move with i and both alphas, so every
 // (a, b, s) meets the division of the layer formula with many d. Against BlendLayerARGB, which
 // divides, in both byte orders and with and without strength. The division is the same for every
-// mode; the modes here cover a computed result and a looked-up one.
+// mode; the modes here cover an exact result and an estimated one.
 TEST_F(BlendLanesTest, EveryPathCompositesLayersOverEveryPairOfAlphas) {
     for (const SimdPath path : PATHS) {
         if (!UseSimdPath(path)) continue;
