@@ -206,7 +206,8 @@ Check AddImport(CLI::App& sub, Args& args) {
     sub.add_flag("--mono", args.import.options.mono,
                  "hinted one-bit glyphs instead of coverage as alpha");
     sub.add_option("--name", t->name, "the font's name (default: its family)");
-    sub.add_option("--author", t->author, "the font's author (default: its copyright notice)");
+    sub.add_option("--author", t->author,
+                   "the font's author (default: its copyright notice for .ift, unknown otherwise)");
     AddUnicodeImportOptions(sub, t->unicode);
     return [&args, t] {
         FontImportOptions& o = args.import.options;

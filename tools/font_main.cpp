@@ -6,7 +6,9 @@
 #include "tocklet/tools/font_args.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Inspect, measure, render, export and build bitmap fonts."};
+    CLI::App app{
+        "Inspect, measure, render, export, build, unbuild, import, convert and preview bitmap "
+        "fonts."};
     tocklet::cli::Configure(app, "tocklet-font");
     return tocklet::cli::Run(app, [&] {
         const tocklet::font_tool::Args args = tocklet::font_tool::Parse(app, argc, argv);

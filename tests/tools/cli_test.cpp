@@ -82,7 +82,8 @@ TEST(ToolConventionsTest, HelpAndVersionOnStandardOutput) {
         {std::string("'") + TOCKLET_BLEND_TOOL + "' normal a.png --help",
          "Composites SOURCE onto DEST with a blend mode and saves the result as OUT."},
         {std::string("'") + TOCKLET_FONT_TOOL + "' --help",
-         "Inspect, measure, render, export and build bitmap fonts."},
+         "Inspect, measure, render, export, build, unbuild, import, convert and preview bitmap "
+         "fonts."},
         {std::string("'") + TOCKLET_FONT_TOOL + "' render --help",
          "Draw a text into a new transparent PNG"},
         {std::string("'") + TOCKLET_FONT_TOOL + "' build --help",
