@@ -2,6 +2,10 @@
 // of its own so that neither takes long to compile.
 #include <emmintrin.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "tocklet/colour/blend_row_kernels.h"
 
 namespace tocklet::blend_detail {
@@ -13,10 +17,35 @@ namespace {
 #define TOCKLET_LANE_LAYERS
 #include "blend_lanes.inc"
 
+// The 32-bit and float operations that the layer kernel of Normal adds to Isa.
+struct Wide {
+    using V = Isa::V;
+    template <int N>
+    static V Srl32(V a) {
+        return _mm_srli_epi32(a, N);
+    }
+    template <int N>
+    static V Sll32(V a) {
+        return _mm_slli_epi32(a, N);
+    }
+    template <int N>
+    static V Sra32(V a) {
+        return _mm_srai_epi32(a, N);
+    }
+    static V CmpEq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
+    // To the nearest whole number, in the current rounding mode (to nearest).
+    static V Round(Isa::F a) { return _mm_cvtps_epi32(a); }
+    static Isa::F AsFloat(V a) { return _mm_castsi128_ps(a); }
+    // x's bits in every 32-bit lane.
+    static V Bits(float x) { return Isa::Set32(std::bit_cast<int>(x)); }
+};
+
+#include "blend_layer_normal.inc"
+
 }  // namespace
 
 extern const LayerKernels SSE2_LAYER_KERNELS[LANE_MODE_COUNT] = {
-#define TOCKLET_LANE_MODE(name, impl) LAYERS<LaneMode::name>,
+#define TOCKLET_LANE_MODE(name, impl) LAYER_KERNELS<LaneMode::name>,
 #include "tocklet/colour/blend_lane_modes.h"
 #undef TOCKLET_LANE_MODE
 };
