@@ -36,8 +36,10 @@ struct Wide {
     // To the nearest whole number, in the current rounding mode (to nearest).
     static V Round(Isa::F a) { return _mm_cvtps_epi32(a); }
     static Isa::F AsFloat(V a) { return _mm_castsi128_ps(a); }
-    // x's bits in every 32-bit lane.
+    // x's bits in every 32-bit lane, and x in every float lane from the same constant (which the
+    // compiler then reads from memory in one instruction, rather than spreading a scalar).
     static V Bits(float x) { return Isa::Set32(std::bit_cast<int>(x)); }
+    static Isa::F SetF(float x) { return AsFloat(Bits(x)); }
 };
 
 #include "blend_layer_normal.inc"
