@@ -48,7 +48,7 @@ struct Wide {
     // compiler then reads from memory in one instruction, rather than spreading a scalar).
     static V Bits(float x) { return Isa::Set32(std::bit_cast<int>(x)); }
     static Isa::F SetF(float x) { return AsFloat(Bits(x)); }
-    // `half`, or `half` or `step` where a = b.
+    // `half` | `step` where a = b, `half` elsewhere.
     static V OneWhereEqual(V a, V b, V half, V step) {
         return _mm512_mask_or_epi32(half, _mm512_cmpeq_epi32_mask(a, b), half, step);
     }

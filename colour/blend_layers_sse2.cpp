@@ -39,7 +39,7 @@ struct Wide {
     // compiler then reads from memory in one instruction, rather than spreading a scalar).
     static V Bits(float x) { return Isa::Set32(std::bit_cast<int>(x)); }
     static Isa::F SetF(float x) { return AsFloat(Bits(x)); }
-    // `half`, or `half` or `step` where a = b.
+    // `half` | `step` where a = b, `half` elsewhere.
     static V OneWhereEqual(V a, V b, V half, V step) {
         return Isa::Or(half, Isa::And(_mm_cmpeq_epi32(a, b), step));
     }
