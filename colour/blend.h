@@ -177,12 +177,14 @@ void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* c
 
 // Layer compositing along a row: leaves exactly the bytes that BlendLayerPixel(state, target,
 // x + i, y, source.GetPixel(sx + i, sy), strength) would leave called for i = 0, 1, ...,
-// count - 1 in turn. The modes with lane kernels composite whole blocks of pixels in lanes over
-// any destination alpha; otherwise runs of destination pixels that are opaque go through
-// BlendRow's loops (as BlendLayerPixel sends them to BlendPixel) and the others are composited one
-// by one with BlendLayerARGB. The source run must lie inside `source`, and `source` may be `target`
-// itself only where the two runs do not overlap. Nothing happens for count <= 0; otherwise the run
-// must lie inside `target` (not checked).
+// count - 1 in turn. Normal and W3CNormal composite straight between a source and a target that
+// are each RGBA 32 or BGRA 32, in place, on lanes and without dividing; the other modes with lane
+// kernels composite whole blocks of pixels in lanes over any destination alpha; otherwise runs of
+// destination pixels that are opaque go through BlendRow's loops (as BlendLayerPixel sends them
+// to BlendPixel) and the others are composited one by one with BlendLayerARGB. The source run
+// must lie inside `source`, and `source` may be `target` itself only where the two runs do not
+// overlap. Nothing happens for count <= 0; otherwise the run must lie inside `target` (not
+// checked).
 void BlendLayerRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
                    PixelBuffer& target, int x, int y, int count, int strength);
 

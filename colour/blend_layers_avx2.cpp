@@ -3,6 +3,10 @@
 // set (blend_row_dispatch.cpp).
 #include <immintrin.h>
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "tocklet/colour/blend_row_kernels.h"
 
 namespace tocklet::blend_detail {
@@ -14,10 +18,55 @@ namespace {
 #define TOCKLET_LANE_LAYERS
 #include "blend_lanes.inc"
 
+// The 32-bit and float operations that the layer kernel of Normal adds to Isa.
+struct Wide {
+    using V = Isa::V;
+    template <int N>
+    static V Srl32(V a) {
+        return _mm256_srli_epi32(a, N);
+    }
+    template <int N>
+    static V Sll32(V a) {
+        return _mm256_slli_epi32(a, N);
+    }
+    template <int N>
+    static V Sra32(V a) {
+        return _mm256_srai_epi32(a, N);
+    }
+    // To the nearest whole number, in the current rounding mode (to nearest).
+    static V Round(Isa::F a) { return _mm256_cvtps_epi32(a); }
+    static Isa::F AsFloat(V a) { return _mm256_castsi256_ps(a); }
+    // x's bits in every 32-bit lane, and x in every float lane from the same constant (which the
+    // compiler then reads from memory in one instruction, rather than spreading a scalar).
+    static V Bits(float x) { return Isa::Set32(std::bit_cast<int>(x)); }
+    static Isa::F SetF(float x) { return AsFloat(Bits(x)); }
+    // `half` | `step` where a = b, `half` elsewhere.
+    static V OneWhereEqual(V a, V b, V half, V step) {
+        return Isa::Or(half, Isa::And(_mm256_cmpeq_epi32(a, b), step));
+    }
+    // k, plus 1 where v >= h.
+    static V AddOneWhereAtLeast(V k, Isa::F v, Isa::F h) {
+        return Isa::Sub32(k, Isa::CmpGeF(v, h));
+    }
+    // a b + c, rounded once or twice (either does for the estimate it makes).
+    static Isa::F MulAdd(Isa::F a, Isa::F b, Isa::F c) { return Isa::AddF(Isa::MulF(a, b), c); }
+    // a b - c d, for whole numbers whose products and difference are below 2^24, all exact.
+    static Isa::F MulSubMul(Isa::F a, Isa::F b, Isa::F c, Isa::F d) {
+        return Isa::SubF(Isa::MulF(a, b), Isa::MulF(c, d));
+    }
+    // Keeps v in a register of its own: the compiler can no longer rebuild it where it is used.
+    template <typename T>
+    static void Keep(T& v) {
+        asm("" : "+x"(v));
+    }
+};
+
+#include "blend_layer_normal.inc"
+
 }  // namespace
 
 extern const LayerKernels AVX2_LAYER_KERNELS[LANE_MODE_COUNT] = {
-#define TOCKLET_LANE_MODE(name, impl) LAYERS<LaneMode::name>,
+#define TOCKLET_LANE_MODE(name, impl) LAYER_KERNELS<LaneMode::name>,
 #include "tocklet/colour/blend_lane_modes.h"
 #undef TOCKLET_LANE_MODE
 };

@@ -50,6 +50,14 @@ bool ChangesNothing(const BlendState& state, int count, int strength) {
     return count <= 0 || strength <= 0 || state.flags() == 0;
 }
 
+// The layout of a 32-bit buffer for the layer loops straight between two buffers: 0 RGBA 32,
+// 1 BGRA 32, -1 any other format.
+int Layout32(PixelFormat format) {
+    if (format == PixelFormat::RGBA32) return 0;
+    if (format == PixelFormat::BGRA32) return 1;
+    return -1;
+}
+
 }  // namespace
 
 void BlendRow(const BlendState& state, const uint32_t* source, PixelBuffer& target, int x, int y,
@@ -106,6 +114,16 @@ void BlendCoverageRow(const BlendState& state, uint32_t colour, const uint8_t* c
 void BlendLayerRow(const BlendState& state, const PixelBuffer& source, int sx, int sy,
                    PixelBuffer& target, int x, int y, int count, int strength) {
     const RowKernels& kernels = *state.row_kernels();
+    const int from = Layout32(source.format()), to = Layout32(target.format());
+    if (count > 0 && from >= 0 && to >= 0 && kernels.layer_bytes[from][to]) {
+        // Both rows as they lie, without staging: the mode's loop does what it can (all of it,
+        // for most strengths), the code below the rest.
+        const int done = kernels.layer_bytes[from][to](
+            source.PixelAddress(sx, sy), target.PixelAddress(x, y), count, strength, state.flags());
+        sx += done;
+        x += done;
+        count -= done;
+    }
     const int layout = InPlaceLayout(kernels, target.format());
     uint32_t colours[STAGE], pixels[STAGE];
     for (int done = 0; done < count; done += STAGE) {

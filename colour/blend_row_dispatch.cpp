@@ -178,6 +178,13 @@ int LayerOnPath(BlendFunction function, const uint32_t* source, void* dest, int 
     const LayerKernels* layers = g_layers.load(std::memory_order_relaxed);
     return layers ? layers[L].layer[LAYOUT](function, source, dest, count, strength, flags) : 0;
 }
+template <int L, int SOURCE, int DEST>
+int LayerBytesOnPath(const uint8_t* source, void* dest, int count, int strength, int flags) {
+    ActiveTable();  // chooses the path on first use
+    const LayerKernels* layers = g_layers.load(std::memory_order_relaxed);
+    const RowKernels::LayerBytes kernel = layers ? layers[L].layer_bytes[SOURCE][DEST] : nullptr;
+    return kernel ? kernel(source, dest, count, strength, flags) : 0;
+}
 template <LaneMode M>
 constexpr RowKernels ON_PATH = {
     {PixelsOnPath<static_cast<int>(M), 0>, PixelsOnPath<static_cast<int>(M), 1>,
@@ -186,6 +193,8 @@ constexpr RowKernels ON_PATH = {
      CoverageOnPath<static_cast<int>(M), 2>},
     {LayerOnPath<static_cast<int>(M), 0>, LayerOnPath<static_cast<int>(M), 1>,
      LayerOnPath<static_cast<int>(M), 2>},
+    {{LayerBytesOnPath<static_cast<int>(M), 0, 0>, LayerBytesOnPath<static_cast<int>(M), 0, 1>},
+     {LayerBytesOnPath<static_cast<int>(M), 1, 0>, LayerBytesOnPath<static_cast<int>(M), 1, 1>}},
 };
 
 constexpr RowKernels LANE_MODES[LANE_MODE_COUNT] = {

@@ -22,17 +22,25 @@ struct RowKernels {
     // many it did (from 0 up to count; the caller composites the rest).
     using Layer = int (*)(BlendFunction function, const uint32_t* source, void* dest, int count,
                           int strength, int flags);
+    // The same straight from a source row of 32 bits a pixel in its own byte order, without
+    // staging it through ARGB words.
+    using LayerBytes = int (*)(const uint8_t* source, void* dest, int count, int strength,
+                               int flags);
     // Indexed by destination layout: RGBA 32 bytes, BGRA 32 bytes (null: go through ARGB words),
     // ARGB words.
     Pixels pixels[3];
     Coverage coverage[3];
     // Null where the mode has no such loop: BlendLayerRow then composites pixel by pixel.
     Layer layer[3] = {nullptr, nullptr, nullptr};
+    // Indexed by the source's layout and then the destination's, each RGBA 32 bytes (0) or
+    // BGRA 32 bytes (1); null where the mode has no such loop.
+    LayerBytes layer_bytes[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 };
 
 // The layer loops of one lane mode on one instruction set, by destination layout as above.
 struct LayerKernels {
     RowKernels::Layer layer[3];
+    RowKernels::LayerBytes layer_bytes[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
 };
 
 // The loops that call the mode's function per pixel (blend_row.cpp): for the colour-space modes,

@@ -73,21 +73,27 @@ TEST_F(BlendLanesTest, EveryPathGivesEachModesResultForEveryPair) {
 // i, i ^ 0x33, 255 - i and destination channels that move with i and both alphas, so every
 // (a, b, s) meets the division of the layer formula with many d. Against BlendLayerARGB, which
 // divides, in both byte orders and with and without strength. The division is the same for every
-// mode; the modes here cover an exact result and an estimated one.
+// mode; the modes here cover an exact result and an estimated one. Normal, which composites
+// straight between the two rows, is run over every pair of byte orders, and over a run that ends
+// inside a block (the pixels after it must stay).
 TEST_F(BlendLanesTest, EveryPathCompositesLayersOverEveryPairOfAlphas) {
     for (const SimdPath path : PATHS) {
         if (!UseSimdPath(path)) continue;
         const struct {
             const char* name;
-            PixelFormat format;
-        } cases[] = {{"Normal", PixelFormat::RGBA32},
-                     {"Multiply", PixelFormat::BGRA32},
-                     {"W3CSoftLight", PixelFormat::RGBA32}};
-        for (const auto& [name, format] : cases) {
+            PixelFormat source_format, format;
+            int count;
+        } cases[] = {{"Normal", PixelFormat::RGBA32, PixelFormat::RGBA32, 256},
+                     {"Normal", PixelFormat::BGRA32, PixelFormat::RGBA32, 253},
+                     {"W3CNormal", PixelFormat::RGBA32, PixelFormat::BGRA32, 256},
+                     {"Normal", PixelFormat::BGRA32, PixelFormat::BGRA32, 249},
+                     {"Multiply", PixelFormat::RGBA32, PixelFormat::BGRA32, 256},
+                     {"W3CSoftLight", PixelFormat::RGBA32, PixelFormat::RGBA32, 256}};
+        for (const auto& [name, source_format, format, count] : cases) {
             const BlendState state(FindBlendMode(name)->function, -1);
             std::string failure;
             {
-                auto source = PixelBuffer::Create(256, 1, PixelFormat::RGBA32);
+                auto source = PixelBuffer::Create(256, 1, source_format);
                 auto row = PixelBuffer::Create(256, 1, format);
                 for (int a = 0; a < 256 && failure.empty(); ++a) {
                     for (int b = 0; b < 256 && failure.empty(); ++b) {
@@ -99,14 +105,18 @@ TEST_F(BlendLanesTest, EveryPathCompositesLayersOverEveryPairOfAlphas) {
                                              (a + b + 3 * i) & 255);
                             row->SetPixel(i, 0, before[i]);
                         }
-                        BlendLayerRow(state, *source, 0, 0, *row, 0, 0, 256, strength);
+                        BlendLayerRow(state, *source, 0, 0, *row, 0, 0, count, strength);
                         for (int i = 0; i < 256 && failure.empty(); ++i) {
-                            const uint32_t expected = BlendLayerARGB(state, source->GetPixel(i, 0),
-                                                                     before[i], strength, -1);
+                            const uint32_t expected =
+                                i < count ? BlendLayerARGB(state, source->GetPixel(i, 0), before[i],
+                                                           strength, -1)
+                                          : before[i];
                             if (row->GetPixel(i, 0) != expected) {
-                                failure = "format " + std::to_string(static_cast<int>(format)) +
-                                          " alphas " + std::to_string(a) + ", " +
-                                          std::to_string(b) + " pixel " + std::to_string(i);
+                                failure = "formats " +
+                                          std::to_string(static_cast<int>(source_format)) + ", " +
+                                          std::to_string(static_cast<int>(format)) + " alphas " +
+                                          std::to_string(a) + ", " + std::to_string(b) + " pixel " +
+                                          std::to_string(i);
                             }
                         }
                     }
