@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +261,8 @@ TEST(PngEncoderTest, RefusesWhatDoesNotFitAndPassesOnTheStreamsFailures) {
     }
 
     EXPECT_THROW(PNGEncoder(nullptr, 1, 1, PixelFormat::RGB24), CodecError);
+    EXPECT_THROW(PNGEncoder(std::make_shared<MemoryStream>(), 1, 1, static_cast<PixelFormat>(6)),
+                 std::invalid_argument);
     CodecError error;
     auto empty = std::make_shared<MemoryStream>();
     EXPECT_EQ(WritePNGParallel(empty, PixelBuffer::Create(0, 0, PixelFormat::RGBA32), {}, &error),
