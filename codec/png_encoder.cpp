@@ -128,14 +128,14 @@ void ToFileOrder(const uint8_t* src, PixelFormat format, std::size_t width, uint
 // k log2 k, the part of a row's coded size that a byte value seen k times in it contributes
 // (with a minus sign and n log2 n added, where n is the row's length: see FilterRow).
 double CountTerm(uint32_t k) {
-    constexpr uint32_t TABLE = 4096;
-    static const std::vector<double> table = [] {
-        std::vector<double> t(TABLE);
-        for (uint32_t i = 1; i < TABLE; ++i)
+    constexpr uint32_t TABLE_SIZE = 4096;
+    static const std::vector<double> TABLE = [] {
+        std::vector<double> t(TABLE_SIZE);
+        for (uint32_t i = 1; i < TABLE_SIZE; ++i)
             t[i] = i * std::log2(static_cast<double>(i));
         return t;
     }();
-    return k < TABLE ? table[k] : k * std::log2(static_cast<double>(k));
+    return k < TABLE_SIZE ? TABLE[k] : k * std::log2(static_cast<double>(k));
 }
 
 // The predictor of PNG's Paeth filter: of left, up and upper left, the one closest to

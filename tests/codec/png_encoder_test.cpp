@@ -119,9 +119,9 @@ bool IndependentDecoderAgrees(const std::vector<uint8_t>& file, const PixelBuffe
 }
 
 const char* Name(PixelFormat f) {
-    static const char* const names[] = {"grey 8", "alpha 8", "BGR 24",
+    static const char* const NAMES[] = {"grey 8", "alpha 8", "BGR 24",
                                         "RGB 24", "BGRA 32", "RGBA 32"};
-    return names[static_cast<int>(f)];
+    return NAMES[static_cast<int>(f)];
 }
 
 constexpr PixelFormat FORMATS[] = {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
