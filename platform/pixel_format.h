@@ -117,4 +117,9 @@ constexpr int BytesPerPixel(PixelFormat format) {
     return VisitFormat(format, [](auto tag) { return tag.BYTES_PER_PIXEL; });
 }
 
+// Whether the format stores alpha: alpha 8, BGRA 32 and RGBA 32 do. Throws as BytesPerPixel does.
+constexpr bool HasAlpha(PixelFormat format) {
+    return VisitFormat(format, [](auto tag) { return tag.HAS_ALPHA; });
+}
+
 }  // namespace tocklet

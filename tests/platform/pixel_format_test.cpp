@@ -44,6 +44,7 @@ TEST(PixelFormatTest, EachFormatsTagGivesItsLayout) {
         EXPECT_EQ(got, e) << "bytes " << got.bytes << ", alpha " << got.alpha << ", colour "
                           << got.colour << ", decoded " << std::hex << got.decoded;
         EXPECT_EQ(BytesPerPixel(e.format), e.bytes);
+        EXPECT_EQ(HasAlpha(e.format), e.alpha);
     }
 }
 
@@ -61,6 +62,7 @@ TEST(PixelFormatTest, AValueThatIsNoFormatIsRefused) {
         }
         EXPECT_FALSE(called);
         EXPECT_THROW(BytesPerPixel(format), std::invalid_argument);
+        EXPECT_THROW(HasAlpha(format), std::invalid_argument);
         EXPECT_THROW(PixelBuffer::Create(1, 1, format), std::invalid_argument);
     }
 }
