@@ -25,6 +25,7 @@ enum class PixelFormat : uint8_t { Grey8, Alpha8, BGR24, RGB24, BGRA32, RGBA32 }
 inline constexpr std::array<PixelFormat, 6> ALL_PIXEL_FORMATS = {
     PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
     PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32};
+// A format's value is its place in the list.
 static_assert([] {
     for (std::size_t i = 0; i < ALL_PIXEL_FORMATS.size(); ++i) {
         if (static_cast<std::size_t>(ALL_PIXEL_FORMATS[i]) != i) return false;
