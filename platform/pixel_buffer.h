@@ -72,9 +72,10 @@ class PixelBuffer {
     void SetRow(int x, int y, int count, const uint32_t* argb);
 
     // One pixel of format F at p as ARGB, and ARGB stored at p in format F: what GetPixel and
-    // SetPixel do once they know the format. F is one of the six formats: any other value does
-    // not compile.
+    // SetPixel do once they know the format. F is one of the six formats (KnownPixelFormat): any
+    // other value does not compile.
     template <PixelFormat F>
+    requires KnownPixelFormat<F>
     static uint32_t Decode(const uint8_t* p) {
         using T = FormatTag<F>;
         uint32_t rgb = 0x00FFFFFFu;
@@ -89,6 +90,7 @@ class PixelBuffer {
         }
     }
     template <PixelFormat F>
+    requires KnownPixelFormat<F>
     static void Encode(uint8_t* p, uint32_t argb) {
         using T = FormatTag<F>;
         if constexpr (T::GREY >= 0) p[T::GREY] = GreyOf(argb);

@@ -65,6 +65,13 @@ template <> struct FormatTag<PixelFormat::BGRA32> : PixelLayout<PixelFormat::BGR
 template <> struct FormatTag<PixelFormat::RGBA32> : PixelLayout<PixelFormat::RGBA32, 4, -1,  0,  1,  2,  3> {};
 // clang-format on
 
+// True for the six formats, false for any other value: a template that takes a format as its
+// argument requires it, so that it cannot be made for a value that is none.
+template <PixelFormat F>
+concept KnownPixelFormat = requires {
+    sizeof(FormatTag<F>);
+};
+
 namespace pixel_format_detail {
 
 template <class Visitor, std::size_t... I>

@@ -83,6 +83,15 @@ constexpr auto EVERY_FORMAT = [](auto tag) { return tag.BYTES_PER_PIXEL; };
 static_assert(!FormatVisitor<WithoutBGR24>);
 static_assert(!FormatVisitor<GreyAnswersInAnotherType>);
 static_assert(FormatVisitor<decltype(EVERY_FORMAT)>);
+// Decode and Encode are made for the six formats only, never for a value that is none of them.
+template <PixelFormat F>
+constexpr bool CODED = requires(uint8_t* p) {
+    PixelBuffer::Decode<F>(p);
+    PixelBuffer::Encode<F>(p, 0u);
+};
+static_assert(CODED<PixelFormat::Grey8> && CODED<PixelFormat::RGBA32>);
+static_assert(!CODED<static_cast<PixelFormat>(6)>);
+static_assert(!KnownPixelFormat<static_cast<PixelFormat>(255)>);
 // The dispatch works at compile time too.
 static_assert(VisitFormat(PixelFormat::BGRA32, EVERY_FORMAT) == 4);
 
