@@ -24,9 +24,9 @@ namespace {
 
 std::shared_ptr<Font> BuiltinFont() {
     RegisterBuiltinFont();
-    static const std::shared_ptr<Font> font =
+    static const std::shared_ptr<Font> FONT =
         Font::Read(OpenStream(BUILTIN_FONT_URL, StreamMode::Read));
-    return font;
+    return FONT;
 }
 
 // 1,000 printable characters without line breaks.

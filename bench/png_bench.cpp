@@ -23,7 +23,7 @@ constexpr int LEVEL = 9;
 // A picture-like image: smooth gradients with some texture and varying alpha, so the
 // compressor and the filters have real work to do.
 const std::shared_ptr<PixelBuffer>& Image() {
-    static const std::shared_ptr<PixelBuffer> image = [] {
+    static const std::shared_ptr<PixelBuffer> IMAGE = [] {
         auto p = PixelBuffer::Create(SIZE, SIZE, PixelFormat::RGBA32);
         uint32_t noise = 1;
         for (int y = 0; y < SIZE; ++y) {
@@ -39,16 +39,16 @@ const std::shared_ptr<PixelBuffer>& Image() {
         }
         return p;
     }();
-    return image;
+    return IMAGE;
 }
 
 const std::vector<uint8_t>& Encoded() {
-    static const std::vector<uint8_t> bytes = [] {
+    static const std::vector<uint8_t> BYTES = [] {
         auto s = std::make_shared<MemoryStream>();
         WritePNG(s, Image(), LEVEL);
         return s->data();
     }();
-    return bytes;
+    return BYTES;
 }
 
 // Direct libpng, with the plainest callbacks over a byte vector.

@@ -25,7 +25,7 @@ constexpr int SIZE = 2048;
 // Smooth shapes with a little grain in every channel and a soft alpha: a photograph's statistics
 // more than a drawing's, so that the filters and the compressor have real work.
 const std::shared_ptr<PixelBuffer>& Image() {
-    static const std::shared_ptr<PixelBuffer> image = [] {
+    static const std::shared_ptr<PixelBuffer> IMAGE = [] {
         auto p = PixelBuffer::Create(SIZE, SIZE, PixelFormat::RGBA32);
         uint32_t noise = 1;
         for (int y = 0; y < SIZE; ++y) {
@@ -45,7 +45,7 @@ const std::shared_ptr<PixelBuffer>& Image() {
         }
         return p;
     }();
-    return image;
+    return IMAGE;
 }
 
 std::map<std::string, std::size_t>& Sizes() {

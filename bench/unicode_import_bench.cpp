@@ -27,11 +27,11 @@ namespace {
 const char* const DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 const std::string& FontData() {
-    static const std::string data = [] {
+    static const std::string DATA = [] {
         std::ifstream in(DEJAVU, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
-    return data;
+    return DATA;
 }
 
 std::set<char32_t> Chars(const char* set) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tocklet/codec/png_storage.h"
 #include "tocklet/platform/file_writer.h"
 
 namespace tocklet {
@@ -574,29 +575,11 @@ int WritePNG(const std::shared_ptr<Stream>& stream, const std::shared_ptr<PixelB
         return 0;
     }
 
-    std::shared_ptr<PixelBuffer> source = pixels;
-    int colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    int transforms = PNG_TRANSFORM_IDENTITY;
-    switch (pixels->format()) {
-        case PixelFormat::Grey8:
-            colour_type = PNG_COLOR_TYPE_GRAY;
-            break;
-        case PixelFormat::RGB24:
-            colour_type = PNG_COLOR_TYPE_RGB;
-            break;
-        case PixelFormat::BGR24:
-            colour_type = PNG_COLOR_TYPE_RGB;
-            transforms = PNG_TRANSFORM_BGR;
-            break;
-        case PixelFormat::RGBA32:
-            break;
-        case PixelFormat::BGRA32:
-            transforms = PNG_TRANSFORM_BGR;
-            break;
-        case PixelFormat::Alpha8:
-            source = pixels->Convert(PixelFormat::RGBA32);
-            break;
-    }
+    const PNGStorage storage = PNGStorageOf(pixels->format());
+    const std::shared_ptr<PixelBuffer> source =
+        storage.through_rgba32 ? pixels->Convert(PixelFormat::RGBA32) : pixels;
+    const int colour_type = storage.colour_type;
+    const int transforms = storage.swap_red_blue ? PNG_TRANSFORM_BGR : PNG_TRANSFORM_IDENTITY;
 
     // libpng only reads through the row pointers; the buffer is never changed.
     std::vector<png_bytep> rows(static_cast<std::size_t>(source->height()));
@@ -725,18 +708,14 @@ PNGWriter::PNGWriter(std::shared_ptr<Stream> stream, int width, int height, Pixe
     st.height = height;
     st.format = format;
     level = level < 0 ? 0 : level > 9 ? 9 : level;
-    int colour_type = PNG_COLOR_TYPE_RGB_ALPHA;
-    if (format == PixelFormat::Grey8) colour_type = PNG_COLOR_TYPE_GRAY;
-    if (format == PixelFormat::RGB24 || format == PixelFormat::BGR24) {
-        colour_type = PNG_COLOR_TYPE_RGB;
-    }
-    const bool bgr = format == PixelFormat::BGR24 || format == PixelFormat::BGRA32;
-    if (format == PixelFormat::Alpha8) {
+    const PNGStorage storage = PNGStorageOf(format);
+    if (storage.through_rgba32) {
         st.converted = PixelBuffer::Create(std::max(width, 0), 1, PixelFormat::RGBA32);
     }
     if (width <= 0 || height <= 0 ||
         !StartWrite(&st.ctx, &st.png, &st.info, static_cast<png_uint_32>(width),
-                    static_cast<png_uint_32>(height), colour_type, bgr, level)) {
+                    static_cast<png_uint_32>(height), storage.colour_type, storage.swap_red_blue,
+                    level)) {
         if (width <= 0 || height <= 0) {
             std::snprintf(st.ctx.message, sizeof st.ctx.message, "%s",
                           "Image width or height is zero in IHDR");

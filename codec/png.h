@@ -192,8 +192,8 @@ class PNGReader {
 class PNGWriter {
   public:
     // Starts a PNG of width × height pixels of `format` (as WritePNG maps formats) at zlib level
-    // `level` in `stream`. Throws CodecError (Invalid) when libpng refuses the image, and the
-    // stream's own errors.
+    // `level` in `stream`. Throws CodecError (Invalid) when libpng refuses the image, the
+    // stream's own errors, and std::invalid_argument for a value that is no pixel format.
     PNGWriter(std::shared_ptr<Stream> stream, int width, int height, PixelFormat format, int level);
     ~PNGWriter();
     PNGWriter(const PNGWriter&) = delete;

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tocklet/codec/png_storage.h"
 #include "tocklet/platform/file_writer.h"
 
 namespace tocklet {
@@ -101,69 +102,40 @@ bool WriteChunk(png_structp png, const char* type, const uint8_t* data, std::siz
     return true;
 }
 
-int ColourType(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Grey8:
-            return PNG_COLOR_TYPE_GRAY;
-        case PixelFormat::RGB24:
-        case PixelFormat::BGR24:
-            return PNG_COLOR_TYPE_RGB;
-        case PixelFormat::Alpha8:
-        case PixelFormat::RGBA32:
-        case PixelFormat::BGRA32:
-            break;
-    }
-    return PNG_COLOR_TYPE_RGB_ALPHA;
-}
-
-// Bytes per pixel in the file.
-int FileBytesPerPixel(PixelFormat format) {
-    return format == PixelFormat::Alpha8 ? 4 : BytesPerPixel(format);
-}
-
 // Copies one row of `width` pixels in `format` into the file's byte order.
 void ToFileOrder(const uint8_t* src, PixelFormat format, std::size_t width, uint8_t* dst) {
-    switch (format) {
-        case PixelFormat::Alpha8:
+    VisitFormat(format, [&](auto tag) {
+        using T = decltype(tag);
+        if constexpr (PNGStorageOf(T::FORMAT).through_rgba32) {  // alpha 8
             for (std::size_t x = 0; x < width; ++x) {
                 dst[4 * x] = dst[4 * x + 1] = dst[4 * x + 2] = 255;
                 dst[4 * x + 3] = src[x];
             }
-            return;
-        case PixelFormat::BGR24:
-            for (std::size_t x = 0; x < 3 * width; x += 3) {
-                dst[x] = src[x + 2];
-                dst[x + 1] = src[x + 1];
-                dst[x + 2] = src[x];
+        } else if constexpr (PNGStorageOf(T::FORMAT).swap_red_blue) {
+            constexpr std::size_t B = T::BYTES_PER_PIXEL;
+            for (std::size_t x = 0; x < B * width; x += B) {
+                dst[x] = src[x + T::RED];
+                dst[x + 1] = src[x + T::GREEN];
+                dst[x + 2] = src[x + T::BLUE];
+                if constexpr (T::HAS_ALPHA) dst[x + 3] = src[x + T::ALPHA];
             }
-            return;
-        case PixelFormat::BGRA32:
-            for (std::size_t x = 0; x < 4 * width; x += 4) {
-                dst[x] = src[x + 2];
-                dst[x + 1] = src[x + 1];
-                dst[x + 2] = src[x];
-                dst[x + 3] = src[x + 3];
-            }
-            return;
-        case PixelFormat::Grey8:
-        case PixelFormat::RGB24:
-        case PixelFormat::RGBA32:
-            break;
-    }
-    std::memcpy(dst, src, width * static_cast<std::size_t>(BytesPerPixel(format)));
+        } else {
+            std::memcpy(dst, src, width * static_cast<std::size_t>(T::BYTES_PER_PIXEL));
+        }
+    });
 }
 
 // k log2 k, the part of a row's coded size that a byte value seen k times in it contributes
 // (with a minus sign and n log2 n added, where n is the row's length: see FilterRow).
 double CountTerm(uint32_t k) {
-    constexpr uint32_t TABLE = 4096;
-    static const std::vector<double> table = [] {
-        std::vector<double> t(TABLE);
-        for (uint32_t i = 1; i < TABLE; ++i)
+    constexpr uint32_t TABLE_SIZE = 4096;
+    static const std::vector<double> TABLE = [] {
+        std::vector<double> t(TABLE_SIZE);
+        for (uint32_t i = 1; i < TABLE_SIZE; ++i)
             t[i] = i * std::log2(static_cast<double>(i));
         return t;
     }();
-    return k < TABLE ? table[k] : k * std::log2(static_cast<double>(k));
+    return k < TABLE_SIZE ? TABLE[k] : k * std::log2(static_cast<double>(k));
 }
 
 // The predictor of PNG's Paeth filter: of left, up and upper left, the one closest to
@@ -355,8 +327,8 @@ void EncodeBand(const Layout& layout, Compressor& compressor, Band& band,
 }  // namespace
 
 int PNGBandRows(int width, int height, PixelFormat format) {
-    const std::size_t stride =
-        static_cast<std::size_t>(std::max(width, 0)) * FileBytesPerPixel(format) + 1;
+    const auto bytes = static_cast<std::size_t>(PNGStorageOf(format).file_bytes_per_pixel);
+    const std::size_t stride = static_cast<std::size_t>(std::max(width, 0)) * bytes + 1;
     const int64_t for_bytes = static_cast<int64_t>((BAND_BYTES + stride - 1) / stride);
     const int64_t for_count = (int64_t{std::max(height, 0)} + MAX_BANDS - 1) / MAX_BANDS;
     return static_cast<int>(std::clamp<int64_t>(std::max(for_bytes, for_count), 1, INT32_MAX));
@@ -558,7 +530,7 @@ PNGEncoder::PNGEncoder(std::shared_ptr<Stream> stream, int width, int height, Pi
     s.width = width;
     s.height = height;
     s.format = format;
-    s.layout.bpp = static_cast<std::size_t>(FileBytesPerPixel(format));
+    s.layout.bpp = static_cast<std::size_t>(PNGStorageOf(format).file_bytes_per_pixel);
     s.layout.row_bytes = static_cast<std::size_t>(std::max(width, 0)) * s.layout.bpp;
     s.layout.band_rows = PNGBandRows(width, height, format);
     s.layout.window_rows =
@@ -593,7 +565,7 @@ PNGEncoder::PNGEncoder(std::shared_ptr<Stream> stream, int width, int height, Pi
     // Negative sizes are refused by libpng along with zero ones.
     const bool started =
         StartPng(&s.ctx, &s.png, &s.info, static_cast<png_uint_32>(std::max(width, 0)),
-                 static_cast<png_uint_32>(std::max(height, 0)), ColourType(format));
+                 static_cast<png_uint_32>(std::max(height, 0)), PNGStorageOf(format).colour_type);
     if (s.ctx.pending) std::rethrow_exception(s.ctx.pending);
     if (!started) {
         if (s.ctx.message[0] == '\0') {

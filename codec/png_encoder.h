@@ -37,6 +37,7 @@ struct PNGWriteOptions {
 
 // Rows per band for a `width` × `height` image in `format`: the fewest that give at least
 // 1 MiB of filtered data and no more than 48 bands (at least 1; the last band may be shorter).
+// Throws std::invalid_argument for a value that is no pixel format.
 int PNGBandRows(int width, int height, PixelFormat format);
 
 // Writes one PNG into a stream from rows given in order, top to bottom, in pieces of any size,
@@ -50,7 +51,8 @@ int PNGBandRows(int width, int height, PixelFormat format);
 // for rows that do not fit the image, or for a call after a failure), and the stream's own
 // errors (StreamWriteError) unchanged. A band is written some time after its rows are given, so
 // a write failure may surface in a later call than the rows it carried. After any failure, or
-// when the encoder is dropped before Finish, the stream holds a partial image.
+// when the encoder is dropped before Finish, the stream holds a partial image. A value that is no
+// pixel format throws std::invalid_argument.
 class PNGEncoder {
   public:
     // Starts a `width` × `height` image in `format` and writes its signature and header.

@@ -225,8 +225,7 @@ int WriteWebP(const std::shared_ptr<Stream>& stream, const std::shared_ptr<Pixel
         return 0;
     }
     const PixelFormat format = pixels->format();
-    const bool alpha = format == PixelFormat::RGBA32 || format == PixelFormat::BGRA32 ||
-                       format == PixelFormat::Alpha8;
+    const bool alpha = HasAlpha(format);
     const PixelFormat wanted = alpha ? PixelFormat::RGBA32 : PixelFormat::RGB24;
     const std::shared_ptr<const PixelBuffer> input =
         format == wanted ? pixels : std::shared_ptr<const PixelBuffer>(pixels->Convert(wanted));

@@ -102,8 +102,8 @@ class NameTable {
 };
 
 const NameTable& Names() {
-    static const NameTable table;
-    return table;
+    static const NameTable TABLE;
+    return TABLE;
 }
 
 }  // namespace

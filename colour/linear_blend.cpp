@@ -22,8 +22,8 @@ struct Tables {
     std::array<double, 256> linear;
     std::array<double, 255> thresholds;
 };
-const Tables& TABLES() {
-    static const Tables tables = [] {
+const Tables& LinearTables() {
+    static const Tables TABLES = [] {
         Tables t;
         for (int i = 0; i < 256; ++i)
             t.linear[i] = Decode(i / 255.0);
@@ -31,7 +31,7 @@ const Tables& TABLES() {
             t.thresholds[k] = Decode((k + 0.5) / 255.0);
         return t;
     }();
-    return tables;
+    return TABLES;
 }
 
 using Colour = std::array<double, 3>;
@@ -184,11 +184,11 @@ bool BlendsInLinearLight(BlendFunction function) {
 }
 
 double SrgbToLinear(int channel) {
-    return TABLES().linear[static_cast<std::size_t>(std::clamp(channel, 0, 255))];
+    return LinearTables().linear[static_cast<std::size_t>(std::clamp(channel, 0, 255))];
 }
 
 int LinearToSrgb(double linear) {
-    const auto& t = TABLES().thresholds;
+    const auto& t = LinearTables().thresholds;
     return static_cast<int>(std::upper_bound(t.begin(), t.end(), linear) - t.begin());
 }
 

@@ -95,9 +95,9 @@ struct FormulaTable {
 
 template <int (*F)(int s, int d)>
 inline int Tabulated(int s, int d) {
-    static const FormulaTable<F> table;
-    if (table.usable && static_cast<unsigned>(s) < 256u && static_cast<unsigned>(d) < 256u) {
-        return table.value[s][d];
+    static const FormulaTable<F> TABLE;
+    if (TABLE.usable && static_cast<unsigned>(s) < 256u && static_cast<unsigned>(d) < 256u) {
+        return TABLE.value[s][d];
     }
     return F(s, d);
 }

@@ -517,10 +517,7 @@ std::shared_ptr<UnicodeFont> ReadBMFont(
                    " pixels, not scaleW by scaleH, " + std::to_string(w) + " by " +
                    std::to_string(h));
         }
-        const PixelFormat format = page->format();
-        const bool has_alpha = format == PixelFormat::Alpha8 || format == PixelFormat::BGRA32 ||
-                               format == PixelFormat::RGBA32;
-        if (!(alpha_glyphs && has_alpha)) {
+        if (!(alpha_glyphs && HasAlpha(page->format()))) {
             if (colour_shift < 0) {
                 Refuse("page " + std::to_string(id) + " (" + file +
                        ") has no alpha channel, the only one said to hold glyph data");

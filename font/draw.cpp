@@ -27,18 +27,13 @@ struct FrameAlpha {
 FrameAlpha AlphaOfRow(const PixelBuffer& frame, int column, int row) {
     static constexpr uint8_t OPAQUE = 255;
     const uint8_t* p = frame.PixelAddress(column, row);
-    switch (frame.format()) {
-        case PixelFormat::RGBA32:
-        case PixelFormat::BGRA32:
-            return {p + 3, 4};
-        case PixelFormat::Alpha8:
-            return {p, 1};
-        case PixelFormat::Grey8:
-        case PixelFormat::BGR24:
-        case PixelFormat::RGB24:
-            break;
-    }
-    return {&OPAQUE, 0};
+    return VisitFormat(frame.format(), [p](auto tag) -> FrameAlpha {
+        if constexpr (tag.HAS_ALPHA) {
+            return {p + tag.ALPHA, tag.BYTES_PER_PIXEL};
+        } else {
+            return {&OPAQUE, 0};
+        }
+    });
 }
 
 // Blends the part of one glyph that lies inside both the target and the glyph's frame. The

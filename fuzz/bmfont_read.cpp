@@ -29,12 +29,12 @@ std::vector<uint8_t> Page(int w, int h) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tocklet;
-    static const std::vector<uint8_t> page = Page(16, 16);
+    static const std::vector<uint8_t> PAGE = Page(16, 16);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     std::shared_ptr<UnicodeFont> font;
     try {
         font = ReadBMFont(
-            text, [](const std::string&, uint64_t) { return page; }, 1u << 20);
+            text, [](const std::string&, uint64_t) { return PAGE; }, 1u << 20);
     } catch (const UnicodeFontReadError&) {
         return 0;  // a descriptor the reader refuses
     } catch (...) {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view written(reinterpret_cast<const char*>(again.main.data()),
                                    again.main.size());
     const auto back = ReadBMFont(
-        written, [](const std::string&, uint64_t) { return page; }, 1u << 20);
+        written, [](const std::string&, uint64_t) { return PAGE; }, 1u << 20);
     if (back->glyphs.size() != font->glyphs.size() || back->kerning != font->kerning) {
         __builtin_trap();
     }

@@ -36,7 +36,7 @@ void ParseAs(const char* tool, const std::vector<const char*>& argv, Parse parse
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;  // command lines are short; longer ones only slow the search
     static std::ostringstream sink;
-    static const bool quiet = [] {
+    static const bool QUIET = [] {
         std::cout.rdbuf(sink.rdbuf());
         std::cerr.rdbuf(sink.rdbuf());
         // --help and --version write to the descriptor itself.
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (null >= 0) ::dup2(null, STDOUT_FILENO);
         return true;
     }();
-    (void)quiet;
+    (void)QUIET;
     sink.str("");
 
     // argv[0] is the program's name, as in a real argv; every fuzzed word follows it. No input

@@ -97,39 +97,13 @@ void EncodeRun(uint8_t* p, int count, const uint32_t* argb) {
 void PixelBuffer::GetRow(int x, int y, int count, uint32_t* argb) const {
     if (count <= 0) return;
     const uint8_t* p = PixelAddress(x, y);
-    switch (format_) {
-        case PixelFormat::Grey8:
-            return DecodeRun<PixelFormat::Grey8>(p, count, argb);
-        case PixelFormat::Alpha8:
-            return DecodeRun<PixelFormat::Alpha8>(p, count, argb);
-        case PixelFormat::BGR24:
-            return DecodeRun<PixelFormat::BGR24>(p, count, argb);
-        case PixelFormat::RGB24:
-            return DecodeRun<PixelFormat::RGB24>(p, count, argb);
-        case PixelFormat::BGRA32:
-            return DecodeRun<PixelFormat::BGRA32>(p, count, argb);
-        case PixelFormat::RGBA32:
-            return DecodeRun<PixelFormat::RGBA32>(p, count, argb);
-    }
+    VisitFormat(format_, [&](auto tag) { DecodeRun<tag.FORMAT>(p, count, argb); });
 }
 
 void PixelBuffer::SetRow(int x, int y, int count, const uint32_t* argb) {
     if (count <= 0) return;
     uint8_t* p = PixelAddress(x, y);
-    switch (format_) {
-        case PixelFormat::Grey8:
-            return EncodeRun<PixelFormat::Grey8>(p, count, argb);
-        case PixelFormat::Alpha8:
-            return EncodeRun<PixelFormat::Alpha8>(p, count, argb);
-        case PixelFormat::BGR24:
-            return EncodeRun<PixelFormat::BGR24>(p, count, argb);
-        case PixelFormat::RGB24:
-            return EncodeRun<PixelFormat::RGB24>(p, count, argb);
-        case PixelFormat::BGRA32:
-            return EncodeRun<PixelFormat::BGRA32>(p, count, argb);
-        case PixelFormat::RGBA32:
-            return EncodeRun<PixelFormat::RGBA32>(p, count, argb);
-    }
+    VisitFormat(format_, [&](auto tag) { EncodeRun<tag.FORMAT>(p, count, argb); });
 }
 
 std::shared_ptr<PixelBuffer> PixelBuffer::Convert(PixelFormat format, int alignment) const {

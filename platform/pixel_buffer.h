@@ -7,25 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "tocklet/platform/pixel_format.h"
+
 namespace tocklet {
-
-// Formats are named by their byte order in memory.
-enum class PixelFormat : uint8_t { Grey8, Alpha8, BGR24, RGB24, BGRA32, RGBA32 };
-
-constexpr int BytesPerPixel(PixelFormat f) {
-    switch (f) {
-        case PixelFormat::Grey8:
-        case PixelFormat::Alpha8:
-            return 1;
-        case PixelFormat::BGR24:
-        case PixelFormat::RGB24:
-            return 3;
-        case PixelFormat::BGRA32:
-        case PixelFormat::RGBA32:
-            return 4;
-    }
-    return 4;
-}
 
 // The grey level that a colour is written as into a grey 8 buffer: the Rec. 601 luma,
 // (77 R + 150 G + 29 B) / 256, so that a grey value reads back unchanged.
@@ -65,42 +49,19 @@ class PixelBuffer {
     // Pixel (x, y) as ARGB. Grey reads as opaque grey, alpha 8 as white with that alpha, and
     // formats without alpha read as opaque. Coordinates are not checked.
     uint32_t GetPixel(int x, int y) const {
-        const uint8_t* p = PixelAddress(x, y);
-        switch (format_) {
-            case PixelFormat::Grey8:
-                return Decode<PixelFormat::Grey8>(p);
-            case PixelFormat::Alpha8:
-                return Decode<PixelFormat::Alpha8>(p);
-            case PixelFormat::BGR24:
-                return Decode<PixelFormat::BGR24>(p);
-            case PixelFormat::RGB24:
-                return Decode<PixelFormat::RGB24>(p);
-            case PixelFormat::BGRA32:
-                return Decode<PixelFormat::BGRA32>(p);
-            case PixelFormat::RGBA32:
-                break;
-        }
-        return Decode<PixelFormat::RGBA32>(p);
+        const uint8_t* row = Row(y);
+        return VisitFormat(format_, [row, x](auto tag) {
+            return Decode<tag.FORMAT>(row + static_cast<std::size_t>(x) * tag.BYTES_PER_PIXEL);
+        });
     }
 
     // Stores an ARGB value at (x, y) in the buffer's format: grey keeps GreyOf(argb), alpha 8
     // keeps the alpha only, 24-bit formats drop the alpha. Coordinates are not checked.
     void SetPixel(int x, int y, uint32_t argb) {
-        uint8_t* p = PixelAddress(x, y);
-        switch (format_) {
-            case PixelFormat::Grey8:
-                return Encode<PixelFormat::Grey8>(p, argb);
-            case PixelFormat::Alpha8:
-                return Encode<PixelFormat::Alpha8>(p, argb);
-            case PixelFormat::BGR24:
-                return Encode<PixelFormat::BGR24>(p, argb);
-            case PixelFormat::RGB24:
-                return Encode<PixelFormat::RGB24>(p, argb);
-            case PixelFormat::BGRA32:
-                return Encode<PixelFormat::BGRA32>(p, argb);
-            case PixelFormat::RGBA32:
-                return Encode<PixelFormat::RGBA32>(p, argb);
-        }
+        uint8_t* row = Row(y);
+        VisitFormat(format_, [row, x, argb](auto tag) {
+            Encode<tag.FORMAT>(row + static_cast<std::size_t>(x) * tag.BYTES_PER_PIXEL, argb);
+        });
     }
 
     // `count` pixels of row y from column x on, as GetPixel reads them, into argb[0..count-1];
@@ -111,33 +72,34 @@ class PixelBuffer {
     void SetRow(int x, int y, int count, const uint32_t* argb);
 
     // One pixel of format F at p as ARGB, and ARGB stored at p in format F: what GetPixel and
-    // SetPixel do once they know the format.
+    // SetPixel do once they know the format. F is one of the six formats (KnownPixelFormat): any
+    // other value does not compile.
     template <PixelFormat F>
+    requires KnownPixelFormat<F>
     static uint32_t Decode(const uint8_t* p) {
-        if constexpr (F == PixelFormat::Grey8) {
-            return 0xFF000000u | (uint32_t{p[0]} * 0x010101u);
-        } else if constexpr (F == PixelFormat::Alpha8) {
-            return (uint32_t{p[0]} << 24) | 0x00FFFFFFu;
-        } else if constexpr (F == PixelFormat::BGR24) {
-            return 0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        } else if constexpr (F == PixelFormat::RGB24) {
-            return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        } else if constexpr (F == PixelFormat::BGRA32) {
-            return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        using T = FormatTag<F>;
+        uint32_t rgb = 0x00FFFFFFu;
+        if constexpr (T::GREY >= 0) rgb = uint32_t{p[T::GREY]} * 0x010101u;
+        if constexpr (T::HAS_COLOUR) {
+            rgb = (uint32_t{p[T::RED]} << 16) | (uint32_t{p[T::GREEN]} << 8) | p[T::BLUE];
+        }
+        if constexpr (T::HAS_ALPHA) {
+            return (uint32_t{p[T::ALPHA]} << 24) | rgb;
         } else {
-            return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            return 0xFF000000u | rgb;
         }
     }
     template <PixelFormat F>
+    requires KnownPixelFormat<F>
     static void Encode(uint8_t* p, uint32_t argb) {
-        const auto a = static_cast<uint8_t>(argb >> 24), r = static_cast<uint8_t>(argb >> 16),
-                   g = static_cast<uint8_t>(argb >> 8), b = static_cast<uint8_t>(argb);
-        if constexpr (F == PixelFormat::Grey8) p[0] = GreyOf(argb);
-        if constexpr (F == PixelFormat::Alpha8) p[0] = a;
-        if constexpr (F == PixelFormat::BGR24) p[0] = b, p[1] = g, p[2] = r;
-        if constexpr (F == PixelFormat::RGB24) p[0] = r, p[1] = g, p[2] = b;
-        if constexpr (F == PixelFormat::BGRA32) p[0] = b, p[1] = g, p[2] = r, p[3] = a;
-        if constexpr (F == PixelFormat::RGBA32) p[0] = r, p[1] = g, p[2] = b, p[3] = a;
+        using T = FormatTag<F>;
+        if constexpr (T::GREY >= 0) p[T::GREY] = GreyOf(argb);
+        if constexpr (T::HAS_COLOUR) {
+            p[T::RED] = static_cast<uint8_t>(argb >> 16);
+            p[T::GREEN] = static_cast<uint8_t>(argb >> 8);
+            p[T::BLUE] = static_cast<uint8_t>(argb);
+        }
+        if constexpr (T::HAS_ALPHA) p[T::ALPHA] = static_cast<uint8_t>(argb >> 24);
     }
 
     // A new buffer of the same size in another format (and row alignment), pixel by pixel

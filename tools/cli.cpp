@@ -18,8 +18,8 @@ namespace tocklet::cli {
 namespace {
 
 std::string Hex(unsigned char byte) {
-    static constexpr char digits[] = "0123456789abcdef";
-    return {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    return {'\\', 'x', DIGITS[byte >> 4], DIGITS[byte & 15]};
 }
 
 // The length of the valid UTF-8 sequence at the start of `s` (1..4), or 0 when it is not one:

@@ -138,8 +138,8 @@ TEST_F(CaptionTest, ACaptionFontIsReadFromItsFileAndAMissingOneIsAnErrorNamingIt
 }
 
 TEST_F(CaptionTest, UnreadableBuiltInFontIsAnErrorSayingSo) {
-    static const uint8_t broken[] = {'F', 'O', 'N', 'T', 0, 0, 0, 0};
-    RegisterResource(std::string(BUILTIN_FONT_RESOURCE), broken);
+    static const uint8_t BROKEN[] = {'F', 'O', 'N', 'T', 0, 0, 0, 0};
+    RegisterResource(std::string(BUILTIN_FONT_RESOURCE), BROKEN);
     try {
         LoadClockFont();
         FAIL() << "no exception";

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,9 +119,9 @@ bool IndependentDecoderAgrees(const std::vector<uint8_t>& file, const PixelBuffe
 }
 
 const char* Name(PixelFormat f) {
-    static const char* const names[] = {"grey 8", "alpha 8", "BGR 24",
+    static const char* const NAMES[] = {"grey 8", "alpha 8", "BGR 24",
                                         "RGB 24", "BGRA 32", "RGBA 32"};
-    return names[static_cast<int>(f)];
+    return NAMES[static_cast<int>(f)];
 }
 
 constexpr PixelFormat FORMATS[] = {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
@@ -260,6 +261,8 @@ TEST(PngEncoderTest, RefusesWhatDoesNotFitAndPassesOnTheStreamsFailures) {
     }
 
     EXPECT_THROW(PNGEncoder(nullptr, 1, 1, PixelFormat::RGB24), CodecError);
+    EXPECT_THROW(PNGEncoder(std::make_shared<MemoryStream>(), 1, 1, static_cast<PixelFormat>(6)),
+                 std::invalid_argument);
     CodecError error;
     auto empty = std::make_shared<MemoryStream>();
     EXPECT_EQ(WritePNGParallel(empty, PixelBuffer::Create(0, 0, PixelFormat::RGBA32), {}, &error),

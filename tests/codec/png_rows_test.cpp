@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,9 @@ TEST(PngRowsTest, WriterRefusesRowsItHasNoRoomForAndAnEarlyEnd) {
     EXPECT_THROW(PNGWriter(std::make_shared<MemoryStream>(std::vector<uint8_t>{}, 10), 4, 3,
                            PixelFormat::RGBA32, 4),
                  StreamWriteError);
+    // A value that is none of the six formats is refused, not written as some other format.
+    EXPECT_THROW(PNGWriter(std::make_shared<MemoryStream>(), 4, 3, static_cast<PixelFormat>(6), 4),
+                 std::invalid_argument);
 }
 
 }  // namespace

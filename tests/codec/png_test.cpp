@@ -58,9 +58,9 @@ void ExpectSamePixels(const PixelBuffer& expected, const PixelBuffer& actual) {
 }
 
 const char* Name(PixelFormat f) {
-    static const char* const names[] = {"grey 8", "alpha 8", "BGR 24",
+    static const char* const NAMES[] = {"grey 8", "alpha 8", "BGR 24",
                                         "RGB 24", "BGRA 32", "RGBA 32"};
-    return names[static_cast<int>(f)];
+    return NAMES[static_cast<int>(f)];
 }
 
 TEST(PngTest, EveryFormatRoundTripsThroughItsColourType) {

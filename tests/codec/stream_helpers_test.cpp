@@ -135,7 +135,9 @@ TEST(IntArrayTest, ArraysWithoutAnImageShapeAreRefusedBeforeWriting) {
     for (const auto& [values, message] : cases) {
         SCOPED_TRACE(message);
         auto s = std::make_shared<MemoryStream>();
-        ExpectRuntimeError([&] { WriteIntArrayPNG(s, values); }, message);
+        // Named through a capture of its own: clang 14, which checks the names, cannot capture a
+        // structured binding.
+        ExpectRuntimeError([&s, &v = values] { WriteIntArrayPNG(s, v); }, message);
         EXPECT_TRUE(s->data().empty());
     }
     ExpectRuntimeError([] { WriteIntArrayPNG(nullptr, {1}); }, "no stream");

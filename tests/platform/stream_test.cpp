@@ -132,8 +132,8 @@ TEST(StreamTest, RemainingIsKnownWhereTheLengthIs) {
     auto memory = std::make_shared<MemoryStream>(std::vector<uint8_t>{1, 2, 3, 4, 5});
     memory->ReadU16();
     EXPECT_EQ(memory->Remaining(), 3u);
-    static const uint8_t data[] = {9, 8, 7};
-    RegisterResource("remaining_test", data);
+    static const uint8_t DATA[] = {9, 8, 7};
+    RegisterResource("remaining_test", DATA);
     auto resource = OpenStream("res:remaining_test", StreamMode::Read);
     resource->ReadU8();
     EXPECT_EQ(resource->Remaining(), 2u);
@@ -159,8 +159,8 @@ TEST(StreamTest, UrlsThatCannotBeOpenedGiveNone) {
 }
 
 TEST(StreamTest, ResourcesOpenByNameForReadingOnly) {
-    static const uint8_t bytes[] = {5, 0, 0, 0, 9};
-    RegisterResource("test/five.bin", bytes);
+    static const uint8_t BYTES[] = {5, 0, 0, 0, 9};
+    RegisterResource("test/five.bin", BYTES);
     auto s = OpenStream("res:test/five.bin", StreamMode::Read);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->ReadI32(), 5);

@@ -79,9 +79,9 @@ class FileWritingTest : public ::testing::Test {
     static void FillLeaving(const fs::path& folder, int pages) {
         const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
-        static const char page[4096] = {};
+        static const char PAGE[4096] = {};
         off_t size = 0;
-        for (ssize_t put; (put = ::write(fd, page, sizeof page)) > 0;)
+        for (ssize_t put; (put = ::write(fd, PAGE, sizeof PAGE)) > 0;)
             size += put;
         size = std::max<off_t>(0, size / 4096 * 4096 - pages * 4096);
         ASSERT_EQ(::ftruncate(fd, size), 0);

@@ -93,8 +93,8 @@ std::set<std::string> DefinedOptions(const std::string& plain) {
     bool tag = false;
     for (std::string line; std::getline(lines, line);) {
         if (tag) {
-            static const std::regex option(R"((^|[\s",])(--?[A-Za-z][A-Za-z-]*))");
-            for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it)
+            static const std::regex OPTION(R"((^|[\s",])(--?[A-Za-z][A-Za-z-]*))");
+            for (std::sregex_iterator it(line.begin(), line.end(), OPTION), end; it != end; ++it)
                 options.insert((*it)[2]);
         }
         tag = line == ".TP";
