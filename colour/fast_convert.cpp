@@ -2,10 +2,12 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "tocklet/colour/fixed_pow.h"
 #include "tocklet/colour/srgb_constants.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 
@@ -171,6 +173,145 @@ ColourValue FastLabToRGB(const ColourValue& lab) {
     ColourValue xyz, rgb;
     if (!LabToXYZSettled(lab, xyz)) return LabToRGB(lab);
     return XYZToRGBSettled(xyz, rgb) ? rgb : XYZToRGB(xyz);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Straight to the modes' bytes. The byte of a linear channel v, trunc(255 clamp(float(
+// Compand(v)))), rises with v in 255 steps, so it is the number of step points at or below v. The
+// table holds those points, each found once with std::pow itself, and answers in a few
+// comparisons without any power.
+//
+// Why the answer is the std::pow route's: the real companding curve rises with v, by at least
+// 0.41 of v's relative change, and the std::pow route's value lies within 2^-50 of it. So the
+// route's byte can differ from the real curve's only where the curve lies within 2^-50 of a
+// float rounding boundary, that is for v within 2^-40 (relative) of the point where the curve
+// crosses it; everywhere else both give the same byte, and the route's byte rises with v. The
+// search for a step point ends between two neighbouring doubles whose bytes differ, which lie in
+// that zone, so every stored point is within 2^-40 of its real crossing. A v within 2^-30 of a
+// stored point, far wider than the zone, takes the std::pow route; any other v is on the same
+// side of the stored point as of the zone, and the count of points below it is the route's byte.
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The byte the modes make of one channel c of an inverse conversion: c clamped as ClampColour
+// clamps it, times 255, truncated.
+int ChannelByte(float c) {
+    ColourValue v;
+    v[0] = c;
+    ClampColour(v);
+    return TruncToInt(255.0 * v[0]);
+}
+
+// The byte of linear channel v by the std::pow route.
+int ExactByte(double v) {
+    return ChannelByte(static_cast<float>(srgb::Compand(v)));
+}
+
+class ByteTable {
+  public:
+    ByteTable() {
+        // steps[k]: the least positive double whose byte is at least k, by bisection over the
+        // ordered bit patterns of the doubles between 0 (byte 0) and 2 (byte 255).
+        double steps[256];
+        for (int k = 1; k < 256; ++k) {
+            uint64_t below = 0, at = std::bit_cast<uint64_t>(2.0);
+            while (at - below > 1) {
+                const uint64_t mid = below + (at - below) / 2;
+                (ExactByte(std::bit_cast<double>(mid)) >= k ? at : below) = mid;
+            }
+            steps[k] = std::bit_cast<double>(at);
+        }
+        for (int i = 0; i < CELLS; ++i) {
+            const double start = std::bit_cast<double>(LOW + (static_cast<uint64_t>(i) << SHIFT));
+            const double end = std::bit_cast<double>(LOW + (static_cast<uint64_t>(i + 1) << SHIFT));
+            int count = 0;  // points at or below the cell's start
+            while (count < 255 && steps[count + 1] <= start)
+                ++count;
+            base_[i] = static_cast<uint8_t>(count);
+            cells_[i].below = count > 0 ? steps[count] : -INFINITY;
+            cells_[i].above = count < 255 ? steps[count + 1] : INFINITY;
+            // A cell is narrower than the gap between two points (2^-7 of v against 2^-6.8 at
+            // the top), so none holds two; were one to, all its values would take std::pow.
+            if (count < 254 && steps[count + 2] < end) cells_[i].below = INFINITY;
+        }
+        // Below the first cell every byte is 0 and from the last cell's end every byte is 255.
+        usable_ = steps[1] * (1 - 2 * BAND) > std::bit_cast<double>(LOW) &&
+                  steps[255] * (1 + 2 * BAND) < 2.0;
+    }
+
+    // The byte of linear channel v, bit for bit the std::pow route's.
+    [[gnu::always_inline]] int operator()(double v) const {
+        const uint64_t bits = std::bit_cast<uint64_t>(v);
+        if (bits < LOW) return 0;  // 0 and positive values below the table
+        if (bits < HIGH) [[likely]] {
+            const std::size_t i = (bits - LOW) >> SHIFT;
+            const Cell& cell = cells_[i];
+            const bool near =
+                v - cell.below < cell.below * BAND || std::fabs(v - cell.above) < cell.above * BAND;
+            if (!near && usable_) [[likely]]
+                return base_[i] + (v >= cell.above ? 1 : 0);
+            return ExactByte(v);
+        }
+        if (bits < INFINITE) return 255;  // 2 and above
+        if (bits >= NEGATIVE && bits <= NEGATIVE_INFINITE) return 0;
+        return ExactByte(v);  // infinite or not a number
+    }
+
+  private:
+    // The cells: 128 per binade of v from 2^-13 up to 2, by the exponent and the top 7 bits of
+    // the fraction.
+    static constexpr int SHIFT = 52 - 7;
+    static constexpr uint64_t LOW = 0x3f20000000000000ull;   // 2^-13
+    static constexpr uint64_t HIGH = 0x4000000000000000ull;  // 2
+    static constexpr uint64_t INFINITE = 0x7ff0000000000000ull;
+    static constexpr uint64_t NEGATIVE = 0x8000000000000000ull;
+    static constexpr uint64_t NEGATIVE_INFINITE = 0xfff0000000000000ull;
+    static constexpr int CELLS = static_cast<int>((HIGH - LOW) >> SHIFT);
+    static constexpr double BAND = 0x1p-30;
+
+    struct Cell {
+        double below;  // the last point at or below the cell's start (-inf if none)
+        double above;  // the first point above it (+inf if none)
+    };
+    Cell cells_[CELLS];
+    uint8_t base_[CELLS];  // the byte at the cell's start
+    bool usable_;
+};
+
+[[gnu::always_inline]] inline const ByteTable& Bytes() {
+    static const ByteTable table;
+    return table;
+}
+
+// The three linear channels of XYZToRGB, by its own operations.
+[[gnu::always_inline]] inline void LinearRGB(const ColourValue& xyz, double (&v)[3]) {
+    const double x = static_cast<double>(xyz[0]) * WHITE[0] / 100.0f;
+    const double y = xyz[1];  // y * 100 / 100, as in XYZToRGBSettled
+    const double z = static_cast<double>(xyz[2]) * WHITE[2] / 100.0f;
+    for (int i = 0; i < 3; ++i)
+        v[i] = Row(TO_RGB[i], x, y, z);
+}
+
+}  // namespace
+
+void FastXYZToBytes(const ColourValue& xyz, int& r, int& g, int& b) {
+    double v[3];
+    LinearRGB(xyz, v);
+    const ByteTable& bytes = Bytes();
+    r = bytes(v[0]);
+    g = bytes(v[1]);
+    b = bytes(v[2]);
+}
+
+void FastLabToBytes(const ColourValue& lab, int& r, int& g, int& b) {
+    ColourValue xyz;
+    if (LabToXYZSettled(lab, xyz)) return FastXYZToBytes(xyz, r, g, b);
+    ColourValue rgb = LabToRGB(lab);
+    ClampColour(rgb);
+    r = TruncToInt(255.0 * rgb[0]);
+    g = TruncToInt(255.0 * rgb[1]);
+    b = TruncToInt(255.0 * rgb[2]);
 }
 
 // ---------------------------------------------------------------------------------------------
