@@ -10,7 +10,8 @@
 //     std::pow route stores; where not (a few values in a million, near a rounding boundary or a
 //     branch threshold), the std::pow route itself runs.
 // The routes to bytes go further: a mode keeps only trunc(255 c) of each clamped channel c, which
-// steps 255 times as the linear channel rises, so a table of those steps replaces the 1/2.4 power.
+// steps 255 times as the linear channel rises, so a table of those steps replaces the 1/2.4 power;
+// on a CPU with AVX2 they work on the three components side by side, with the same bytes.
 #pragma once
 
 #include "tocklet/colour/colour.h"

@@ -11,9 +11,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tocklet/colour/colour.h"
 #include "tocklet/colour/fast_convert.h"
+#include "tocklet/colour/fast_convert_routes.h"
 #include "tocklet/colour/fixed_pow.h"
 #include "tocklet/platform/numeric.h"
 
@@ -114,13 +116,33 @@ std::array<int, 3> Bytes(BytesRoute route, const ColourValue& v) {
     return out;
 }
 
+// The routes to bytes: the public functions and each instruction set's route this CPU runs.
+struct BytesRoutes {
+    const char* name;
+    BytesRoute xyz, lab;
+};
+std::vector<BytesRoutes> AllBytesRoutes() {
+    std::vector<BytesRoutes> routes = {
+        {"FastXYZToBytes and FastLabToBytes", FastXYZToBytes, FastLabToBytes},
+        {"portable", bytes_detail::XYZToBytesPortable, bytes_detail::LabToBytesPortable},
+    };
+    if (bytes_detail::HaveAvx2())
+        routes.push_back({"AVX2", bytes_detail::XYZToBytesAvx2, bytes_detail::LabToBytesAvx2});
+    return routes;
+}
+
 // One inverse input: compared through every inverse route it can take.
 void ExpectSameInverse(const ColourValue& v, int& mismatches) {
-    const bool same = SameBits(FastLabToXYZ(v), LabToXYZ(v)) &&
-                      SameBits(FastLabToRGB(v), LabToRGB(v)) &&
-                      SameBits(FastXYZToRGB(v), XYZToRGB(v)) &&
-                      Bytes(FastLabToBytes, v) == ClampedBytes(LabToRGB(v)) &&
-                      Bytes(FastXYZToBytes, v) == ClampedBytes(XYZToRGB(v));
+    static const std::vector<BytesRoutes> routes = AllBytesRoutes();
+    bool same = SameBits(FastLabToXYZ(v), LabToXYZ(v)) && SameBits(FastLabToRGB(v), LabToRGB(v)) &&
+                SameBits(FastXYZToRGB(v), XYZToRGB(v));
+    const std::array<int, 3> lab = ClampedBytes(LabToRGB(v)), xyz = ClampedBytes(XYZToRGB(v));
+    for (const BytesRoutes& route : routes) {
+        if (Bytes(route.lab, v) != lab || Bytes(route.xyz, v) != xyz) {
+            same = false;
+            if (mismatches < 5) ADD_FAILURE() << "the route to bytes " << route.name;
+        }
+    }
     if (!same && ++mismatches <= 5) ADD_FAILURE() << "input " << Text(v);
 }
 
@@ -189,6 +211,7 @@ TEST(FastConvertTest, InverseMatchesOnMixesWideValuesAndThresholds) {
 // exactly, so consecutive floats Y walk across each step in steps of 2^-24 of its size.
 TEST(FastConvertTest, BytesStepWhereThePlainRouteSteps) {
     const auto green = [](float y) { return ClampedBytes(XYZToRGB(Value(0, y, 0)))[1]; };
+    const std::vector<BytesRoutes> routes = AllBytesRoutes();
     int mismatches = 0;
     for (int k = 1; k < 256; ++k) {
         uint32_t below = 0, at = std::bit_cast<uint32_t>(2.0f);
@@ -198,8 +221,10 @@ TEST(FastConvertTest, BytesStepWhereThePlainRouteSteps) {
         }
         for (uint32_t bits = at - 300; bits < at + 300; ++bits) {
             const ColourValue v = Value(0, std::bit_cast<float>(bits), 0);
-            if (Bytes(FastXYZToBytes, v) != ClampedBytes(XYZToRGB(v)) && ++mismatches <= 5)
-                ADD_FAILURE() << "step " << k << ", input " << Text(v);
+            for (const BytesRoutes& route : routes) {
+                if (Bytes(route.xyz, v) != ClampedBytes(XYZToRGB(v)) && ++mismatches <= 5)
+                    ADD_FAILURE() << route.name << ", step " << k << ", input " << Text(v);
+            }
         }
     }
     EXPECT_EQ(mismatches, 0);
