@@ -204,8 +204,8 @@ ColourValue FastLabToRGB(const ColourValue& lab) {
 // that zone, so every stored point is within 2^-40 of its real crossing. A v within 2^-26 of a
 // stored point, far wider than the zone, takes the std::pow route; any other v is on the same
 // side of the stored point as of the zone, and the count of points below it is the route's byte.
-// (The zone's width also leaves room for a linear channel worked out in another order, within
-// 2^-44 of XYZToRGB's: the first point lies above 2^-12, so the zone spans at least 2^-38.)
+// (That 2^-26 also leaves room for a linear channel worked out in other steps, within 2^-44 of
+// XYZToRGB's: the first point lies above 2^-12, so 2^-26 of it is at least 2^-38.)
 // ---------------------------------------------------------------------------------------------
 
 namespace {
@@ -413,7 +413,7 @@ TOCKLET_AVX2_INLINE bool AllSettled(Int4 settled) {
 
 // The bytes of XYZToRGB(xyz) into r, g, b; false when not settled. The products with the
 // reciprocal of XYZToRGB's divisor 100 are within 2^-51 of its quotients, so with components
-// below 8 each linear channel lies within 2^-44 of XYZToRGB's, which the table's zones allow for.
+// below 8 each linear channel lies within 2^-44 of XYZToRGB's, which the table allows for.
 TOCKLET_AVX2_INLINE bool XYZToBytesSettled4(Double4 xyz, int& r, int& g, int& b) {
     const Long4 small = Abs4(xyz) < Splat4(8.0);  // false for a value that is not a number
     // x * WHITE[0] / 100, y (XYZToRGB's y * 100 / 100, the float times 100 being exact) and
