@@ -37,11 +37,6 @@ int Byte255(float channel) {
     return TruncToInt(static_cast<double>(channel) * 255.0f);
 }
 
-// sRGB companding applied (Linearise, in srgb_constants.h, removes it).
-double Compand(double v) {
-    return v > COMPAND_THRESHOLD ? SCALE * std::pow(v, INVERSE_GAMMA) - OFFSET : LINEAR_SLOPE * v;
-}
-
 double LabF(double t) {
     return t > LAB_EPSILON ? std::pow(t, LAB_EXPONENT) : LAB_SLOPE * t + LAB_OFFSET;
 }

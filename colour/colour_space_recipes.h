@@ -36,11 +36,16 @@ inline void ComponentMix(int r1, int g1, int b1, int r2, int g2, int b2, int& r,
     Space::Forward(r1, g1, b1, r2, g2, b2, s, d);
     ColourValue m = Recipe(s, d);
     m.channels = Space::COMPONENTS;
-    ColourValue rgb = Space::Inverse(m);
-    if constexpr (Space::CLAMP) ClampColour(rgb);
-    r = TruncToInt(255.0 * rgb[0]);
-    g = TruncToInt(255.0 * rgb[1]);
-    b = TruncToInt(255.0 * rgb[2]);
+    if constexpr (requires { Space::InverseBytes(m, r, g, b); }) {
+        // Steps 3 and 4 in one, where the space has a route straight to the bytes.
+        Space::InverseBytes(m, r, g, b);
+    } else {
+        ColourValue rgb = Space::Inverse(m);
+        if constexpr (Space::CLAMP) ClampColour(rgb);
+        r = TruncToInt(255.0 * rgb[0]);
+        g = TruncToInt(255.0 * rgb[1]);
+        b = TruncToInt(255.0 * rgb[2]);
+    }
 }
 
 // Both colours through the plain forward conversion F.
@@ -85,7 +90,7 @@ struct CMYK : Through<RGBToCMYK> {
 };
 
 // XYZ and Lab go through the faster routes of fast_convert.h, which return the same bits as
-// RGBToXYZ, RGBToLab, XYZToRGB and LabToRGB.
+// RGBToXYZ, RGBToLab, XYZToRGB and LabToRGB, and the same bytes as steps 3 and 4.
 struct XYZ {
     static constexpr int COMPONENTS = 3;
     static constexpr bool CLAMP = true;
@@ -94,6 +99,9 @@ struct XYZ {
         FastRGBToXYZPair(r1, g1, b1, r2, g2, b2, s, d);
     }
     static ColourValue Inverse(const ColourValue& m) { return FastXYZToRGB(m); }
+    static void InverseBytes(const ColourValue& m, int& r, int& g, int& b) {
+        FastXYZToBytes(m, r, g, b);
+    }
 };
 
 struct Lab {
@@ -104,6 +112,9 @@ struct Lab {
         FastRGBToLabPair(r1, g1, b1, r2, g2, b2, s, d);
     }
     static ColourValue Inverse(const ColourValue& m) { return FastLabToRGB(m); }
+    static void InverseBytes(const ColourValue& m, int& r, int& g, int& b) {
+        FastLabToBytes(m, r, g, b);
+    }
 };
 
 struct YIQ : Through<RGBToYIQ> {

@@ -9,6 +9,9 @@
 //     where every value within that bound rounds to the same float, that float is the one the
 //     std::pow route stores; where not (a few values in a million, near a rounding boundary or a
 //     branch threshold), the std::pow route itself runs.
+// The routes to bytes go further: a mode keeps only trunc(255 c) of each clamped channel c, which
+// steps 255 times as the linear channel rises, so a table of those steps replaces the 1/2.4 power;
+// on a CPU with AVX2 they work on the three components side by side, with the same bytes.
 #pragma once
 
 #include "tocklet/colour/colour.h"
@@ -37,5 +40,11 @@ ColourValue FastLabToXYZ(const ColourValue& lab);
 ColourValue FastXYZToRGB(const ColourValue& xyz);
 // LabToRGB(lab), bit for bit (unclamped).
 ColourValue FastLabToRGB(const ColourValue& lab);
+
+// What the colour-space modes make of an inverse conversion's result: each channel of
+// XYZToRGB(xyz) (or LabToRGB(lab)) clamped by ClampColour, times 255 and truncated, into r, g, b;
+// the very bytes for every input.
+void FastXYZToBytes(const ColourValue& xyz, int& r, int& g, int& b);
+void FastLabToBytes(const ColourValue& lab, int& r, int& g, int& b);
 
 }  // namespace tocklet

@@ -51,4 +51,9 @@ inline float Linearise(double v) {
                                                       : v / LINEAR_SLOPE);
 }
 
+// sRGB companding applied to a linear channel v (Linearise removes it), in double.
+inline double Compand(double v) {
+    return v > COMPAND_THRESHOLD ? SCALE * std::pow(v, INVERSE_GAMMA) - OFFSET : LINEAR_SLOPE * v;
+}
+
 }  // namespace tocklet::srgb

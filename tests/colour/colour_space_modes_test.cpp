@@ -11,6 +11,13 @@
 
 #include "colour/mode_helpers.h"
 #include "tocklet/colour/blend_modes.h"
+#include "tocklet/colour/colour.h"
+#include "tocklet/colour/colour_space_recipes.h"
+#include "tocklet/colour/cross_channel_formulas.h"
+#include "tocklet/colour/mode_wrappers.h"
+#include "tocklet/colour/per_channel_formulas.h"
+#include "tocklet/colour/standard_formulas.h"
+#include "tocklet/colour/tangent_product_bitwise_formulas.h"
 
 namespace tocklet {
 namespace {
@@ -200,6 +207,90 @@ TEST(ColourSpaceModesTest, WhiteAndBlackSources) {
         ASSERT_EQ(Text(Apply(yiq_luma, BLACK, {v, v, v})), Text(BLACK));
         ASSERT_EQ(Text(Apply(lab_lightness, BLACK, {v, v, v})), Text(BLACK));
     }
+}
+
+}  // namespace
+
+// Every colour-space row of the mode list once more, built here with the plain conversions of
+// colour.h for XYZ and Lab in place of the faster routes the table's modes take, so that the two
+// builds can be compared on many colours. The spaces declared here hide the library's own of the
+// same name in the rows' recipes.
+namespace plain_spaces {
+
+using namespace blend_detail;
+
+struct XYZ : Through<RGBToXYZ> {
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
+    static ColourValue Inverse(const ColourValue& m) { return XYZToRGB(m); }
+};
+struct Lab : Through<RGBToLab> {
+    static constexpr int COMPONENTS = 3;
+    static constexpr bool CLAMP = true;
+    static ColourValue Inverse(const ColourValue& m) { return LabToRGB(m); }
+};
+
+struct PlainMode {
+    const char* name;
+    BlendFamily family;
+    BlendFunction function;
+};
+constexpr PlainMode MODES[] = {
+#define TOCKLET_BLEND_MODE(name, family, impl, description)                       \
+    {#name, BlendFamily::family,                                                  \
+     [](int r1, int g1, int b1, int r2, int g2, int b2, int& r, int& g, int& b) { \
+         impl(r1, g1, b1, r2, g2, b2, r, g, b);                                   \
+     }},
+#define TOCKLET_STANDARD_BLEND_MODE(name, keyword, family, impl, description) \
+    TOCKLET_BLEND_MODE(name, family, impl, description)
+#include "tocklet/colour/blend_mode_list.h"
+#undef TOCKLET_STANDARD_BLEND_MODE
+#undef TOCKLET_BLEND_MODE
+};
+
+}  // namespace plain_spaces
+
+namespace {
+
+// The table's XYZ and Lab modes, on their faster routes, against the same recipes on the plain
+// conversions: random pairs (fewer in unoptimised builds) and every pair of colours whose
+// channels are 0, 1, 128, 254 or 255.
+TEST(ColourSpaceModesTest, FastRoutesGiveThePlainConversionsBytes) {
+#ifdef NDEBUG
+    constexpr int PAIRS = 300000;
+#else
+    constexpr int PAIRS = 5000;
+#endif
+    int compared = 0;
+    for (const plain_spaces::PlainMode& plain : plain_spaces::MODES) {
+        const std::string name = plain.name;
+        if (name.rfind("XYZ", 0) != 0 && name.rfind("Lab", 0) != 0) continue;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(plain.family, BlendFamily::ColourSpace);
+        const BlendFunction fast = Mode(name);
+        std::mt19937 random(17);
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (int i = 0; i < PAIRS; ++i) {
+            const Rgb s{byte(random), byte(random), byte(random)};
+            const Rgb d{byte(random), byte(random), byte(random)};
+            ASSERT_EQ(Text(Apply(fast, s, d)), Text(Apply(plain.function, s, d)))
+                << "source " << Text(s) << " destination " << Text(d);
+        }
+        constexpr int LEVELS[] = {0, 1, 128, 254, 255};
+        for (int a : LEVELS)
+            for (int b : LEVELS)
+                for (int c : LEVELS)
+                    for (int x : LEVELS)
+                        for (int y : LEVELS)
+                            for (int z : LEVELS) {
+                                ASSERT_EQ(Text(Apply(fast, {a, b, c}, {x, y, z})),
+                                          Text(Apply(plain.function, {a, b, c}, {x, y, z})))
+                                    << "source " << Text({a, b, c}) << " destination "
+                                    << Text({x, y, z});
+                            }
+        ++compared;
+    }
+    EXPECT_GE(compared, 16);  // the 9 XYZ modes and 7 Lab modes at least
 }
 
 }  // namespace

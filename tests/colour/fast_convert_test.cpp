@@ -1,8 +1,9 @@
 // The faster XYZ and L*a*b* routes must return exactly the bits of the plain conversions: every
 // 8-bit colour for the forward ones, and mixes, wide values and values at the branch thresholds
-// for the inverse ones.
+// for the inverse ones and for the routes straight to the modes' bytes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,10 +11,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tocklet/colour/colour.h"
 #include "tocklet/colour/fast_convert.h"
+#include "tocklet/colour/fast_convert_routes.h"
 #include "tocklet/colour/fixed_pow.h"
+#include "tocklet/platform/numeric.h"
 
 namespace tocklet {
 namespace {
@@ -99,11 +103,46 @@ TEST(FastConvertTest, ForwardOutsideTheByteRangeTakesThePlainRoute) {
     }
 }
 
+// The bytes the modes make of an inverse conversion's result: clamped, times 255, truncated.
+std::array<int, 3> ClampedBytes(ColourValue rgb) {
+    ClampColour(rgb);
+    return {TruncToInt(255.0 * rgb[0]), TruncToInt(255.0 * rgb[1]), TruncToInt(255.0 * rgb[2])};
+}
+
+using BytesRoute = void (*)(const ColourValue&, int&, int&, int&);
+std::array<int, 3> Bytes(BytesRoute route, const ColourValue& v) {
+    std::array<int, 3> out{-1, -1, -1};
+    route(v, out[0], out[1], out[2]);
+    return out;
+}
+
+// The routes to bytes: the public functions and each instruction set's route this CPU runs.
+struct BytesRoutes {
+    const char* name;
+    BytesRoute xyz, lab;
+};
+std::vector<BytesRoutes> AllBytesRoutes() {
+    std::vector<BytesRoutes> routes = {
+        {"FastXYZToBytes and FastLabToBytes", FastXYZToBytes, FastLabToBytes},
+        {"portable", bytes_detail::XYZToBytesPortable, bytes_detail::LabToBytesPortable},
+    };
+    if (bytes_detail::HaveAvx2())
+        routes.push_back({"AVX2", bytes_detail::XYZToBytesAvx2, bytes_detail::LabToBytesAvx2});
+    return routes;
+}
+
 // One inverse input: compared through every inverse route it can take.
 void ExpectSameInverse(const ColourValue& v, int& mismatches) {
-    const bool same = SameBits(FastLabToXYZ(v), LabToXYZ(v)) &&
-                      SameBits(FastLabToRGB(v), LabToRGB(v)) &&
-                      SameBits(FastXYZToRGB(v), XYZToRGB(v));
+    static const std::vector<BytesRoutes> routes = AllBytesRoutes();
+    bool same = SameBits(FastLabToXYZ(v), LabToXYZ(v)) && SameBits(FastLabToRGB(v), LabToRGB(v)) &&
+                SameBits(FastXYZToRGB(v), XYZToRGB(v));
+    const std::array<int, 3> lab = ClampedBytes(LabToRGB(v)), xyz = ClampedBytes(XYZToRGB(v));
+    for (const BytesRoutes& route : routes) {
+        if (Bytes(route.lab, v) != lab || Bytes(route.xyz, v) != xyz) {
+            same = false;
+            if (mismatches < 5) ADD_FAILURE() << "the route to bytes " << route.name;
+        }
+    }
     if (!same && ++mismatches <= 5) ADD_FAILURE() << "input " << Text(v);
 }
 
@@ -164,6 +203,30 @@ TEST(FastConvertTest, InverseMatchesOnMixesWideValuesAndThresholds) {
     };
     for (const auto& [x, y] : near_midpoints)
         ExpectSameInverse(Value(x, y, 0), mismatches);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Each of the 255 points where a channel's byte steps up, found here by bisection on the plain
+// route, and the floats on both sides of it: X = Z = 0 makes the green linear channel 1.8758 Y
+// exactly, so consecutive floats Y walk across each step in steps of 2^-24 of its size.
+TEST(FastConvertTest, BytesStepWhereThePlainRouteSteps) {
+    const auto green = [](float y) { return ClampedBytes(XYZToRGB(Value(0, y, 0)))[1]; };
+    const std::vector<BytesRoutes> routes = AllBytesRoutes();
+    int mismatches = 0;
+    for (int k = 1; k < 256; ++k) {
+        uint32_t below = 0, at = std::bit_cast<uint32_t>(2.0f);
+        while (at - below > 1) {
+            const uint32_t mid = below + (at - below) / 2;
+            (green(std::bit_cast<float>(mid)) >= k ? at : below) = mid;
+        }
+        for (uint32_t bits = at - 300; bits < at + 300; ++bits) {
+            const ColourValue v = Value(0, std::bit_cast<float>(bits), 0);
+            for (const BytesRoutes& route : routes) {
+                if (Bytes(route.xyz, v) != ClampedBytes(XYZToRGB(v)) && ++mismatches <= 5)
+                    ADD_FAILURE() << route.name << ", step " << k << ", input " << Text(v);
+            }
+        }
+    }
     EXPECT_EQ(mismatches, 0);
 }
 
