@@ -62,16 +62,16 @@ struct LinearTable {
 };
 
 [[gnu::always_inline]] inline const LinearTable& Linear() {
-    static const LinearTable table;
-    return table;
+    static const LinearTable TABLE;
+    return TABLE;
 }
 [[gnu::always_inline]] inline const FixedPow& CubeRoot() {
-    static const FixedPow power(LAB_EXPONENT);
-    return power;
+    static const FixedPow POWER(LAB_EXPONENT);
+    return POWER;
 }
 [[gnu::always_inline]] inline const FixedPow& Gamma() {
-    static const FixedPow power(INVERSE_GAMMA);
-    return power;
+    static const FixedPow POWER(INVERSE_GAMMA);
+    return POWER;
 }
 
 bool IsByte(int v) {
@@ -352,8 +352,8 @@ class ByteTable {
 };
 
 [[gnu::always_inline]] inline const ByteTable& Bytes() {
-    static const ByteTable table;
-    return table;
+    static const ByteTable TABLE;
+    return TABLE;
 }
 
 // The three linear channels of XYZToRGB, by its own operations.
@@ -509,11 +509,11 @@ struct BytesRoutes {
     BytesRoute xyz, lab;
 };
 const BytesRoutes& Routes() {
-    static const BytesRoutes routes =
+    static const BytesRoutes ROUTES =
         bytes_detail::HaveAvx2()
             ? BytesRoutes{bytes_detail::XYZToBytesAvx2, bytes_detail::LabToBytesAvx2}
             : BytesRoutes{bytes_detail::XYZToBytesPortable, bytes_detail::LabToBytesPortable};
-    return routes;
+    return ROUTES;
 }
 
 }  // namespace
@@ -575,15 +575,15 @@ struct XYZPair {
     const Double2 g = {linear.scaled[g1], linear.scaled[g2]};
     const Double2 b = {linear.scaled[b1], linear.scaled[b2]};
     // Each row of the matrix with its white-point divisor.
-    static constexpr Double2 kX[] = {Splat(D(TO_XYZ[0][0])), Splat(D(TO_XYZ[0][1])),
-                                     Splat(D(TO_XYZ[0][2])), Splat(D(WHITE[0]))};
-    static constexpr Double2 kY[] = {Splat(D(TO_XYZ[1][0])), Splat(D(TO_XYZ[1][1])),
-                                     Splat(D(TO_XYZ[1][2])), Splat(D(WHITE[1]))};
-    static constexpr Double2 kZ[] = {Splat(D(TO_XYZ[2][0])), Splat(D(TO_XYZ[2][1])),
-                                     Splat(D(TO_XYZ[2][2])), Splat(D(WHITE[2]))};
-    return {ToFloat((kX[0] * r + kX[1] * g + kX[2] * b) * (Splat(1.0) / kX[3])),
-            ToFloat((kY[0] * r + kY[1] * g + kY[2] * b) * (Splat(1.0) / kY[3])),
-            ToFloat((kZ[0] * r + kZ[1] * g + kZ[2] * b) * (Splat(1.0) / kZ[3]))};
+    static constexpr Double2 ROW_X[] = {Splat(D(TO_XYZ[0][0])), Splat(D(TO_XYZ[0][1])),
+                                        Splat(D(TO_XYZ[0][2])), Splat(D(WHITE[0]))};
+    static constexpr Double2 ROW_Y[] = {Splat(D(TO_XYZ[1][0])), Splat(D(TO_XYZ[1][1])),
+                                        Splat(D(TO_XYZ[1][2])), Splat(D(WHITE[1]))};
+    static constexpr Double2 ROW_Z[] = {Splat(D(TO_XYZ[2][0])), Splat(D(TO_XYZ[2][1])),
+                                        Splat(D(TO_XYZ[2][2])), Splat(D(WHITE[2]))};
+    return {ToFloat((ROW_X[0] * r + ROW_X[1] * g + ROW_X[2] * b) * (Splat(1.0) / ROW_X[3])),
+            ToFloat((ROW_Y[0] * r + ROW_Y[1] * g + ROW_Y[2] * b) * (Splat(1.0) / ROW_Y[3])),
+            ToFloat((ROW_Z[0] * r + ROW_Z[1] * g + ROW_Z[2] * b) * (Splat(1.0) / ROW_Z[3]))};
 }
 
 // LabF on two lanes: lanes at or below the threshold take the linear piece (their power lane is

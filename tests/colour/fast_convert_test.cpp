@@ -133,11 +133,11 @@ std::vector<BytesRoutes> AllBytesRoutes() {
 
 // One inverse input: compared through every inverse route it can take.
 void ExpectSameInverse(const ColourValue& v, int& mismatches) {
-    static const std::vector<BytesRoutes> routes = AllBytesRoutes();
+    static const std::vector<BytesRoutes> ROUTES = AllBytesRoutes();
     bool same = SameBits(FastLabToXYZ(v), LabToXYZ(v)) && SameBits(FastLabToRGB(v), LabToRGB(v)) &&
                 SameBits(FastXYZToRGB(v), XYZToRGB(v));
     const std::array<int, 3> lab = ClampedBytes(LabToRGB(v)), xyz = ClampedBytes(XYZToRGB(v));
-    for (const BytesRoutes& route : routes) {
+    for (const BytesRoutes& route : ROUTES) {
         if (Bytes(route.lab, v) != lab || Bytes(route.xyz, v) != xyz) {
             same = false;
             if (mismatches < 5) ADD_FAILURE() << "the route to bytes " << route.name;

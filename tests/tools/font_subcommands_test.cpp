@@ -135,9 +135,9 @@ TEST_F(FontSubcommandsTest, EveryRowHasItsSynopsisAndItsParagraphInTheManPage) {
     // ".B tocklet\-font info" in the synopsis.
     std::set<std::string> synopsis;
     for (const std::string& line : SectionLines(roff, ".SH SYNOPSIS")) {
-        static const std::regex usage(R"(^\.B tocklet\\-font ([a-z]+)$)");
+        static const std::regex USAGE(R"(^\.B tocklet\\-font ([a-z]+)$)");
         std::smatch m;
-        if (std::regex_match(line, m, usage)) synopsis.insert(m[1]);
+        if (std::regex_match(line, m, USAGE)) synopsis.insert(m[1]);
     }
     EXPECT_EQ(synopsis, RowNames());
 
@@ -147,9 +147,9 @@ TEST_F(FontSubcommandsTest, EveryRowHasItsSynopsisAndItsParagraphInTheManPage) {
     const std::vector<std::string> lines = SectionLines(roff, ".SH SUBCOMMANDS");
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i] != ".TP") continue;
-        static const std::regex tag(R"re(^\.BI? ([a-z]+)(?: "([^"]*)")?$)re");
+        static const std::regex TAG(R"re(^\.BI? ([a-z]+)(?: "([^"]*)")?$)re");
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i + 1], m, tag)) << lines[i + 1];
+        ASSERT_TRUE(std::regex_match(lines[i + 1], m, TAG)) << lines[i + 1];
         std::istringstream words(m[2].str());
         std::vector<std::string>& positionals = tagged[m[1]];
         for (std::string word; words >> word;)
