@@ -296,10 +296,13 @@ void BlendAndSave(InputImage& source, const PNGRegion& region, InputImage& dest,
     }
 
     // Declared after everything their threads use, so that they are stopped first.
-    BandReader source_rows(
-        source_by_rows ? BandBuffers(s.width, band_rows, s.format) : BandBuffers(1, 1, s.format),
-        bands, fill_source, finish_source);
-    BandReader dest_rows(BandBuffers(d.width, band_rows, d.format), bands, fill_dest, [] {});
+    // A band's buffers need no more rows than the band has, nor a source band more than land.
+    const int dest_rows_held = std::min(band_rows, d.height);
+    const int source_rows_held = std::max(1, std::min(dest_rows_held, region.height));
+    BandReader source_rows(source_by_rows ? BandBuffers(s.width, source_rows_held, s.format)
+                                          : BandBuffers(1, 1, s.format),
+                           bands, fill_source, finish_source);
+    BandReader dest_rows(BandBuffers(d.width, dest_rows_held, d.format), bands, fill_dest, [] {});
 
     // The composite reads the state and the source band and writes its own rows of the DEST band
     // alone, so its threads need no locking.
