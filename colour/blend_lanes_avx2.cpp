@@ -14,8 +14,8 @@ namespace {
 
 // Normal (and the standard Normal, the same formula) at full strength on every channel, the
 // blend that runs most, in fewer instructions than LaneLoop takes for it. The AVX2 loop is bound
-// by the instructions it issues, not by memory, and LaneLoop spends a third of them moving bytes
-// between lanes: widening each register into two halves and packing the results back. Here a
+// by the instructions it issues, not by memory, and LaneLoop spends over a quarter of them moving
+// bytes between lanes: widening each register into two halves and packing the results back. Here a
 // register of eight pixels is split in place instead: its even bytes (blue and red) masked, its
 // odd ones (green and alpha) shifted down, each into the low byte of a 16-bit lane, and the two
 // results put back together with one shift and one or. Every lane is mixed by LaneLoop's own
