@@ -230,7 +230,8 @@ TEST_F(BlendPipelineTest, ConformanceImagesGiveTheFilesOfBlendingWholeImages) {
 
 // The failures of a run that decodes both images before it writes: SOURCE's when both images
 // are damaged, wherever each one breaks off; DEST's before OUT's; SOURCE's even where it breaks
-// off below the part that lands. OUT is left as it was, with nothing beside it.
+// off below the part that lands. OUT is left as it was, with nothing beside it, and a device
+// given as OUT gets nothing.
 TEST_F(BlendPipelineTest, FailsAsAWholeImageRunFails) {
     ASSERT_TRUE(SavePNGFile(Path("a.png"), RandomImage(1000, 700, PixelFormat::RGBA32, 7), 1));
     const std::string a = Slurp(Path("a.png"));
@@ -264,6 +265,12 @@ TEST_F(BlendPipelineTest, FailsAsAWholeImageRunFails) {
         EXPECT_EQ(names, (std::set<std::string>{"a.png", "early.png", "late.png", "out.png",
                                                 "stderr", "stdout"}));
     }
+    // A path that is written directly, not through a temporary (here standard output by its
+    // device's name), gets nothing either: the image is encoded in memory until both are read.
+    const ToolRun direct = Tool("normal a.png late.png /dev/stdout");
+    EXPECT_EQ(direct.status, 1);
+    EXPECT_EQ(direct.out, "");
+    EXPECT_EQ(direct.err, "tocklet-blend: late.png " + cut + "\n");
 }
 
 }  // namespace
