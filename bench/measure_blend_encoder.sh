@@ -19,13 +19,17 @@
 # The inputs are made with ImageMagick as bench/measure_blend_tool.sh makes them: smooth fractal
 # noise, the source with an alpha gradient, the destination opaque but for one corner.
 # Needs libvips-tools (script/setup --bench installs it).
+# With a fourth argument, another tocklet-blend (a build from before a change), the pair
+#   before:        tocklet-blend (its default level)  against that program at its default
+# is measured too, so a change's effect is seen in the same run as the others.
 # Usage: bench/measure_blend_encoder.sh [build dir, default build/release] [rounds, default 3]
-#        [size, default 4096]
+#        [size, default 4096] [tocklet-blend to compare with]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 rounds=${2:-3}
 n=${3:-4096}
+baseline=${4:-}
 blend="$build/tools/tocklet-blend"
 recode="$build/bench/png_recode"
 for program in "$blend" "$recode"; do
@@ -67,11 +71,18 @@ run() {
         vips) taskset -c "$cpus" vips composite2 "$d" "$s" "$work/$name.png" over ;;
         vips6) taskset -c "$cpus" vips composite2 "$d" "$s" "$work/$name.png[compression=6,filter=all]" over ;;
         magick6) taskset -c "$cpus" composite -quality 65 "$s" "$d" "$work/$name.png" ;;
+        baseline) taskset -c "$cpus" "$baseline" normal "$s" "$d" "$work/$name.png" ;;
     esac
 }
 
 all=$(nproc)
 pairs=("tocklet vips each-default" "tocklet6 vips6 level-6" "tocklet6 magick6 level-6")
+names=(tocklet tocklet6 vips vips6 magick6)
+if [ -n "$baseline" ]; then
+    [ -x "$baseline" ] || { echo "missing $baseline" >&2; exit 1; }
+    pairs+=("tocklet baseline before")
+    names+=(baseline)
+fi
 echo "tocklet-blend against vips and composite, Normal, ${n} x ${n} RGBA, $rounds rounds, medians"
 echo "load before: $(uptime)"
 printf '%-6s %-14s %-10s %10s %10s %7s %12s %12s\n' cores pair against "tocklet ms" "other ms" \
@@ -79,7 +90,7 @@ printf '%-6s %-14s %-10s %10s %10s %7s %12s %12s\n' cores pair against "tocklet 
 reference=""
 for cores in 1 2 4 "$all"; do
     cpus="0-$((cores - 1))"
-    for name in tocklet tocklet6 vips vips6 magick6; do run "$name" "$cpus"; done
+    for name in "${names[@]}"; do run "$name" "$cpus"; done
     if [ -z "$reference" ]; then
         "$recode" "$work/tocklet.png" "$work/libpng6.png" 6 libpng
         reference=$(size_of "$work/libpng6.png")

@@ -672,6 +672,10 @@ bool PNGReader::ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* er
     return true;
 }
 
+bool PNGReader::ReadsByRows() const {
+    return state_->known_format && state_->read.passes == 1;
+}
+
 struct PNGWriter::State {
     explicit State(std::shared_ptr<Stream> s) : stream(std::move(s)), ctx(*stream) {}
     ~State() {

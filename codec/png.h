@@ -180,6 +180,10 @@ class PNGReader {
     // false with `*error` saying why (the faults of ReadImage), and then keeps failing; a read
     // that throws leaves the reader failing too. Not to be mixed with ReadImage.
     bool ReadNextRows(PixelBuffer& rows, int y, int count, CodecError* error = nullptr);
+    // Whether ReadNextRows decodes a band at a time: true once ReadHeader has given the header of
+    // an image that is not interlaced; false for an interlaced one, which it decodes whole, and
+    // before the header.
+    bool ReadsByRows() const;
 
   private:
     struct State;

@@ -77,14 +77,15 @@ InputImage OpenAnyImage(const std::string& path, uint64_t max_pixels) {
     return image;
 }
 
-// Decodes `region` of an image whose header OpenImage has read (the whole image when `region`
-// covers it); an image over --max-pixels never gets here.
-std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region) {
-    CodecError error;
-    std::shared_ptr<PixelBuffer> pixels;
+namespace {
+
+// Runs `decode`, which reads pixels of `image` and gives false with `error` set when it cannot,
+// and turns every way it can fail into the cli::DataError the tool reports.
+template <typename Decode>
+void Decoding(const InputImage& image, CodecError& error, Decode decode) {
+    bool decoded = false;
     try {
-        pixels = image.any ? image.any->ReadImage(region, &error)
-                           : image.reader->ReadImage(region, &error);
+        decoded = decode();
     } catch (const DataError&) {
         throw;  // standard input could not be read: the reason as it is
     } catch (const StreamReadError& e) {
@@ -94,8 +95,30 @@ std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& reg
         throw DataError(image.name + " is not a readable " + Kind(image).substr(2) + " (" +
                         e.what() + ")");
     }
-    if (!pixels) ImageFailure(image.name, error);
+    if (!decoded) ImageFailure(image.name, error);
+}
+
+}  // namespace
+
+// Decodes `region` of an image whose header OpenImage has read (the whole image when `region`
+// covers it); an image over --max-pixels never gets here.
+std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region) {
+    CodecError error;
+    std::shared_ptr<PixelBuffer> pixels;
+    Decoding(image, error, [&] {
+        pixels = image.any ? image.any->ReadImage(region, &error)
+                           : image.reader->ReadImage(region, &error);
+        return pixels != nullptr;
+    });
     return pixels;
+}
+
+void DecodeRows(InputImage& image, PixelBuffer& rows, int y, int count) {
+    CodecError error;
+    Decoding(image, error, [&] {
+        return image.any ? image.any->ReadNextRows(rows, y, count, &error)
+                         : image.reader->ReadNextRows(rows, y, count, &error);
+    });
 }
 
 // The PNG is filtered and deflated on every core, with bytes that do not depend on their

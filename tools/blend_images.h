@@ -34,6 +34,13 @@ InputImage OpenAnyImage(const std::string& path, uint64_t max_pixels);
 // covers it); throws cli::DataError with the reason when it cannot.
 std::shared_ptr<PixelBuffer> DecodeImage(InputImage& image, const PNGRegion& region);
 
+// Decodes the next `count` rows of such an image (fewer at its end) into rows y to y + count - 1
+// of `rows`, a buffer of the image's width or more in the header's format, as ReadNextRows
+// decodes them; the call that reads the last row also checks the rest of the file. Throws
+// cli::DataError with the reason, in the words DecodeImage uses. Not to be mixed with
+// DecodeImage on one image.
+void DecodeRows(InputImage& image, PixelBuffer& rows, int y, int count);
+
 // Writes `image` to `path` as a PNG at zlib level `level`, whole or not at all; "-" is standard
 // output. Throws cli::DataError with the reason.
 void SaveImage(const std::string& path, const std::shared_ptr<PixelBuffer>& image, int level);

@@ -13,13 +13,14 @@
 // be of the same size; with it SOURCE's top-left corner goes to (X, Y) of DEST, and what falls
 // outside DEST is left out. Both images' headers are read before either is decoded: an image
 // over --max-pixels, or (without --at) images of different sizes, are refused before any image
-// memory is allocated; then both are decoded at once on two threads, and of SOURCE only the part
-// that lands on DEST is kept (rows read one at a time; of an interlaced SOURCE, the rows that
-// land are kept whole until its last pass). The composite goes row by row (BlendLayerRow, or
-// BlendRow with --engine), in bands of rows over all cores, with the same bytes as the per-pixel
-// calls. Exit status: 0 on success, 1 when a file cannot be read or written or an image is over
-// --max-pixels, 2 for bad usage (unknown mode, images of different sizes, bad arguments). "-" as
-// SOURCE or DEST reads standard input, as OUT writes standard output.
+// memory is allocated; then both are decoded a band of rows at a time, each on a thread of its
+// own, and of SOURCE only the part that lands on DEST is kept (of an interlaced SOURCE, the rows
+// that land are kept whole until its last pass). Each band is composited row by row
+// (BlendLayerRow, or BlendRow with --engine) over all cores, with the same bytes as the per-pixel
+// calls, and encoded while the next bands decode (tools/blend_pipeline.h). Exit status: 0 on
+// success, 1 when a file cannot be read or written or an image is over --max-pixels, 2 for bad
+// usage (unknown mode, images of different sizes, bad arguments). "-" as SOURCE or DEST reads
+// standard input, as OUT writes standard output.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -44,51 +45,16 @@
 #include "tocklet/tools/blend_args.h"
 #include "tocklet/tools/blend_compose.h"
 #include "tocklet/tools/blend_images.h"
+#include "tocklet/tools/blend_pipeline.h"
 #include "tocklet/tools/cli.h"
 
 namespace {
 
 using namespace tocklet;
-using blend_tool::DecodeImage;
 using blend_tool::InputImage;
 using blend_tool::OpenImage;
-using blend_tool::SaveImage;
 using cli::DataError;
 using cli::UsageError;
-
-// Decodes the source's `region` and the whole destination at once, on two threads. A failure is
-// reported as a one-thread read would report it; when both fail, the source's failure is the one
-// reported, whichever thread finished first.
-void DecodeBoth(InputImage& source_image, const PNGRegion& region, InputImage& dest_image,
-                std::shared_ptr<PixelBuffer>& source, std::shared_ptr<PixelBuffer>& dest) {
-    std::exception_ptr source_failure, dest_failure;
-    const auto decode_dest = [&] {
-        try {
-            dest =
-                DecodeImage(dest_image, {0, 0, dest_image.header.width, dest_image.header.height});
-        } catch (...) {
-            dest_failure = std::current_exception();
-        }
-    };
-    std::thread dest_thread;
-    try {
-        dest_thread = std::thread(decode_dest);
-    } catch (const std::system_error&) {
-        // No thread to be had (a process or memory limit): DEST is decoded after SOURCE instead.
-    }
-    try {
-        source = DecodeImage(source_image, region);
-    } catch (...) {
-        source_failure = std::current_exception();
-    }
-    if (dest_thread.joinable()) {
-        dest_thread.join();
-    } else {
-        decode_dest();
-    }
-    if (source_failure) std::rethrow_exception(source_failure);
-    if (dest_failure) std::rethrow_exception(dest_failure);
-}
 
 // The --list table: name, family and what the mode does, in aligned columns, with the other
 // names the mode answers to.
@@ -163,27 +129,7 @@ int Blend(const blend_tool::Args& args) {
     const PNGRegion region = {static_cast<int>(std::min<int64_t>(left - at_x, s.width)),
                               static_cast<int>(std::min<int64_t>(top - at_y, s.height)),
                               static_cast<int>(right - left), static_cast<int>(bottom - top)};
-    std::shared_ptr<PixelBuffer> source, dest;
-    DecodeBoth(source_image, region, dest_image, source, dest);
-    if (dest->format() != PixelFormat::RGBA32) dest = dest->Convert(PixelFormat::RGBA32);
-
-    // The composite reads the state and SOURCE and writes its own rows of DEST alone, so the
-    // bands need no locking.
-    const BlendState state(args.mode->function, args.flags);
-    const int count = static_cast<int>(right - left);
-    RunInBands(top, bottom, count, [&](int64_t first, int64_t last) {
-        for (int64_t y = first; y < last; ++y) {
-            const int sy = static_cast<int>(y - top), dy = static_cast<int>(y);
-            if (args.engine) {
-                BlendRow(state, *source, 0, sy, *dest, static_cast<int>(left), dy, count,
-                         args.strength);
-            } else {
-                BlendLayerRow(state, *source, 0, sy, *dest, static_cast<int>(left), dy, count,
-                              args.strength);
-            }
-        }
-    });
-    SaveImage(args.out_path, dest, args.level);
+    BlendAndSave(source_image, region, dest_image, left, top, args);
     return 0;
 }
 

@@ -139,5 +139,30 @@ TEST(MemoryTest, APaletteDestCostsWhatAnRgbaDestCosts) {
     fs::remove_all(dir);
 }
 
+// DEST is read, blended and encoded a band of rows at a time: a 10000 × 10000 RGBA DEST (381 MiB
+// of pixels) costs less than one copy of its pixels, where holding it whole would cost more.
+TEST(MemoryTest, ADestIsStreamedNotHeldWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed bands in its quarantine, which counts as held";
+#endif
+    const fs::path dir =
+        fs::temp_directory_path() / ("tocklet_memory_stream_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    constexpr uint32_t SIDE = 10000;
+    std::vector<uint8_t> row;
+    for (uint32_t x = 0; x < SIDE; ++x)
+        row.insert(row.end(), {static_cast<uint8_t>(x), 40, 90, static_cast<uint8_t>(x * 7)});
+    Put(dir / "dest.png", RepeatedRowPng(SIDE, SIDE, 8, 6, row));
+    Put(dir / "dot.png", RepeatedRowPng(1, 1, 8, 6, {0, 200, 0, 128}));
+    const MeasuredRun run = RunMeasured({TOCKLET_BLEND_TOOL, "normal", (dir / "dot.png").string(),
+                                         (dir / "dest.png").string(), (dir / "out.png").string(),
+                                         "--at", "5000,5000", "--level", "1"});
+    ASSERT_EQ(run.status, 0);
+    std::cout << "peak resident size: " << run.peak_kb / 1024 << " MiB\n";
+    EXPECT_LT(run.peak_kb, long{SIDE} * SIDE * 4 / 1024);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace tocklet
