@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tocklet/codec/png_storage.h"
+#include "tocklet/platform/bands.h"
 #include "tocklet/platform/file_writer.h"
 
 namespace tocklet {
@@ -536,9 +537,7 @@ PNGEncoder::PNGEncoder(std::shared_ptr<Stream> stream, int width, int height, Pi
     s.layout.window_rows =
         static_cast<int>((WINDOW + s.layout.row_bytes) / (s.layout.row_bytes + 1));
     s.layout.level = std::clamp(options.level, 0, 9);
-    s.max_threads = options.threads > 0
-                        ? options.threads
-                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    s.max_threads = options.threads > 0 ? options.threads : UsableCores();
     // No more threads than bands; their slots are reserved now, so that starting a thread later
     // never needs memory for one.
     const int64_t bands =

@@ -28,7 +28,7 @@ namespace tocklet {
 // How the parallel encoder writes a PNG.
 struct PNGWriteOptions {
     int level = 6;    // zlib level, clamped into 0..9
-    int threads = 0;  // threads that filter and deflate; 0 = one per core, 1 = the caller's alone
+    int threads = 0;  // threads that filter and deflate; 0 = one per core the process may run on, 1 = the caller's alone
     // Rows of the bands handed out but not yet written, about: 0 for 64 MiB and at least two
     // bands; any other figure allows as few as one band, and no more threads than it has bands.
     // A smaller figure bounds memory, a larger one lets more threads work; the bytes are the same.

@@ -1,5 +1,7 @@
 #include "tocklet/platform/bands.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -8,6 +10,21 @@
 
 namespace tocklet {
 
+int UsableCores() {
+    // Sized for far more CPUs than the fixed cpu_set_t holds, so that a large machine is counted
+    // whole; if the set is still too small, the library's count stands.
+    constexpr int MAX_CPUS = 8192;
+    cpu_set_t* set = CPU_ALLOC(MAX_CPUS);
+    int count = 0;
+    if (set) {
+        const std::size_t size = CPU_ALLOC_SIZE(MAX_CPUS);
+        if (sched_getaffinity(0, size, set) == 0) count = CPU_COUNT_S(size, set);
+        CPU_FREE(set);
+    }
+    if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(count, 1);
+}
+
 void RunInBands(int64_t top, int64_t bottom, int64_t width,
                 const std::function<void(int64_t first, int64_t last)>& rows_of) {
     if (bottom <= top) return;
@@ -15,7 +32,7 @@ void RunInBands(int64_t top, int64_t bottom, int64_t width,
     // microseconds, blending that many pixels some hundreds.
     constexpr int64_t MIN_BAND_PIXELS = 1 << 16;
     const int64_t rows = bottom - top;
-    const int64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int64_t cores = UsableCores();
     const int64_t bands = std::clamp<int64_t>(rows * std::max<int64_t>(width, 1) / MIN_BAND_PIXELS,
                                               1, std::min(cores, rows));
     std::vector<std::thread> threads;

@@ -7,6 +7,10 @@
 
 namespace tocklet {
 
+// The cores this process may run on: those of its CPU affinity (taskset, a container's cpuset),
+// which the standard library's count ignores; at least 1.
+int UsableCores();
+
 // Runs `rows(first, last)` over rows [top, bottom) in contiguous bands, one per core, each on a
 // thread of its own but the first, which runs on the calling thread; returns when every band is
 // done. `width` (pixels per row) sizes the bands: a rectangle too small to repay starting a
