@@ -50,11 +50,8 @@ struct Wide {
     }
     // a b + c, rounded once (fused; this file is built with FMA, which the AVX2 path requires).
     static Isa::F MulAdd(Isa::F a, Isa::F b, Isa::F c) { return _mm256_fmadd_ps(a, b, c); }
-    // a b - c d, for whole numbers whose products and difference are below 2^24: c d is exact,
-    // and the fused a b - (c d) is the exact difference.
-    static Isa::F MulSubMul(Isa::F a, Isa::F b, Isa::F c, Isa::F d) {
-        return _mm256_fmsub_ps(a, b, Isa::MulF(c, d));
-    }
+    // x - c d, for whole numbers whose product and difference are below 2^24, all exact.
+    static Isa::F SubMul(Isa::F x, Isa::F c, Isa::F d) { return _mm256_fnmadd_ps(c, d, x); }
     // Keeps v in a register of its own: the compiler can no longer rebuild it where it is used.
     template <typename T>
     static void Keep(T& v) {
