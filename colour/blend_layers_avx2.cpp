@@ -48,12 +48,10 @@ struct Wide {
     static V AddOneWhereAtLeast(V k, Isa::F v, Isa::F h) {
         return Isa::Sub32(k, Isa::CmpGeF(v, h));
     }
-    // a b + c, rounded once or twice (either does for the estimate it makes).
-    static Isa::F MulAdd(Isa::F a, Isa::F b, Isa::F c) { return Isa::AddF(Isa::MulF(a, b), c); }
-    // a b - c d, for whole numbers whose products and difference are below 2^24, all exact.
-    static Isa::F MulSubMul(Isa::F a, Isa::F b, Isa::F c, Isa::F d) {
-        return Isa::SubF(Isa::MulF(a, b), Isa::MulF(c, d));
-    }
+    // a b + c, rounded once (fused; this file is built with FMA, which the AVX2 path requires).
+    static Isa::F MulAdd(Isa::F a, Isa::F b, Isa::F c) { return _mm256_fmadd_ps(a, b, c); }
+    // x - c d, for whole numbers whose product and difference are below 2^24, all exact.
+    static Isa::F SubMul(Isa::F x, Isa::F c, Isa::F d) { return _mm256_fnmadd_ps(c, d, x); }
     // Keeps v in a register of its own: the compiler can no longer rebuild it where it is used.
     template <typename T>
     static void Keep(T& v) {

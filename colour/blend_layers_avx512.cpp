@@ -59,10 +59,8 @@ struct Wide {
     }
     // a b + c, rounded once or twice (either does for the estimate it makes).
     static Isa::F MulAdd(Isa::F a, Isa::F b, Isa::F c) { return _mm512_fmadd_ps(a, b, c); }
-    // a b - c d, for whole numbers whose products and difference are below 2^24, all exact.
-    static Isa::F MulSubMul(Isa::F a, Isa::F b, Isa::F c, Isa::F d) {
-        return _mm512_fnmadd_ps(c, d, Isa::MulF(a, b));
-    }
+    // x - c d, for whole numbers whose product and difference are below 2^24, all exact.
+    static Isa::F SubMul(Isa::F x, Isa::F c, Isa::F d) { return _mm512_fnmadd_ps(c, d, x); }
     // Keeps v in a register of its own: the compiler can no longer rebuild it where it is used.
     template <typename T>
     static void Keep(T& v) {

@@ -49,10 +49,8 @@ struct Wide {
     }
     // a b + c, rounded once or twice (either does for the estimate it makes).
     static Isa::F MulAdd(Isa::F a, Isa::F b, Isa::F c) { return Isa::AddF(Isa::MulF(a, b), c); }
-    // a b - c d, for whole numbers whose products and difference are below 2^24, all exact.
-    static Isa::F MulSubMul(Isa::F a, Isa::F b, Isa::F c, Isa::F d) {
-        return Isa::SubF(Isa::MulF(a, b), Isa::MulF(c, d));
-    }
+    // x - c d, for whole numbers whose product and difference are below 2^24, all exact.
+    static Isa::F SubMul(Isa::F x, Isa::F c, Isa::F d) { return Isa::SubF(x, Isa::MulF(c, d)); }
     // Keeps v in a register of its own: the compiler can no longer rebuild it where it is used.
     template <typename T>
     static void Keep(T& v) {

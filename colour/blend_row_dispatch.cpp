@@ -121,7 +121,9 @@ bool CpuHas(SimdPath path) {
 #endif
 #if defined(TOCKLET_HAVE_AVX2)
         case SimdPath::AVX2:
-            return __builtin_cpu_supports("avx2");
+            // The layer kernels of this path use fused multiply-adds: a CPU with AVX2 but
+            // without them takes the SSE2 path.
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
 #if defined(TOCKLET_HAVE_AVX512)
         case SimdPath::AVX512:
