@@ -38,14 +38,14 @@ namespace {
 // The results of a standard mode for every (s, d), as the lane kernels look them up.
 template <int (*F)(int s, int d)>
 const uint8_t* TableOf() {
-    static const FormulaTable<F> table;
-    return &table.value[0][0];
+    static const FormulaTable<F> TABLE;
+    return &TABLE.value[0][0];
 }
 
 }  // namespace
 
 const LaneHelpers& LaneHelpersOf(LaneMode mode) {
-    static const LaneHelpers plain[LANE_MODE_COUNT] = {
+    static const LaneHelpers PLAIN[LANE_MODE_COUNT] = {
 #define TOCKLET_LANE_MODE(name, impl) \
     {&PORTABLE_LANE_KERNELS[static_cast<int>(LaneMode::name)], nullptr},
 #include "tocklet/colour/blend_lane_modes.h"
@@ -54,19 +54,19 @@ const LaneHelpers& LaneHelpersOf(LaneMode mode) {
     const int i = static_cast<int>(mode);
     switch (mode) {
         case LaneMode::W3CColorDodge: {
-            static const LaneHelpers helpers{plain[i].tail, TableOf<Separable<w3c_color_dodge>>()};
-            return helpers;
+            static const LaneHelpers HELPERS{PLAIN[i].tail, TableOf<Separable<w3c_color_dodge>>()};
+            return HELPERS;
         }
         case LaneMode::W3CColorBurn: {
-            static const LaneHelpers helpers{plain[i].tail, TableOf<Separable<w3c_color_burn>>()};
-            return helpers;
+            static const LaneHelpers HELPERS{PLAIN[i].tail, TableOf<Separable<w3c_color_burn>>()};
+            return HELPERS;
         }
         case LaneMode::W3CSoftLight: {
-            static const LaneHelpers helpers{plain[i].tail, TableOf<Separable<w3c_soft_light>>()};
-            return helpers;
+            static const LaneHelpers HELPERS{PLAIN[i].tail, TableOf<Separable<w3c_soft_light>>()};
+            return HELPERS;
         }
         default:
-            return plain[i];
+            return PLAIN[i];
     }
 }
 
