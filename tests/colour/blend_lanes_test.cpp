@@ -2,9 +2,11 @@
 // and standard mode against the mode itself on every (s, d) pair, and the choice of the path.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tocklet/colour/blend.h"
@@ -123,6 +125,54 @@ TEST_F(BlendLanesTest, EveryPathCompositesLayersOverEveryPairOfAlphas) {
                 }
             }
             EXPECT_EQ(failure, "") << SimdPathName(path) << " " << name;
+        }
+    }
+}
+
+// Normal's layer kernel rounds in single precision. Its result must not depend on the rounding
+// mode a program set for itself, nor on which lanes of a register are opaque or transparent:
+// here every pixel of a row has alphas of its own, (a + i, b + 3 i), so that over all a and b
+// each pixel meets every pair, next to pixels with other pairs.
+TEST_F(BlendLanesTest, NormalLayersDoNotDependOnTheRoundingModeOrTheNeighbouringLanes) {
+    const int old_mode = std::fegetround();
+    for (const SimdPath path : PATHS) {
+        if (!UseSimdPath(path)) continue;
+        for (const int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO}) {
+            for (const auto& [name, source_format, count] :
+                 {std::tuple{"Normal", PixelFormat::RGBA32, 256},
+                  std::tuple{"W3CNormal", PixelFormat::BGRA32, 251}}) {
+                const BlendState state(FindBlendMode(name)->function, -1);
+                auto source = PixelBuffer::Create(256, 1, source_format);
+                auto row = PixelBuffer::Create(256, 1, PixelFormat::RGBA32);
+                std::string failure;
+                for (int a = 0; a < 256 && failure.empty(); ++a) {
+                    for (int b = 0; b < 256 && failure.empty(); ++b) {
+                        uint32_t before[256];
+                        for (int i = 0; i < 256; ++i) {
+                            source->SetPixel(i, 0, Argb((a + i) & 255, i, i ^ 0x5A, 255 - i));
+                            before[i] = Argb((b + 3 * i) & 255, (i * 7 + a) & 255,
+                                             (i * 13 + b) & 255, (a + b + 3 * i) & 255);
+                            row->SetPixel(i, 0, before[i]);
+                        }
+                        std::fesetround(mode);
+                        BlendLayerRow(state, *source, 0, 0, *row, 0, 0, count, 255);
+                        std::fesetround(old_mode);
+                        for (int i = 0; i < 256 && failure.empty(); ++i) {
+                            const uint32_t expected =
+                                i < count ? BlendLayerARGB(state, source->GetPixel(i, 0), before[i],
+                                                           255, -1)
+                                          : before[i];
+                            if (row->GetPixel(i, 0) != expected) {
+                                failure = "a " + std::to_string(a) + ", b " + std::to_string(b) +
+                                          ", pixel " + std::to_string(i);
+                            }
+                        }
+                    }
+                }
+                EXPECT_EQ(failure, "")
+                    << SimdPathName(path) << " " << name << " rounding mode " << mode;
+                EXPECT_EQ(std::fegetround(), old_mode);
+            }
         }
     }
 }
