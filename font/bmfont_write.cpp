@@ -261,22 +261,22 @@ class Binary {
     void Text(const std::string& s) {
         for (const char c : s) {
             if (c == 0) throw UnicodeFontWriteError("a name holds a NUL character");
-            bytes_.push_back(static_cast<uint8_t>(c));
+            bytes.push_back(static_cast<uint8_t>(c));
         }
-        bytes_.push_back(0);
+        bytes.push_back(0);
     }
     // Starts a block of `type`; its size is filled in by End.
     void Begin(uint8_t type) {
-        bytes_.push_back(type);
-        start_ = bytes_.size();
-        bytes_.insert(bytes_.end(), 4, 0);
+        bytes.push_back(type);
+        start_ = bytes.size();
+        bytes.insert(bytes.end(), 4, 0);
     }
     void End() {
-        const uint32_t size = static_cast<uint32_t>(bytes_.size() - start_ - 4);
+        const uint32_t size = static_cast<uint32_t>(bytes.size() - start_ - 4);
         for (int i = 0; i < 4; ++i)
-            bytes_[start_ + i] = static_cast<uint8_t>(size >> (8 * i));
+            bytes[start_ + i] = static_cast<uint8_t>(size >> (8 * i));
     }
-    std::vector<uint8_t> bytes_ = {'B', 'M', 'F', 3};
+    std::vector<uint8_t> bytes = {'B', 'M', 'F', 3};
 
   private:
     void Put(int64_t v, int64_t low, int64_t high, int n, const std::string& what) {
@@ -286,7 +286,7 @@ class Binary {
         }
         const auto u = static_cast<uint64_t>(v);
         for (int i = 0; i < n; ++i)
-            bytes_.push_back(static_cast<uint8_t>(u >> (8 * i)));
+            bytes.push_back(static_cast<uint8_t>(u >> (8 * i)));
     }
     std::size_t start_ = 0;
 };
@@ -382,9 +382,9 @@ FontFiles WriteBMFontBinary(const UnicodeFont& font, std::string_view stem) {
     b.Begin(1);
     b.I16(f.size, "a size");
     b.U8(f.smooth ? 0xC0 : 0x40, "");  // smooth and unicode: the two high bits, from the top
-    b.U8(0, "");     // charset
-    b.U16(100, "");  // stretchH
-    b.U8(1, "");     // aa
+    b.U8(0, "");                       // charset
+    b.U16(100, "");                    // stretchH
+    b.U8(1, "");                       // aa
     for (int i = 0; i < 4; ++i)
         b.U8(f.padding, "a padding");
     b.U8(f.spacing, "a spacing");
@@ -431,7 +431,7 @@ FontFiles WriteBMFontBinary(const UnicodeFont& font, std::string_view stem) {
         }
         b.End();
     }
-    return {std::move(b.bytes_), std::move(f.page_files)};
+    return {std::move(b.bytes), std::move(f.page_files)};
 }
 
 }  // namespace tocklet

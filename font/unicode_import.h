@@ -34,8 +34,8 @@ enum class KerningSource {
 };
 
 // The record importer's settings (size, mono, name, author, face_index), which mean the same
-// here except that a name or author is kept whole and a font without an author is "unknown",
-// and the settings of the pages.
+// here except that a name or author is kept whole and the author, when none is given, is
+// "unknown" (not the font's copyright notice); and the settings of the pages.
 struct UnicodeImportOptions : FontImportOptions {
     // The characters to take; the font's own missing ones are left out and listed.
     std::set<char32_t> chars;

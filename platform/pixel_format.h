@@ -101,8 +101,11 @@ concept FormatVisitor =
 // formats throws std::invalid_argument (RefuseUnknownPixelFormat) and the visitor is not called.
 template <FormatVisitor Visitor>
 constexpr decltype(auto) VisitFormat(PixelFormat format, Visitor&& visit) {
-    // No default: a format added to the enumeration and left out here is a warning, and so an
-    // error in a build that treats warnings as errors.
+    // No default, and -Wswitch an error here whatever the build's warnings: a format added to
+    // the enumeration and left out of this switch does not compile (nor, then, is it forgotten
+    // in ALL_PIXEL_FORMATS and FormatTag, which the cases below need).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
     switch (format) {
         case PixelFormat::Grey8:
             return std::forward<Visitor>(visit)(FormatTag<PixelFormat::Grey8>{});
@@ -117,6 +120,7 @@ constexpr decltype(auto) VisitFormat(PixelFormat format, Visitor&& visit) {
         case PixelFormat::RGBA32:
             return std::forward<Visitor>(visit)(FormatTag<PixelFormat::RGBA32>{});
     }
+#pragma GCC diagnostic pop
     RefuseUnknownPixelFormat(format);
 }
 

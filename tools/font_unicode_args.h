@@ -44,7 +44,8 @@ const FontFormat* ChooseFormat(const std::string& format, const std::string& out
 void AddUnicodeImportOptions(CLI::App& import, UnicodeImportTexts& texts);
 
 // Checks the texts, chooses the format for `out` and sets them in `settings` (its format,
-// chars_file and strict, and the page, character and kerning settings of its options). Throws
+// chars_file and strict, and the page, character and kerning settings of its options; mono too
+// for the one-bit formats, which always take one-bit glyphs). Throws
 // cli::UsageError for a bad value, an unknown format, a format with its pages apart written to
 // standard output, or options of the Unicode importer with the .ift record.
 void CheckUnicodeImport(const UnicodeImportTexts& texts, const std::string& out,

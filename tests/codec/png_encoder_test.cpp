@@ -124,8 +124,7 @@ const char* Name(PixelFormat f) {
     return NAMES[static_cast<int>(f)];
 }
 
-constexpr PixelFormat FORMATS[] = {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
-                                   PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32};
+constexpr auto FORMATS = ALL_PIXEL_FORMATS;
 
 // Every format at sizes from one pixel to several bands, at the edges of bands (bands of a
 // few rows, rows one short of, at and one past a band's end, a last band of one row) and across the

@@ -68,10 +68,8 @@ TEST(PngRowsTest, ConformanceImagesReadByRowsAsWhole) {
 }
 
 TEST(PngRowsTest, WritingByRowsGivesTheWholeWritesBytes) {
-    const PixelFormat formats[] = {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
-                                   PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32};
     uint32_t seed = 3;
-    for (const PixelFormat format : formats) {
+    for (const PixelFormat format : ALL_PIXEL_FORMATS) {
         for (const int level : {0, 4, 9}) {
             SCOPED_TRACE(std::to_string(static_cast<int>(format)) + " level " +
                          std::to_string(level));

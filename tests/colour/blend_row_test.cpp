@@ -18,8 +18,7 @@
 namespace tocklet {
 namespace {
 
-constexpr PixelFormat FORMATS[] = {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
-                                   PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32};
+constexpr auto FORMATS = ALL_PIXEL_FORMATS;
 
 // Leaves 0..255 on purpose: the engine mixes such results without masking them, and the rows
 // must spill into the neighbouring channels exactly as BlendPixel does.

@@ -144,8 +144,7 @@ TEST_F(BlendEngineTest, BlendPixelReadsAndWritesEveryFormat) {
     } settings[] = {{BlendScreen, -1}, {BlendNormal, -1}, {BlendNormal, BLEND_RED | BLEND_ALPHA}};
     for (const Setting& setting : settings) {
         SetBlendFunction(setting.mode, setting.flags);
-        for (PixelFormat format : {PixelFormat::Grey8, PixelFormat::Alpha8, PixelFormat::BGR24,
-                                   PixelFormat::RGB24, PixelFormat::BGRA32, PixelFormat::RGBA32}) {
+        for (PixelFormat format : ALL_PIXEL_FORMATS) {
             SCOPED_TRACE(testing::Message()
                          << "format " << static_cast<int>(format) << " flags " << setting.flags);
             auto buffer = PixelBuffer::Create(3, 2, format, 8);

@@ -35,7 +35,7 @@ class RecordingBackend : public Draw2DBackend {
 
 class FontDrawTest : public ::testing::Test {
   protected:
-    void SetUp() override { SetDraw2DBackend(&backend); }
+    void SetUp() override { SetDraw2DBackend(&backend_); }
     void TearDown() override {
         SetDraw2DBackend(nullptr);
         SetDrawingScale(1, 1);
@@ -44,25 +44,25 @@ class FontDrawTest : public ::testing::Test {
     }
     std::string Drawn() const {
         std::string out;
-        for (const auto& f : backend.frames) {
+        for (const auto& f : backend_.frames) {
             if (!out.empty()) out += " ";
             out += std::string(1, char(f.frame)) + "@" + std::to_string(int(f.x)) + "," +
                    std::to_string(int(f.y));
         }
         return out;
     }
-    RecordingBackend backend;
-    std::shared_ptr<Font> font = MakeTestFont();
+    RecordingBackend backend_;
+    std::shared_ptr<Font> font_ = MakeTestFont();
 };
 
 TEST_F(FontDrawTest, LineDrawsGlyphByGlyphAndReturnsTheWidth) {
-    EXPECT_EQ(font->line(u"ab", 10, 20, 1, nullptr), 11);  // 5 + 1 + 5
-    EXPECT_EQ(font->line(u"W", 0, 0, 1, nullptr), 9);
-    EXPECT_EQ(font->line(u"", 0, 0, 1, nullptr), -1);  // less the trailing spacing
+    EXPECT_EQ(font_->line(u"ab", 10, 20, 1, nullptr), 11);  // 5 + 1 + 5
+    EXPECT_EQ(font_->line(u"W", 0, 0, 1, nullptr), 9);
+    EXPECT_EQ(font_->line(u"", 0, 0, 1, nullptr), -1);  // less the trailing spacing
     EXPECT_EQ(Drawn(), "a@10,20 b@16,20 W@0,0");
     // Characters select the glyph of their low 8 bits.
-    backend.frames.clear();
-    font->line(u"\u0141", 0, 0, 1, nullptr);
+    backend_.frames.clear();
+    font_->line(u"\u0141", 0, 0, 1, nullptr);
     EXPECT_EQ(Drawn(), "A@0,0");
 }
 
@@ -70,15 +70,15 @@ TEST_F(FontDrawTest, ScaledAdvancesTruncateAfterEachCharacter) {
     SetDrawingScale(1.5f, 1);
     // Advances of 'x' are (1 + 4) * 1.5 = 7.5: 0, 7, trunc(7 + 7.5) = 14, then 14 + 9 = 23; the
     // width is trunc(23 - 1 * 1.5) = 21.
-    EXPECT_EQ(font->line(u"xxa", 0, 0, 0, nullptr), 21);
+    EXPECT_EQ(font_->line(u"xxa", 0, 0, 0, nullptr), 21);
     EXPECT_EQ(Drawn(), "x@0,0 x@7,0 a@14,0");
-    EXPECT_EQ(font->line(u"", 0, 0, 0, nullptr), -1);  // trunc(-1.5)
+    EXPECT_EQ(font_->line(u"", 0, 0, 0, nullptr), -1);  // trunc(-1.5)
 }
 
 TEST_F(FontDrawTest, StaggerSnapsTowardZero) {
-    font->stagger = 4;
-    font->line(u"a", 7, -3, 1, nullptr);
-    font->line(u"a", -7, 9, 1, nullptr);
+    font_->stagger = 4;
+    font_->line(u"a", 7, -3, 1, nullptr);
+    font_->line(u"a", -7, 9, 1, nullptr);
     EXPECT_EQ(Drawn(), "a@4,0 a@-4,8");
 }
 
@@ -103,26 +103,26 @@ TEST_F(FontDrawTest, AlignmentPlacesEachLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        backend.frames.clear();
-        font->Draw(c.text, c.x, 0, c.align, c.box, 1, 1, nullptr);
+        backend_.frames.clear();
+        font_->Draw(c.text, c.x, 0, c.align, c.box, 1, 1, nullptr);
         EXPECT_EQ(Drawn(), c.drawn);
     }
 }
 
 TEST_F(FontDrawTest, DrawReturnsTheSizeLessVspacingAndSizeDrawsNothing) {
-    EXPECT_EQ(Describe(font->Draw(u"ab\ncd", 0, 0, 0, std::nullopt, 0, 1, nullptr)), "11,14,5");
-    EXPECT_EQ(Describe(font->Size(u"", std::nullopt)), "0,5,0");
-    EXPECT_EQ(Describe(font->Size(u"abc", Vector{0, 0, 2})), "11,5,3");
-    EXPECT_TRUE(backend.frames.empty());
+    EXPECT_EQ(Describe(font_->Draw(u"ab\ncd", 0, 0, 0, std::nullopt, 0, 1, nullptr)), "11,14,5");
+    EXPECT_EQ(Describe(font_->Size(u"", std::nullopt)), "0,5,0");
+    EXPECT_EQ(Describe(font_->Size(u"abc", Vector{0, 0, 2})), "11,5,3");
+    EXPECT_TRUE(backend_.frames.empty());
 }
 
 TEST_F(FontDrawTest, ScaleStretchesScreenDrawingButNotSize) {
     SetDrawingScale(2, 2);
-    EXPECT_EQ(Describe(font->Size(u"ab\nc", std::nullopt)), "11,14,4");
-    DrawFontText(u"ab\nc", 10.9f, -0.5f, font);  // positions truncate toward zero
+    EXPECT_EQ(Describe(font_->Size(u"ab\nc", std::nullopt)), "11,14,4");
+    DrawFontText(u"ab\nc", 10.9f, -0.5f, font_);  // positions truncate toward zero
     EXPECT_EQ(Drawn(), "a@10,0 b@22,0 c@10,18");
     // Draw reports the scaled size, less vspacing unscaled: trunc(18 + 7 * 2) - 2.
-    EXPECT_EQ(Describe(font->Draw(u"ab\nc", 0, 0, 0, std::nullopt, 0, 0, nullptr)), "22,30,4");
+    EXPECT_EQ(Describe(font_->Draw(u"ab\nc", 0, 0, 0, std::nullopt, 0, 0, nullptr)), "22,30,4");
 }
 
 TEST_F(FontDrawTest, FontWithoutSheetMeasuresZeroAndDrawsNothing) {
@@ -130,7 +130,7 @@ TEST_F(FontDrawTest, FontWithoutSheetMeasuresZeroAndDrawsNothing) {
     bare.charw.fill(5);
     EXPECT_EQ(Describe(bare.Draw(u"abc", 0, 0, 0, std::nullopt, 1, 1, nullptr)), "0,0,0");
     EXPECT_EQ(bare.line(u"ab", 0, 0, 1, nullptr), 10);  // advances, draws nothing
-    EXPECT_TRUE(backend.frames.empty());
+    EXPECT_TRUE(backend_.frames.empty());
 }
 
 TEST_F(FontDrawTest, CurrentFontFallbacks) {
@@ -139,7 +139,7 @@ TEST_F(FontDrawTest, CurrentFontFallbacks) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "no font \xc3\xa9\n");
     EXPECT_EQ(FontTextWidth(u"abc", nullptr), 0);
 
-    SetCurrentFont(font);
+    SetCurrentFont(font_);
     EXPECT_EQ(FontTextWidth(u"abc", nullptr), 17);
     EXPECT_EQ(FontTextWidth(u"", nullptr), 0);
     DrawFontText(u"a", 1, 2, nullptr);
@@ -192,7 +192,7 @@ TEST_F(FontDrawTest, DrawingIntoABufferClipsToTheBuffer) {
             for (int x = 0; x < 10; ++x)
                 target->SetPixel(x, y, BACKGROUND);
         }
-        font->line(u"a", c.x, c.y, 1, target);
+        font_->line(u"a", c.x, c.y, 1, target);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 10; ++x) {
                 const int j = x - c.x, k = y - c.y;
@@ -211,8 +211,8 @@ TEST_F(FontDrawTest, OverrideColourBlendsWithTheSmallerAlpha) {
         for (int x = 0; x < 8; ++x)
             target->SetPixel(x, y, 0xFF0000FF);
     }
-    font->setpixcolor(0x80FF0000);
-    font->Draw(u"a", 0, 0, 0, std::nullopt, 1, 1, target);
+    font_->setpixcolor(0x80FF0000);
+    font_->Draw(u"a", 0, 0, 0, std::nullopt, 1, 1, target);
     // Column 0 of the glyph has alpha 0: blended with alpha 0, so unchanged. The rest is red at
     // alpha 128 over opaque blue.
     EXPECT_EQ(target->GetPixel(0, 3), 0xFF0000FFu);
@@ -227,7 +227,7 @@ void Invert(int r1, int g1, int b1, int, int, int, int& r, int& g, int& b) {
 TEST_F(FontDrawTest, BufferDrawingGoesThroughTheCurrentBlendFunction) {
     auto target = PixelBuffer::Create(8, 7, PixelFormat::RGBA32);
     SetBlendFunction(Invert, -1);
-    font->line(u"b", 0, 0, 1, target);
+    font_->line(u"b", 0, 0, 1, target);
     EXPECT_EQ(target->GetPixel(2, 3), 0xFF000000u | (~TestGlyphPixel('b', 2, 3) & 0xFFFFFFu));
 }
 
@@ -238,10 +238,10 @@ TEST_F(FontDrawTest, MetricsBeyondTheCellStayInsideTheFrame) {
     } cases[] = {{40, 30, 8, 7}, {3, 2, 3, 2}, {-1, 7, 0, 0}, {8, -5, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "maxw " << c.maxw << " charh " << c.charh);
-        font->maxw = c.maxw;
-        font->charh = c.charh;
+        font_->maxw = c.maxw;
+        font_->charh = c.charh;
         auto target = PixelBuffer::Create(40, 40, PixelFormat::RGBA32);
-        font->line(u"c", 0, 0, 1, target);
+        font_->line(u"c", 0, 0, 1, target);
         for (int y = 0; y < 40; ++y) {
             for (int x = 0; x < 40; ++x) {
                 const bool drawn = x >= 1 && x < c.columns && y < c.rows;  // column 0 is clear

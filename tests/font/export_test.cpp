@@ -29,13 +29,13 @@ int ZlibLevelBits(const std::vector<uint8_t>& png) {
 class FontExportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("tocklet_export_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir / "fonts");
-        std::filesystem::create_directories(dir / "my.fonts");
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tocklet_export_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_ / "fonts");
+        std::filesystem::create_directories(dir_ / "my.fonts");
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::filesystem::path dir_;
 };
 
 TEST_F(FontExportTest, ExtensionRuleNamesBothFiles) {
@@ -51,11 +51,11 @@ TEST_F(FontExportTest, ExtensionRuleNamesBothFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(font->Export(BytesToText((dir / c.path).string())), 0);
-        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(c.base) + ".png")));
-        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(c.base) + ".dat")));
+        EXPECT_EQ(font->Export(BytesToText((dir_ / c.path).string())), 0);
+        EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string(c.base) + ".png")));
+        EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string(c.base) + ".dat")));
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "my.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "my.png"));
 }
 
 TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
@@ -66,9 +66,9 @@ TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
     font->top = 0;
     for (int c = 0; c < 256; ++c)
         font->charw[c] = c - 3;
-    font->Export(BytesToText((dir / "fonts/m.ift").string()));
+    font->Export(BytesToText((dir_ / "fonts/m.ift").string()));
 
-    const auto bytes = SlurpBytes(dir / "fonts/m.dat");
+    const auto bytes = SlurpBytes(dir_ / "fonts/m.dat");
     ASSERT_EQ(bytes.size(), 8u + 3 + 1 + 28 + 1024);  // name "Ab" + 1, author "" + 1
     auto stream = std::make_shared<MemoryStream>(bytes);
     char magic[4];
@@ -85,52 +85,52 @@ TEST_F(FontExportTest, MetricsFileHoldsTheFieldsInItsOwnOrder) {
         ASSERT_EQ(stream->ReadI32(), c - 3) << c;
 
     // The sheet file is the rebuilt sheet.
-    const auto png = ReadPNG(OpenStream((dir / "fonts/m.png").string(), StreamMode::Read));
+    const auto png = ReadPNG(OpenStream((dir_ / "fonts/m.png").string(), StreamMode::Read));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 128);
     EXPECT_EQ(png->height(), 112);
     EXPECT_EQ(png->GetPixel(8 + 3, 28 + 2), fonttest::TestGlyphPixel(65, 3, 2));
     // Saved at level 5: compare with the same sheet saved at 5 and at 9.
     const auto saved_at = [&](int level) {
-        const auto path = dir / ("level" + std::to_string(level) + ".png");
+        const auto path = dir_ / ("level" + std::to_string(level) + ".png");
         EXPECT_TRUE(SavePNGFile(path.string(), font->constructpixmap(), level));
         return ZlibLevelBits(SlurpBytes(path));
     };
     ASSERT_NE(saved_at(5), saved_at(9));
-    EXPECT_EQ(ZlibLevelBits(SlurpBytes(dir / "fonts/m.png")), saved_at(5));
+    EXPECT_EQ(ZlibLevelBits(SlurpBytes(dir_ / "fonts/m.png")), saved_at(5));
 }
 
 TEST_F(FontExportTest, MetricsFileThatCannotBeCreatedIsAnErrorNamingIt) {
     const auto font = MakeTestFont();
-    const auto target = (dir / "missing/clock.ift").string();
+    const auto target = (dir_ / "missing/clock.ift").string();
     try {
         font->Export(BytesToText(target));
         FAIL() << "no exception";
     } catch (const FontWriteError& e) {
-        EXPECT_NE(std::string(e.what()).find((dir / "missing/clock.dat").string()),
+        EXPECT_NE(std::string(e.what()).find((dir_ / "missing/clock.dat").string()),
                   std::string::npos)
             << e.what();
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
 TEST_F(FontExportTest, SheetThatCannotBeWrittenIsSkipped) {
-    std::filesystem::create_directories(dir / "fonts/blocked.png");  // in the sheet file's way
-    EXPECT_EQ(MakeTestFont()->Export(BytesToText((dir / "fonts/blocked.ift").string())), 0);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "fonts/blocked.png"));
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "fonts/blocked.png"));
-    EXPECT_EQ(SlurpBytes(dir / "fonts/blocked.dat").size(), 8u + 8 + 8 + 28 + 1024);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "fonts"),
+    std::filesystem::create_directories(dir_ / "fonts/blocked.png");  // in the sheet file's way
+    EXPECT_EQ(MakeTestFont()->Export(BytesToText((dir_ / "fonts/blocked.ift").string())), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "fonts/blocked.png"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "fonts/blocked.png"));
+    EXPECT_EQ(SlurpBytes(dir_ / "fonts/blocked.dat").size(), 8u + 8 + 8 + 28 + 1024);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "fonts"),
                             std::filesystem::directory_iterator()),
               2);  // the metrics file and the directory, no temporary file
 }
 
 TEST_F(FontExportTest, FontWithoutSheetStillWritesTheMetrics) {
     Font bare;
-    bare.Export(BytesToText((dir / "fonts/bare.ift").string()));
-    EXPECT_FALSE(std::filesystem::exists(dir / "fonts/bare.png"));
-    EXPECT_EQ(SlurpBytes(dir / "fonts/bare.dat").size(), 8u + 8 + 8 + 28 + 1024);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "fonts"),
+    bare.Export(BytesToText((dir_ / "fonts/bare.ift").string()));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "fonts/bare.png"));
+    EXPECT_EQ(SlurpBytes(dir_ / "fonts/bare.dat").size(), 8u + 8 + 8 + 28 + 1024);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "fonts"),
                             std::filesystem::directory_iterator()),
               1);  // no temporary file left beside it
 }

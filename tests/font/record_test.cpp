@@ -289,24 +289,24 @@ class ReadFontFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetCurrentFont(nullptr);
-        dir = std::filesystem::temp_directory_path() /
-              ("tocklet_fontfile_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tocklet_fontfile_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
         SetCurrentFont(nullptr);
-        std::filesystem::remove_all(dir);
+        std::filesystem::remove_all(dir_);
     }
     std::string WriteFile(const char* file, const std::u16string& name) {
         auto font = MakeTestFont();
         font->name = name;
         const auto bytes = Record(*font);
-        const auto path = (dir / file).string();
+        const auto path = (dir_ / file).string();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
-    std::filesystem::path dir;
+    std::filesystem::path dir_;
 };
 
 TEST_F(ReadFontFileTest, FirstFontReadBecomesCurrent) {
@@ -320,12 +320,12 @@ TEST_F(ReadFontFileTest, FirstFontReadBecomesCurrent) {
 TEST_F(ReadFontFileTest, MissingFileGivesNoneAndKeepsTheCurrentFont) {
     auto current = MakeTestFont();
     SetCurrentFont(current);
-    EXPECT_EQ(ReadFontFile((dir / "absent.ift").string()), nullptr);
+    EXPECT_EQ(ReadFontFile((dir_ / "absent.ift").string()), nullptr);
     EXPECT_EQ(CurrentFont(), current);
 }
 
 TEST_F(ReadFontFileTest, BadRecordRaisesAndSetsNothing) {
-    const auto path = (dir / "bad.ift").string();
+    const auto path = (dir_ / "bad.ift").string();
     std::ofstream(path, std::ios::binary) << "FONT and more";
     EXPECT_THROW(ReadFontFile(path), FontReadError);
     EXPECT_EQ(CurrentFont(), nullptr);

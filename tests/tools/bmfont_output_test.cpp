@@ -46,19 +46,19 @@ class BMFontOutputTest : public ::testing::Test {
             if (ci && std::string(ci) == "true") FAIL() << why;
             GTEST_SKIP() << "independent BMFont readers unavailable: " << why;
         }
-        dir = fs::temp_directory_path() / ("tocklet_bmfont_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("tocklet_bmfont_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
     }
     void TearDown() override {
-        if (!dir.empty()) fs::remove_all(dir);
+        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
-    ToolRun Run(const std::string& command) { return RunCommand(command, dir); }
+    ToolRun Run(const std::string& command) { return RunCommand(command, dir_); }
 
     // Imports into dir/FORMAT/NAME and reads the result back with the independent reader.
     std::string ImportAndRead(const std::string& args, const char* format, const char* name,
                               const char* reader) {
-        const fs::path folder = dir / format;
+        const fs::path folder = dir_ / format;
         fs::create_directories(folder);
         const ToolRun imported = Run("'" + std::string(TOCKLET_FONT_TOOL) + "' import " + args +
                                      " '" + (folder / name).string() + "' --format " + format);
@@ -70,7 +70,7 @@ class BMFontOutputTest : public ::testing::Test {
         return read.out;
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 // The parsed lines, checked against FreeType: every chosen character the font has is a char
@@ -172,7 +172,7 @@ TEST_F(BMFontOutputTest, EveryFormatReadsBackAlikeAndHoldsFreeTypesGlyphs) {
         EXPECT_EQ(ImportAndRead(args, "fnt-xml", "dv.xml", "xml"), WithoutLaterPages(text)) << size;
         EXPECT_EQ(ImportAndRead(args, "fnt-binary", "dv.fnt", "binary"), text) << size;
         EXPECT_EQ(ImportAndRead(args, "json", "dv.json", "json"), text) << size;
-        ExpectFreeTypes(text, dir / "fnt-text", testing::FreeTypeReference(DEJAVU, size, false),
+        ExpectFreeTypes(text, dir_ / "fnt-text", testing::FreeTypeReference(DEJAVU, size, false),
                         set);
     }
 }
@@ -182,7 +182,7 @@ TEST_F(BMFontOutputTest, ManyPagesAreNamedWithEqualLengths) {
     const std::string text = ImportAndRead(args, "fnt-binary", "c.fnt", "binary");
     EXPECT_NE(text.find("page 0 c_00.png\n"), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("page 10 c_10.png\n"), std::string::npos);
-    ExpectFreeTypes(text, dir / "fnt-binary", testing::FreeTypeReference(DEJAVU, 24, false),
+    ExpectFreeTypes(text, dir_ / "fnt-binary", testing::FreeTypeReference(DEJAVU, 24, false),
                     "cyrillic");
 }
 
@@ -190,7 +190,7 @@ TEST_F(BMFontOutputTest, MonoBitmapFontKeepsItsInk) {
     const std::string set = "latin1,0x2500-0x257F";
     const std::string text =
         ImportAndRead(FIXED_9X15 + " --size 15 --mono --chars " + set, "fnt-text", "f.fnt", "text");
-    ExpectFreeTypes(text, dir / "fnt-text", testing::FreeTypeReference(FIXED_9X15, 15, true), set);
+    ExpectFreeTypes(text, dir_ / "fnt-text", testing::FreeTypeReference(FIXED_9X15, 15, true), set);
 }
 
 }  // namespace

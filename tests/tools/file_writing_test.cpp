@@ -40,25 +40,25 @@ constexpr const char* OLD = "an earlier file that must survive a failure";
 class FileWritingTest : public ::testing::Test {
   public:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("tocklet_writing_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "in");
+        dir = fs::temp_directory_path() /
+              ("tocklet_writing_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "in");
         auto image = PixelBuffer::Create(3, 2, PixelFormat::RGBA32);
-        ASSERT_TRUE(SavePNGFile((dir_ / "in/a.png").string(), image, 6));
-        ASSERT_TRUE(SavePNGFile((dir_ / "in/b.png").string(), image, 6));
+        ASSERT_TRUE(SavePNGFile((dir / "in/a.png").string(), image, 6));
+        ASSERT_TRUE(SavePNGFile((dir / "in/b.png").string(), image, 6));
     }
     void TearDown() override {
-        for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it)
+        for (auto it = mounts.rbegin(); it != mounts.rend(); ++it)
             ::umount2(it->c_str(), MNT_DETACH);
         // Folders made read-only by a case must be writable again to be removed.
         std::error_code ec;
-        for (const auto& e : fs::recursive_directory_iterator(dir_, ec)) {
+        for (const auto& e : fs::recursive_directory_iterator(dir, ec)) {
             if (e.is_directory(ec))
                 fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
         }
-        fs::remove_all(dir_, ec);
+        fs::remove_all(dir, ec);
     }
 
     // Runs `tool` with shell-quoted `args`, its output kept in `where`.
@@ -71,7 +71,7 @@ class FileWritingTest : public ::testing::Test {
         fs::create_directories(at);
         const std::string options = "size=" + std::to_string(bytes);
         if (::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
-        mounts_.push_back(at.string());
+        mounts.push_back(at.string());
         return true;
     }
 
@@ -98,8 +98,8 @@ class FileWritingTest : public ::testing::Test {
         return found;
     }
 
-    fs::path dir_;
-    std::vector<std::string> mounts_;
+    fs::path dir;
+    std::vector<std::string> mounts;
 };
 
 // One row: what is at the output path before the run, and what must hold after it.
@@ -241,7 +241,7 @@ TEST_F(FileWritingTest, EveryToolWritesWholeOrNotAtAllWhateverIsAtThePath) {
     for (const Case& c : cases) {
         for (const Writer& w : writers) {
             SCOPED_TRACE(std::string(w.name) + " to " + c.what);
-            const fs::path folder = dir_ / ("row" + std::to_string(row++));
+            const fs::path folder = dir / ("row" + std::to_string(row++));
             fs::create_directories(folder);
             if (c.needs_root && !IsRoot()) {
                 std::cerr << "SKIPPED: " << w.name << " to " << c.what << " needs root\n";
@@ -253,7 +253,7 @@ TEST_F(FileWritingTest, EveryToolWritesWholeOrNotAtAllWhateverIsAtThePath) {
                           << ": cannot mount or make a device node here\n";
                 continue;
             }
-            const ToolRun r = Tool(w.tool, w.args(dir_ / "in", out.string()), folder);
+            const ToolRun r = Tool(w.tool, w.args(dir / "in", out.string()), folder);
             if (c.succeeds) {
                 EXPECT_EQ(r.status, 0) << r.err;
                 EXPECT_TRUE(r.err.empty()) << r.err;
@@ -272,14 +272,14 @@ TEST_F(FileWritingTest, EveryToolWritesWholeOrNotAtAllWhateverIsAtThePath) {
 // Room for the metrics file but not the sheet: the export fails, and both earlier files stay.
 TEST_F(FileWritingTest, AnExportWhoseSheetFailsLeavesBothEarlierFiles) {
     if (!IsRoot()) GTEST_SKIP() << "SKIPPED: needs root to mount a small tmpfs";
-    const fs::path small = dir_ / "small";
+    const fs::path small = dir / "small";
     if (!MountTmpfs(small, 64 * 1024)) GTEST_SKIP() << "SKIPPED: cannot mount a tmpfs here";
     Put(small / "out.png", "earlier sheet");
     Put(small / "out.dat", "earlier metrics");
     FillLeaving(small, 1);  // one page: the metrics file (about 1 KiB) fits, the sheet does not
 
     const ToolRun r =
-        Tool(TOCKLET_FONT_TOOL, "export builtin '" + (small / "out.ift").string() + "'", dir_);
+        Tool(TOCKLET_FONT_TOOL, "export builtin '" + (small / "out.ift").string() + "'", dir);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find((small / "out.png").string() + ": No space left on device"),
               std::string::npos)
@@ -291,7 +291,7 @@ TEST_F(FileWritingTest, AnExportWhoseSheetFailsLeavesBothEarlierFiles) {
     // With room again, both files are replaced.
     fs::remove(small / "filler");
     const ToolRun again =
-        Tool(TOCKLET_FONT_TOOL, "export builtin '" + (small / "out.ift").string() + "'", dir_);
+        Tool(TOCKLET_FONT_TOOL, "export builtin '" + (small / "out.ift").string() + "'", dir);
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(Slurp(small / "out.png"), "earlier sheet");
     EXPECT_NE(Slurp(small / "out.dat"), "earlier metrics");

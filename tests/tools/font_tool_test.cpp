@@ -32,18 +32,18 @@ using testing::ToolRun;
 class FontToolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tocklet_fonttool_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("tocklet_fonttool_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the tool with arguments that are already quoted for the shell; in the test's folder
     // when `in_dir` is set; standard output goes to `out` when given (and is then not read).
     ToolRun Tool(const std::string& args, bool in_dir = false, const std::string& out = "") {
-        const std::string cd = in_dir ? "cd '" + dir.string() + "' && " : "";
-        return RunCommand(cd + "'" + TOCKLET_FONT_TOOL + "' " + args, dir, out);
+        const std::string cd = in_dir ? "cd '" + dir_.string() + "' && " : "";
+        return RunCommand(cd + "'" + TOCKLET_FONT_TOOL + "' " + args, dir_, out);
     }
-    std::string P(const char* name) const { return "'" + (dir / name).string() + "'"; }
+    std::string P(const char* name) const { return "'" + (dir_ / name).string() + "'"; }
 
     std::shared_ptr<Font> Builtin() {
         RegisterBuiltinFont();
@@ -51,7 +51,7 @@ class FontToolTest : public ::testing::Test {
         return Font::Read(stream);
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST_F(FontToolTest, InfoShowsNameMetricsAndWidths) {
@@ -108,7 +108,7 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     const auto font = Builtin();
     ToolRun r = Tool("render builtin 'Hi' " + P("hi.png"));
     ASSERT_EQ(r.status, 0) << r.err;
-    auto png = ReadPNG(OpenStream((dir / "hi.png").string(), StreamMode::Read));
+    auto png = ReadPNG(OpenStream((dir_ / "hi.png").string(), StreamMode::Read));
     ASSERT_NE(png, nullptr);
     const Vector size = font->Size(u"Hi", std::nullopt);
     EXPECT_EQ(png->width(), size.x);
@@ -121,7 +121,7 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     r = Tool("render builtin 'Hi' " + P("green.png") +
              " --colour FF00FF00 --canvas 30,20 --at 2,3 --align right --mode Normal");
     ASSERT_EQ(r.status, 0) << r.err;
-    png = ReadPNG(OpenStream((dir / "green.png").string(), StreamMode::Read));
+    png = ReadPNG(OpenStream((dir_ / "green.png").string(), StreamMode::Read));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 30);
     EXPECT_EQ(png->height(), 20);
@@ -131,7 +131,7 @@ TEST_F(FontToolTest, RenderDrawsIntoANewTransparentImage) {
     // An empty text still makes a 1 by 1 image.
     r = Tool("render builtin '' " + P("empty.png"));
     ASSERT_EQ(r.status, 0) << r.err;
-    png = ReadPNG(OpenStream((dir / "empty.png").string(), StreamMode::Read));
+    png = ReadPNG(OpenStream((dir_ / "empty.png").string(), StreamMode::Read));
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->width(), 1);
 }
@@ -160,14 +160,14 @@ TEST_F(FontToolTest, RenderKeepsTheLastLinesDescendersUnlessTight) {
 
         r = Tool("render builtin '" + std::string(c.text) + "' " + P("full.png"));
         ASSERT_EQ(r.status, 0) << r.err;
-        auto png = ReadPNG(OpenStream((dir / "full.png").string(), StreamMode::Read));
+        auto png = ReadPNG(OpenStream((dir_ / "full.png").string(), StreamMode::Read));
         ASSERT_NE(png, nullptr);
         EXPECT_EQ(png->height(), size.y + font->vspacing);
         EXPECT_TRUE(ink_below(*png, size.y));  // the descenders are drawn
 
         r = Tool("render builtin '" + std::string(c.text) + "' " + P("tight.png") + " --tight");
         ASSERT_EQ(r.status, 0) << r.err;
-        png = ReadPNG(OpenStream((dir / "tight.png").string(), StreamMode::Read));
+        png = ReadPNG(OpenStream((dir_ / "tight.png").string(), StreamMode::Read));
         ASSERT_NE(png, nullptr);
         EXPECT_EQ(png->width(), size.x);
         EXPECT_EQ(png->height(), size.y);
@@ -199,11 +199,11 @@ TEST_F(FontToolTest, TextAboveLatin1GivesOneWarning) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, expected);
         EXPECT_FALSE(r.out.empty());
-        fs::remove(dir / "text.png");
+        fs::remove(dir_ / "text.png");
         r = Tool("render builtin '" + std::string(c.text) + "' " + P("text.png"));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, expected);
-        EXPECT_TRUE(fs::is_regular_file(dir / "text.png"));
+        EXPECT_TRUE(fs::is_regular_file(dir_ / "text.png"));
     }
 }
 
@@ -218,7 +218,7 @@ TEST_F(FontToolTest, RenderAppliesTheModeAndTheAlignment) {
         SCOPED_TRACE(m.mode);
         const ToolRun r = Tool("render builtin H " + P("mode.png") + " --mode " + m.mode);
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto png = ReadPNG(OpenStream((dir / "mode.png").string(), StreamMode::Read));
+        const auto png = ReadPNG(OpenStream((dir_ / "mode.png").string(), StreamMode::Read));
         ASSERT_NE(png, nullptr);
         EXPECT_EQ(png->GetPixel(0, 0), m.ink);
     }
@@ -232,7 +232,7 @@ TEST_F(FontToolTest, RenderAppliesTheModeAndTheAlignment) {
         SCOPED_TRACE(a.align);
         const ToolRun r = Tool("render builtin 'HH\nH' " + P("align.png") + " --align " + a.align);
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto png = ReadPNG(OpenStream((dir / "align.png").string(), StreamMode::Read));
+        const auto png = ReadPNG(OpenStream((dir_ / "align.png").string(), StreamMode::Read));
         ASSERT_NE(png, nullptr);
         const auto first_ink = [&](int row) {
             for (int x = 0; x < png->width(); ++x) {
@@ -248,13 +248,13 @@ TEST_F(FontToolTest, RenderAppliesTheModeAndTheAlignment) {
 TEST_F(FontToolTest, ExportAndBuildWriteTheirFiles) {
     ToolRun r = Tool("export builtin " + P("out.ift"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::exists(dir / "out.png"));
-    EXPECT_TRUE(fs::exists(dir / "out.dat"));
+    EXPECT_TRUE(fs::exists(dir_ / "out.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "out.dat"));
 
     r = Tool("build '" + std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs' " +
              P("built.ift"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(dir / "built.ift"),
+    EXPECT_EQ(Slurp(dir_ / "built.ift"),
               Slurp(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift"));
     // The built record is a font the tool can read.
     r = Tool("measure " + P("built.ift") + " 'x'");
@@ -292,12 +292,12 @@ TEST_F(FontToolTest, ImportedFontsRenderTheirText) {
         auto record = std::make_shared<MemoryStream>();
         font->Write(record);
         const std::vector<uint8_t>& bytes = record->data();
-        EXPECT_EQ(Slurp(dir / "font.ift"), std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(Slurp(dir_ / "font.ift"), std::string(bytes.begin(), bytes.end()));
 
         r = Tool("render " + P("font.ift") + " 'Hello, W\xc3\xb6rld' " + P("text.png"));
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        const auto png = ReadPNG(OpenStream((dir / "text.png").string(), StreamMode::Read));
+        const auto png = ReadPNG(OpenStream((dir_ / "text.png").string(), StreamMode::Read));
         ASSERT_NE(png, nullptr);
         const std::u16string text = u"Hello, W\u00f6rld";
         const Vector size = font->Size(text, std::nullopt);
@@ -333,7 +333,7 @@ TEST_F(FontToolTest, SheetShowsEveryGlyphUnderItsCode) {
         SCOPED_TRACE(which);
         const ToolRun r = Tool("sheet " + which + " " + P("map.png"));
         ASSERT_EQ(r.status, 0) << r.err;
-        const auto map = ReadPNG(OpenStream((dir / "map.png").string(), StreamMode::Read));
+        const auto map = ReadPNG(OpenStream((dir_ / "map.png").string(), StreamMode::Read));
         ASSERT_NE(map, nullptr);
         const auto labels = Builtin();
         const int frame_w = font->image->FrameWidth(), frame_h = font->image->FrameHeight();
@@ -386,25 +386,25 @@ TEST_F(FontToolTest, SheetShowsEveryGlyphUnderItsCode) {
 }
 
 TEST_F(FontToolTest, PathsThatLookLikeResourceUrlsAreFiles) {
-    fs::create_directories(dir / "res:font_data");
+    fs::create_directories(dir_ / "res:font_data");
     fs::copy_file(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift",
-                  dir / "res:font_data/mentor.ift");
+                  dir_ / "res:font_data/mentor.ift");
     ToolRun r = Tool("info res:font_data/mentor.ift", true);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("name      Mentor\n"), std::string::npos) << r.out;
 
     r = Tool("render builtin Hi res:hi.png", true);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::is_regular_file(dir / "res:hi.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "res:hi.png"));
     r = Tool("export builtin res:out.ift", true);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(fs::is_regular_file(dir / "res:out.png"));
-    EXPECT_TRUE(fs::is_regular_file(dir / "res:out.dat"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "res:out.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "res:out.dat"));
 }
 
 TEST_F(FontToolTest, TemporaryFilesNeverReplaceTheUsersFiles) {
     for (const char* name : {"hi.png.part", "built.ift.part", "out.dat.part"})
-        std::ofstream(dir / name) << "mine";
+        std::ofstream(dir_ / name) << "mine";
     ASSERT_EQ(Tool("render builtin Hi " + P("hi.png")).status, 0);
     ASSERT_EQ(Tool("build '" + std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.glyphs' " +
                    P("built.ift"))
@@ -412,9 +412,9 @@ TEST_F(FontToolTest, TemporaryFilesNeverReplaceTheUsersFiles) {
               0);
     ASSERT_EQ(Tool("export builtin " + P("out.ift")).status, 0);
     for (const char* name : {"hi.png.part", "built.ift.part", "out.dat.part"})
-        EXPECT_EQ(Slurp(dir / name), "mine") << name;
+        EXPECT_EQ(Slurp(dir_ / name), "mine") << name;
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
+    for (const auto& entry : fs::directory_iterator(dir_))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names,
@@ -426,33 +426,33 @@ TEST_F(FontToolTest, TemporaryFilesNeverReplaceTheUsersFiles) {
 // files and data), the one line on standard error with the system's reason where a file was
 // refused and anything from an argument or a file escaped, and no output file.
 TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
-    std::ofstream(dir / "bad.ift", std::ios::binary) << "FONT and then some";
-    std::ofstream(dir / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
-    std::ofstream(dir / "keep.ift") << "earlier";
-    std::ofstream(dir / "no_bitmap.bdf") << fonttest::BdfWithoutBitmap();
-    std::ofstream(dir / "bom.glyphs") << "\xef\xbb\xbf"
-                                         "cell 3 2\n";
+    std::ofstream(dir_ / "bad.ift", std::ios::binary) << "FONT and then some";
+    std::ofstream(dir_ / "bad.glyphs") << "cell 3 2\nchar 'A' width 2\n#.#\n.#\n";
+    std::ofstream(dir_ / "keep.ift") << "earlier";
+    std::ofstream(dir_ / "no_bitmap.bdf") << fonttest::BdfWithoutBitmap();
+    std::ofstream(dir_ / "bom.glyphs") << "\xef\xbb\xbf"
+                                          "cell 3 2\n";
     // The built-in record cut inside its sheet, and two bytes into its name.
     const std::string builtin = Slurp(fs::path(TOCKLET_SOURCE_DIR) / "font_data/mentor.ift");
-    std::ofstream(dir / "cut_sheet.ift", std::ios::binary) << builtin.substr(0, 100);
-    std::ofstream(dir / "cut_name.ift", std::ios::binary)
+    std::ofstream(dir_ / "cut_sheet.ift", std::ios::binary) << builtin.substr(0, 100);
+    std::ofstream(dir_ / "cut_name.ift", std::ios::binary)
         << builtin.substr(0, builtin.find("IEND") + 10);
-    std::ofstream(dir / "binary.glyphs", std::ios::binary) << std::string("cell\0\x01\x02", 7);
-    std::ofstream(dir / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
-    std::ofstream(dir / "controls.glyphs") << "\x7f"
-                                              "ELF\x01\x02\x9b\n";
+    std::ofstream(dir_ / "binary.glyphs", std::ios::binary) << std::string("cell\0\x01\x02", 7);
+    std::ofstream(dir_ / "hostile.glyphs") << "cell 3 2\n\x1b]0;owned\x07title 5\n";
+    std::ofstream(dir_ / "controls.glyphs") << "\x7f"
+                                               "ELF\x01\x02\x9b\n";
     // Glyph sources at and just over the 16 MiB bound, sparse: zeros that take no room.
     for (const auto& [name, size] :
          {std::pair{"at.glyphs", 16u << 20}, {"over.glyphs", (16u << 20) + 1}}) {
-        std::ofstream(dir / name).close();
-        fs::resize_file(dir / name, size);
+        std::ofstream(dir_ / name).close();
+        fs::resize_file(dir_ / name, size);
     }
-    fs::create_directories(dir / "folder");
-    fs::create_directories(dir / "taken.png");
+    fs::create_directories(dir_ / "folder");
+    fs::create_directories(dir_ / "taken.png");
     // A metrics file that cannot be written, once with an earlier sheet beside it.
-    fs::create_directories(dir / "half.dat");
-    fs::create_directories(dir / "again.dat");
-    std::ofstream(dir / "again.png") << "earlier sheet";
+    fs::create_directories(dir_ / "half.dat");
+    fs::create_directories(dir_ / "again.dat");
+    std::ofstream(dir_ / "again.png") << "earlier sheet";
     const std::string subcommands =
         "info, measure, render, export, build, import, sheet, convert or unbuild";
     const struct {
@@ -621,19 +621,19 @@ TEST_F(FontToolTest, BadInputGivesOneLineAndNoOutputFile) {
         EXPECT_EQ(r.err, "tocklet-font: " + c.message + "\n");
         EXPECT_TRUE(r.out.empty()) << r.out;
         if (c.must_not_exist) {
-            EXPECT_FALSE(fs::exists(dir / c.must_not_exist));
+            EXPECT_FALSE(fs::exists(dir_ / c.must_not_exist));
         }
     }
     // A failed build leaves an earlier output untouched, and no temporary file anywhere.
     EXPECT_NE(Tool("build " + P("bad.glyphs") + " " + P("keep.ift")).status, 0);
-    EXPECT_EQ(Slurp(dir / "keep.ift"), "earlier");
-    EXPECT_EQ(Slurp(dir / "again.png"), "earlier sheet");
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_EQ(Slurp(dir_ / "keep.ift"), "earlier");
+    EXPECT_EQ(Slurp(dir_ / "again.png"), "earlier sheet");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
         const std::string name = entry.path().filename().string();
         for (const char* temporary : {".part", ".earlier", ".tmp"})
             EXPECT_EQ(name.find(temporary), std::string::npos) << name;
     }
-    EXPECT_FALSE(fs::exists(dir / "nodir"));
+    EXPECT_FALSE(fs::exists(dir_ / "nodir"));
 }
 
 // "-" for OUT writes the PNG (or build's record) to standard output, the same bytes as a file, and
@@ -646,7 +646,7 @@ TEST_F(FontToolTest, StandardOutputForceNegativeBoxAndEscapedInfo) {
     r = Tool("render builtin 'Hi there' -");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, Slurp(dir / "hi.png"));
+    EXPECT_EQ(r.out, Slurp(dir_ / "hi.png"));
     r = Tool("render builtin 'Hi there' -", false, "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tocklet-font: cannot write standard output: No space left on device\n");
@@ -655,7 +655,7 @@ TEST_F(FontToolTest, StandardOutputForceNegativeBoxAndEscapedInfo) {
     EXPECT_EQ(r.out, Slurp(std::string(TOCKLET_SOURCE_DIR) + "/font_data/mentor.ift"));
     r = Tool("render builtin 'Hi there' " + P("hi.image") + " --force");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(dir / "hi.image"), Slurp(dir / "hi.png"));
+    EXPECT_EQ(Slurp(dir_ / "hi.image"), Slurp(dir_ / "hi.png"));
 
     const auto font = Builtin();
     const Vector size = font->Size(u"ab\ncd", Vector::Create(-3, 0, 0));
@@ -666,7 +666,7 @@ TEST_F(FontToolTest, StandardOutputForceNegativeBoxAndEscapedInfo) {
     font->name = u"\x1b]0;owned\x07";
     font->author = u"Tab\tand\x9b";
     {
-        auto file = OpenStream((dir / "hostile.ift").string(), StreamMode::Write);
+        auto file = OpenStream((dir_ / "hostile.ift").string(), StreamMode::Write);
         ASSERT_NE(file, nullptr);
         font->Write(file);
         file->Close();

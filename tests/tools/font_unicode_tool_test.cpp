@@ -25,25 +25,26 @@ using testing::ToolRun;
 class FontUnicodeToolTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tocklet_fontuni_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("tocklet_fontuni_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the tool in the test's folder with arguments already quoted for the shell.
     ToolRun Tool(const std::string& args) {
-        return RunCommand("cd '" + dir.string() + "' && '" + TOCKLET_FONT_TOOL + "' " + args, dir);
+        return RunCommand("cd '" + dir_.string() + "' && '" + TOCKLET_FONT_TOOL + "' " + args,
+                          dir_);
     }
 
     std::shared_ptr<UnicodeFont> Read(const std::string& name) {
-        return Parse(testing::Slurp(dir / name));
+        return Parse(testing::Slurp(dir_ / name));
     }
     static std::shared_ptr<UnicodeFont> Parse(const std::string& bytes) {
         return ReadUnicodeFont(
             std::make_shared<MemoryStream>(std::vector<uint8_t>(bytes.begin(), bytes.end())));
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST_F(FontUnicodeToolTest, ImportsTheChosenCharactersAndNamesTheMissingOnes) {
@@ -63,7 +64,8 @@ TEST_F(FontUnicodeToolTest, ImportsTheChosenCharactersAndNamesTheMissingOnes) {
 }
 
 TEST_F(FontUnicodeToolTest, DefaultSetIsLatin1AndCharsFileAddsItsCharacters) {
-    testing::Put(dir / "text.txt", "\xCE\x93\xCE\xB5\xCE\xB9\xCE\xAC \xD0\x9F\xD1\x80\xD0\xB8\r\n");
+    testing::Put(dir_ / "text.txt",
+                 "\xCE\x93\xCE\xB5\xCE\xB9\xCE\xAC \xD0\x9F\xD1\x80\xD0\xB8\r\n");
     EXPECT_EQ(Tool("import " + DEJAVU + " a.uft --size 12").status, 0);
     EXPECT_EQ(Read("a.uft")->glyphs.size(), 95u + 96u);
     const ToolRun run = Tool("import " + DEJAVU + " b.uft --size 12 --chars-file text.txt");
@@ -88,8 +90,8 @@ TEST_F(FontUnicodeToolTest, PagesFollowTheOptionsAndStandardOutputTakesTheRecord
 }
 
 TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
-    testing::Put(dir / "bad.txt", "ab\xFF");
-    testing::Put(dir / "empty.txt", "\n\n");
+    testing::Put(dir_ / "bad.txt", "ab\xFF");
+    testing::Put(dir_ / "empty.txt", "\n\n");
     const struct {
         std::string args;
         int status;
@@ -134,8 +136,8 @@ TEST_F(FontUnicodeToolTest, RefusalsExitWithTheirStatusAndOneLine) {
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << run.err;
-        EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
-        EXPECT_FALSE(fs::exists(dir / "o.ift")) << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "o.uft")) << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "o.ift")) << c.args;
     }
 }
 
@@ -145,7 +147,7 @@ TEST_F(FontUnicodeToolTest, RenderDrawsFreeTypesGlyphsAndBoxesWhatIsMissing) {
     const ToolRun run = Tool("render dv.uft '\xD0\x96x \xD0\xAF' out.png");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    auto stream = OpenStream((dir / "out.png").string(), StreamMode::Read);
+    auto stream = OpenStream((dir_ / "out.png").string(), StreamMode::Read);
     const auto png = ReadPNG(stream);
     ASSERT_TRUE(png);
     const testing::FreeTypeReference reference(DEJAVU, 16, false);
@@ -208,8 +210,8 @@ TEST_F(FontUnicodeToolTest, BuiltInFontDrawsBoxesForCharactersAboveLatin1) {
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.err.find("the first is U+0141, character 2"), std::string::npos) << run.err;
     ASSERT_EQ(Tool("render builtin A alone.png --colour FF000000").status, 0);
-    const auto boxed = ReadPNG(OpenStream((dir / "boxed.png").string(), StreamMode::Read));
-    const auto alone = ReadPNG(OpenStream((dir / "alone.png").string(), StreamMode::Read));
+    const auto boxed = ReadPNG(OpenStream((dir_ / "boxed.png").string(), StreamMode::Read));
+    const auto alone = ReadPNG(OpenStream((dir_ / "alone.png").string(), StreamMode::Read));
     ASSERT_TRUE(boxed && alone);
     for (int y = 0; y < alone->height(); ++y) {
         for (int x = 0; x < alone->width(); ++x)
@@ -227,7 +229,7 @@ TEST_F(FontUnicodeToolTest, BuiltInFontDrawsBoxesForCharactersAboveLatin1) {
     // --box lays the text out the same way: the same image.
     ASSERT_EQ(Tool("render builtin 'A\xC5\x81' wrapped.png --colour FF000000 --box 100,0,0").status,
               0);
-    EXPECT_EQ(testing::Slurp(dir / "wrapped.png"), testing::Slurp(dir / "boxed.png"));
+    EXPECT_EQ(testing::Slurp(dir_ / "wrapped.png"), testing::Slurp(dir_ / "boxed.png"));
 }
 
 TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
@@ -243,7 +245,7 @@ TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
         << info.out;
     const auto font = Read("g.uft");
     ASSERT_EQ(Tool("sheet g.uft sheet.png").status, 0);
-    auto stream = OpenStream((dir / "sheet.png").string(), StreamMode::Read);
+    auto stream = OpenStream((dir_ / "sheet.png").string(), StreamMode::Read);
     const auto sheet = ReadPNG(stream);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->width(), 130);
@@ -256,7 +258,7 @@ TEST_F(FontUnicodeToolTest, InfoSheetAndRefusalsWithAUnicodeFont) {
     const ToolRun box = Tool("render g.uft x out.png --box 10,10,0");
     EXPECT_EQ(box.status, 2);
     EXPECT_NE(box.err.find("--box lays out text in .ift fonts only"), std::string::npos);
-    testing::Put(dir / "bad.uft", "ufnt\x07");
+    testing::Put(dir_ / "bad.uft", "ufnt\x07");
     const ToolRun bad = Tool("info bad.uft");
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("bad.uft: Error reading from stream"), std::string::npos) << bad.err;
@@ -323,7 +325,7 @@ TEST_F(FontUnicodeToolTest, BMFontSmoothIsOffForOneBitGlyphs) {
             std::string command = c.source;
             command.replace(command.find("OUT"), 3, out);
             ASSERT_EQ(Tool(command).status, 0) << out;
-            const std::string written = testing::Slurp(dir / out.substr(0, out.find(' ')));
+            const std::string written = testing::Slurp(dir_ / out.substr(0, out.find(' ')));
             if (written.starts_with("BMF")) {
                 ASSERT_GT(written.size(), 11u);
                 EXPECT_EQ(static_cast<uint8_t>(written[11]), c.smooth ? 0xC0 : 0x40);
@@ -337,14 +339,14 @@ TEST_F(FontUnicodeToolTest, BMFontSmoothIsOffForOneBitGlyphs) {
 
 TEST_F(FontUnicodeToolTest, TheBuiltInFontSurvivesBMFontAndComesBackAsARecord) {
     ASSERT_EQ(Tool("convert builtin b.fnt").status, 0);
-    EXPECT_TRUE(fs::exists(dir / "b_0.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "b_0.png"));
     ASSERT_EQ(Tool("convert b.fnt b.ift").status, 0);
     ASSERT_EQ(Tool("render builtin 'Hello, 12:34!' one.png").status, 0);
     ASSERT_EQ(Tool("render b.ift 'Hello, 12:34!' two.png").status, 0);
     // The same pixels where the text is; the record made back keeps the spacing in its
     // advances, so its canvas may be larger, and transparent there.
-    auto one = ReadPNG(OpenStream((dir / "one.png").string(), StreamMode::Read));
-    auto two = ReadPNG(OpenStream((dir / "two.png").string(), StreamMode::Read));
+    auto one = ReadPNG(OpenStream((dir_ / "one.png").string(), StreamMode::Read));
+    auto two = ReadPNG(OpenStream((dir_ / "two.png").string(), StreamMode::Read));
     ASSERT_TRUE(one && two);
     ASSERT_GE(two->width(), one->width());
     ASSERT_GE(two->height(), one->height());
@@ -365,7 +367,7 @@ TEST_F(FontUnicodeToolTest, CjkSubsetFromACharsFile) {
     }
     // "你好，世界。中文字体测试" with a line end: ten distinct ideographs and two punctuation
     // marks.
-    testing::Put(dir / "zh.txt",
+    testing::Put(dir_ / "zh.txt",
                  "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82\n"
                  "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE4\xBD\x93\xE6\xB5\x8B\xE8\xAF\x95\n");
     const ToolRun run = Tool("import " + cjk + " zh.fnt --size 32 --chars-file zh.txt");
@@ -397,11 +399,11 @@ TEST_F(FontUnicodeToolTest, CjkSubsetFromACharsFile) {
 // the text's colour as the alpha page of the same glyphs is.
 TEST_F(FontUnicodeToolTest, BMFontGlyphsInAColourChannelDrawAsTheirCoverage) {
     ASSERT_EQ(Tool("import " + DEJAVU + " ok.fnt --size 12 --chars ascii").status, 0);
-    const std::string good = testing::Slurp(dir / "ok.fnt");
-    const auto alpha = ReadPNG(OpenStream((dir / "ok_0.png").string(), StreamMode::Read));
+    const std::string good = testing::Slurp(dir_ / "ok.fnt");
+    const auto alpha = ReadPNG(OpenStream((dir_ / "ok_0.png").string(), StreamMode::Read));
     ASSERT_TRUE(alpha);
     ASSERT_EQ(Tool("render ok.fnt 'Ag' want.png --colour FF2040A0").status, 0);
-    const auto want = ReadPNG(OpenStream((dir / "want.png").string(), StreamMode::Read));
+    const auto want = ReadPNG(OpenStream((dir_ / "want.png").string(), StreamMode::Read));
     ASSERT_TRUE(want);
     const struct {
         PixelFormat format;
@@ -424,17 +426,17 @@ TEST_F(FontUnicodeToolTest, BMFontGlyphsInAColourChannelDrawAsTheirCoverage) {
                     0xFF000000u | (c.format == PixelFormat::Grey8 ? v * 0x010101u : v << c.shift));
             }
         }
-        auto png = OpenStream((dir / "c_0.png").string(), StreamMode::Write);
+        auto png = OpenStream((dir_ / "c_0.png").string(), StreamMode::Write);
         ASSERT_TRUE(WritePNG(png, page, 1));
         png->Close();
         std::string fnt = good;
         fnt.replace(fnt.find("file=\"ok_0.png\""), 15, "file=\"c_0.png\"");
         fnt.replace(fnt.find("alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4"), 44, c.channels);
-        testing::Put(dir / "c.fnt", fnt);
+        testing::Put(dir_ / "c.fnt", fnt);
         const ToolRun run = Tool("render c.fnt 'Ag' got.png --colour FF2040A0");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        const auto got = ReadPNG(OpenStream((dir / "got.png").string(), StreamMode::Read));
+        const auto got = ReadPNG(OpenStream((dir_ / "got.png").string(), StreamMode::Read));
         ASSERT_TRUE(got);
         ASSERT_EQ(got->width(), want->width());
         ASSERT_EQ(got->height(), want->height());
@@ -449,16 +451,16 @@ TEST_F(FontUnicodeToolTest, BMFontGlyphsInAColourChannelDrawAsTheirCoverage) {
 TEST_F(FontUnicodeToolTest, FontsOnNamedPipesAreReadOnce) {
     ASSERT_EQ(Tool("import " + DEJAVU + " g.uft --size 12 --chars greek").status, 0);
     const std::string mentor = (fs::path(TOCKLET_SOURCE_DIR) / "font_data" / "mentor.ift").string();
-    for (const std::string& font : {mentor, (dir / "g.uft").string()}) {
+    for (const std::string& font : {mentor, (dir_ / "g.uft").string()}) {
         SCOPED_TRACE(font);
         const ToolRun direct = Tool("info '" + font + "'");
         ASSERT_EQ(direct.status, 0) << direct.err;
-        fs::remove(dir / "pipe");
-        ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+        fs::remove(dir_ / "pipe");
+        ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
         const ToolRun piped =
-            RunCommand("cd '" + dir.string() + "' && { cat '" + font + "' > pipe & } && '" +
+            RunCommand("cd '" + dir_.string() + "' && { cat '" + font + "' > pipe & } && '" +
                            TOCKLET_FONT_TOOL + "' info pipe",
-                       dir);
+                       dir_);
         EXPECT_EQ(piped.status, 0) << piped.err;
         EXPECT_EQ(piped.out, direct.out);
     }
@@ -466,29 +468,29 @@ TEST_F(FontUnicodeToolTest, FontsOnNamedPipesAreReadOnce) {
 
 TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
     ASSERT_EQ(Tool("import " + DEJAVU + " ok.fnt --size 12 --chars ascii").status, 0);
-    const std::string good = testing::Slurp(dir / "ok.fnt");
+    const std::string good = testing::Slurp(dir_ / "ok.fnt");
     const auto with = [&](const std::string& from, const std::string& to) {
         std::string s = good;
         s.replace(s.find(from), from.size(), to);
         return s;
     };
-    testing::Put(dir / "nopage.fnt", with("file=\"ok_0.png\"", "file=\"gone_0.png\""));
-    testing::Put(dir / "outside.fnt", with("char id=65 x=", "char id=65 x=510"));
-    testing::Put(dir / "packed.fnt", with("packed=0", "packed=1"));
-    testing::Put(dir / "huge.fnt",
+    testing::Put(dir_ / "nopage.fnt", with("file=\"ok_0.png\"", "file=\"gone_0.png\""));
+    testing::Put(dir_ / "outside.fnt", with("char id=65 x=", "char id=65 x=510"));
+    testing::Put(dir_ / "packed.fnt", with("packed=0", "packed=1"));
+    testing::Put(dir_ / "huge.fnt",
                  with("scaleW=512 scaleH=512 pages=1", "scaleW=4096 scaleH=4096 pages=200"));
-    testing::Put(dir / "number.fnt", with("lineHeight=", "lineHeight=x"));
-    testing::Put(dir / "nocommon.fnt", with("common ", "nommoc "));
-    testing::Put(dir / "v2.fnt", std::string("BMF\x02", 4));
-    testing::Put(dir / "absolute.fnt", with("file=\"ok_0.png\"", "file=\"/dev/zero\""));
-    testing::Put(dir / "climbs.fnt", with("file=\"ok_0.png\"", "file=\"a/../../ok_0.png\""));
-    ASSERT_EQ(::mkfifo((dir / "fifo_0.png").c_str(), 0600), 0);
-    testing::Put(dir / "fifo.fnt", with("file=\"ok_0.png\"", "file=\"fifo_0.png\""));
-    fs::create_directories(dir / "folder");
-    testing::Put(dir / "folder.fnt", with("file=\"ok_0.png\"", "file=\"folder\""));
+    testing::Put(dir_ / "number.fnt", with("lineHeight=", "lineHeight=x"));
+    testing::Put(dir_ / "nocommon.fnt", with("common ", "nommoc "));
+    testing::Put(dir_ / "v2.fnt", std::string("BMF\x02", 4));
+    testing::Put(dir_ / "absolute.fnt", with("file=\"ok_0.png\"", "file=\"/dev/zero\""));
+    testing::Put(dir_ / "climbs.fnt", with("file=\"ok_0.png\"", "file=\"a/../../ok_0.png\""));
+    ASSERT_EQ(::mkfifo((dir_ / "fifo_0.png").c_str(), 0600), 0);
+    testing::Put(dir_ / "fifo.fnt", with("file=\"ok_0.png\"", "file=\"fifo_0.png\""));
+    fs::create_directories(dir_ / "folder");
+    testing::Put(dir_ / "folder.fnt", with("file=\"ok_0.png\"", "file=\"folder\""));
     ASSERT_EQ(Tool("convert ok.fnt j.json").status, 0);
-    testing::Put(dir / "nochannel.fnt", with("alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4",
-                                             "alphaChnl=1 redChnl=3 greenChnl=4 blueChnl=1"));
+    testing::Put(dir_ / "nochannel.fnt", with("alphaChnl=0 redChnl=4 greenChnl=4 blueChnl=4",
+                                              "alphaChnl=1 redChnl=3 greenChnl=4 blueChnl=1"));
     const struct {
         std::string args;
         int status;
@@ -522,8 +524,8 @@ TEST_F(FontUnicodeToolTest, BMFontRefusalsNameWhatIsWrong) {
         const ToolRun run = Tool(c.args);
         EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.args << "\n" << run.err;
-        EXPECT_FALSE(fs::exists(dir / "o.uft")) << c.args;
-        EXPECT_FALSE(fs::exists(dir / "o.png")) << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "o.uft")) << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "o.png")) << c.args;
     }
     // A CR LF pair breaks a line as a line feed does, with no box for the CR.
     const ToolRun crlf = Tool("measure ok.fnt 'A\r\nB'");

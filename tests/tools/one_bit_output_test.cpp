@@ -60,16 +60,16 @@ std::string InkRows(const PixelBuffer& image) {
 class OneBitOutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tocklet_one_bit_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir_ = fs::temp_directory_path() / ("tocklet_one_bit_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override { fs::remove_all(dir_); }
 
-    ToolRun Run(const std::string& command) { return RunCommand(command, dir); }
+    ToolRun Run(const std::string& command) { return RunCommand(command, dir_); }
     ToolRun Tool(const std::string& args) {
         return Run("'" + std::string(TOCKLET_FONT_TOOL) + "' " + args);
     }
-    std::string In(const std::string& name) const { return "'" + (dir / name).string() + "'"; }
+    std::string In(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
     // Runs the tool and expects it to succeed.
     void Ok(const std::string& args) {
         const ToolRun r = Tool(args);
@@ -83,7 +83,7 @@ class OneBitOutputTest : public ::testing::Test {
         for (const char* compiler : {"cc -std=c99 -x c", "c++ -std=c++11 -x c++"}) {
             const ToolRun built =
                 Run(std::string(compiler) + " -Wall -Wextra -pedantic -Werror -DGFX_HEADER='\"" +
-                    (dir / "font.h").string() + "\"' -DGFX_FONT=" + id + " '" + SOURCE_DIR +
+                    (dir_ / "font.h").string() + "\"' -DGFX_FONT=" + id + " '" + SOURCE_DIR +
                     "/tests/tools/gfx_draw.c' -o " + In("draw"));
             ASSERT_EQ(built.status, 0) << which << ", " << compiler << "\n" << built.err;
             const ToolRun drawn = Run(In("draw") + " " + std::to_string(expected.width()) + " " +
@@ -94,7 +94,7 @@ class OneBitOutputTest : public ::testing::Test {
         }
     }
 
-    fs::path dir;
+    fs::path dir_;
 };
 
 TEST_F(OneBitOutputTest, GfxHeaderDrawsWhatRenderDrawsInCAndCpp) {
@@ -106,7 +106,7 @@ TEST_F(OneBitOutputTest, GfxHeaderDrawsWhatRenderDrawsInCAndCpp) {
         text += c;
         if (c == 'O') text += '\n';
     }
-    testing::Put(dir / "text.txt", text);
+    testing::Put(dir_ / "text.txt", text);
     std::string quoted;  // the text as one shell word
     for (const char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -120,10 +120,10 @@ TEST_F(OneBitOutputTest, GfxHeaderDrawsWhatRenderDrawsInCAndCpp) {
         Ok("import " + common + " --mono --no-kerning " + In("font.uft"));
         Ok("render " + In("font.uft") + " '" + quoted + "' " + In("expected.png"));
         const auto expected =
-            ReadPNG(OpenStream((dir / "expected.png").string(), StreamMode::Read));
+            ReadPNG(OpenStream((dir_ / "expected.png").string(), StreamMode::Read));
         ASSERT_TRUE(expected) << which;
         const auto font =
-            ReadUnicodeFont(OpenStream((dir / "font.uft").string(), StreamMode::Read));
+            ReadUnicodeFont(OpenStream((dir_ / "font.uft").string(), StreamMode::Read));
         ExpectGfxDraws(GfxIdentifier(*font), font->base, *expected, which);
     }
 }
@@ -169,7 +169,7 @@ TEST_F(OneBitOutputTest, BdfReadsBackThroughFreeTypeAndBdftopcf) {
         ASSERT_EQ(pcf.status, 0) << pcf.err;
         EXPECT_EQ(pcf.err, "");
         for (const char* file : {"font.bdf", "font.pcf"})
-            ExpectSameGlyphs((dir / file).string(), f, "latin1");
+            ExpectSameGlyphs((dir_ / file).string(), f, "latin1");
     }
 }
 
@@ -185,13 +185,13 @@ TEST_F(OneBitOutputTest, BuiltinFontAsGfxAndBdf) {
     Ok("convert builtin " + In("font.bdf"));
 
     const std::string text = "The quick brown fox\njumps over {27} lazy_dogs!";
-    testing::Put(dir / "text.txt", text);
+    testing::Put(dir_ / "text.txt", text);
     Ok("render builtin '" + text + "' " + In("expected.png"));
-    const auto expected = ReadPNG(OpenStream((dir / "expected.png").string(), StreamMode::Read));
+    const auto expected = ReadPNG(OpenStream((dir_ / "expected.png").string(), StreamMode::Read));
     ASSERT_TRUE(expected);
     ExpectGfxDraws(GfxIdentifier(*font), builtin->base, *expected, "the built-in font");
 
-    const testing::FreeTypeReference bdf((dir / "font.bdf").string(), 0, true);
+    const testing::FreeTypeReference bdf((dir_ / "font.bdf").string(), 0, true);
     EXPECT_EQ(bdf.Ascender(), builtin->base);
     for (char32_t c = 32; c < 127; ++c) {
         const std::string which = "the built-in font's BDF: " + CodePointName(c);
@@ -215,10 +215,10 @@ TEST_F(OneBitOutputTest, BuiltinFontAsGfxAndBdf) {
 TEST_F(OneBitOutputTest, UnbuildThenBuildGivesTheBuiltinRecordByteForByte) {
     Ok("unbuild builtin " + In("mentor.glyphs"));
     Ok("build " + In("mentor.glyphs") + " " + In("mentor.ift"));
-    EXPECT_EQ(Slurp(dir / "mentor.ift"), Slurp(SOURCE_DIR + "/font_data/mentor.ift"));
+    EXPECT_EQ(Slurp(dir_ / "mentor.ift"), Slurp(SOURCE_DIR + "/font_data/mentor.ift"));
     const ToolRun to_stdout = Tool("unbuild '" + SOURCE_DIR + "/font_data/mentor.ift' -");
     EXPECT_EQ(to_stdout.status, 0);
-    EXPECT_EQ(to_stdout.out, Slurp(dir / "mentor.glyphs"));
+    EXPECT_EQ(to_stdout.out, Slurp(dir_ / "mentor.glyphs"));
 }
 
 TEST_F(OneBitOutputTest, UnbuildOfAMonoImportBuildsTheSameFont) {
@@ -243,7 +243,7 @@ TEST_F(OneBitOutputTest, UnbuildOfAMonoImportBuildsTheSameFont) {
         EXPECT_EQ(b.out, a.out) << name;
         Ok("render " + original + " " + text + " " + In("a.png"));
         Ok("render " + In("rebuilt.ift") + " " + text + " " + In("b.png"));
-        EXPECT_EQ(Slurp(dir / "b.png"), Slurp(dir / "a.png")) << name;
+        EXPECT_EQ(Slurp(dir_ / "b.png"), Slurp(dir_ / "a.png")) << name;
     }
 }
 
@@ -278,7 +278,7 @@ TEST_F(OneBitOutputTest, WhatTheOutputsCannotHoldIsRefusedWithTheReason) {
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_FALSE(fs::exists(dir / "out.h") || fs::exists(dir / "out.glyphs")) << c.args;
+        EXPECT_FALSE(fs::exists(dir_ / "out.h") || fs::exists(dir_ / "out.glyphs")) << c.args;
     }
 }
 
