@@ -857,6 +857,35 @@ FileWriter::~FileWriter() {
     if (!done_) Discard();
 }
 
+namespace {
+
+// Whether `path` (whose stat is `st` when it `exists`) is written through rather than replaced;
+// when not, `target` is the name to rename over.
+bool Direct(const std::string& path, bool exists, const struct stat& st, std::string& target) {
+    if (exists && !S_ISREG(st.st_mode)) return true;
+    target = FinalName(path);
+    // A link into /proc (/dev/stdout to whatever the shell opened), or a name that changed under
+    // us, has no name to rename over: write through it like a device.
+    if (target.empty()) return true;
+    struct stat final_st;
+    return exists && (::lstat(target.c_str(), &final_st) != 0 || final_st.st_dev != st.st_dev ||
+                      final_st.st_ino != st.st_ino);
+}
+
+}  // namespace
+
+bool WritesDirectly(const std::string& path) {
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if ((!exists && errno != ENOENT) || (exists && S_ISDIR(st.st_mode))) return false;
+    std::string target;
+    try {
+        return Direct(path, exists, st, target);
+    } catch (const FileWriteError&) {
+        return false;  // a loop of links: refused when the file is added
+    }
+}
+
 std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
     if (done_) throw FileWriteError(path, EINVAL);
     if (path.empty()) throw FileWriteError(path, ENOENT);
@@ -867,20 +896,7 @@ std::shared_ptr<Stream> FileWriter::Add(const std::string& path) {
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) throw FileWriteError(path, errno);
     if (exists && S_ISDIR(st.st_mode)) throw FileWriteError(path, EISDIR);
-
-    bool direct = exists && !S_ISREG(st.st_mode);
-    if (!direct) {
-        entry->target = FinalName(path);
-        // A link into /proc (/dev/stdout to whatever the shell opened), or a name that changed
-        // under us, has no name to rename over: write through it like a device.
-        struct stat final_st;
-        if (entry->target.empty()) {
-            direct = true;
-        } else if (exists && (::lstat(entry->target.c_str(), &final_st) != 0 ||
-                              final_st.st_dev != st.st_dev || final_st.st_ino != st.st_ino)) {
-            direct = true;
-        }
-    }
+    bool direct = Direct(path, exists, st, entry->target);
 
     // Two paths of one group that name one file (a link to another member, "./a" beside "a")
     // would leave that file holding the last one written and the other missing. Names are

@@ -111,6 +111,11 @@ class FileWriter {
     bool done_ = false;
 };
 
+// Whether FileWriter writes `path` directly, as its bytes arrive (a device, a FIFO, a link into
+// /proc such as /dev/stdout), rather than through a temporary renamed over it. False for a path
+// it would refuse (a directory, a loop of links, one it cannot look up).
+bool WritesDirectly(const std::string& path);
+
 // Writes `bytes` as the whole content of `path`, the way FileWriter does. Throws FileWriteError.
 void WriteFileWhole(const std::string& path, std::span<const uint8_t> bytes);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tocklet/colour/compose.h"
+#include "tocklet/platform/file_writer.h"
 #include "tocklet/tools/blend_images.h"
 #include "tocklet/tools/compose_args.h"
 
@@ -87,13 +88,15 @@ class NamedRows : public RowSource {
 };
 
 // OUT, encoded as its rows arrive: a file appears whole once the last row is written (and never
-// when anything fails before); standard output gets the encoded image at the end.
+// when anything fails before); standard output, and a path the file writer writes directly (a
+// device, a FIFO, /dev/stdout), get the encoded image at the end, so that a failure on the way
+// leaves nothing half-written there either.
 class OutputRows : public RowSink {
   public:
     OutputRows(const std::string& path, int width, int height, const ImageWriteOptions& options)
         : path_(path), format_(options.format) {
         Try([&] {
-            if (cli::IsStdio(path)) {
+            if (cli::IsStdio(path) || WritesDirectly(path)) {
                 memory_ = std::make_shared<MemoryStream>();
                 rows_ = std::make_unique<ImageRowWriter>(memory_, width, height,
                                                          PixelFormat::RGBA32, options);
@@ -109,6 +112,14 @@ class OutputRows : public RowSink {
     void Finish() override {
         Try([&] { rows_->Finish(); });
         if (!memory_) return;
+        if (!cli::IsStdio(path_)) {
+            try {
+                WriteFileWhole(path_, memory_->data());
+            } catch (const FileWriteError& e) {
+                throw DataError("cannot write " + path_ + ": " + e.reason());
+            }
+            return;
+        }
         cli::WriteStdout(memory_->data(), format_ == ImageFormat::JPEG   ? "a JPEG image"
                                           : format_ == ImageFormat::WebP ? "a WebP image"
                                                                          : "a PNG image");
@@ -120,8 +131,9 @@ class OutputRows : public RowSink {
         try {
             body();
         } catch (const CodecError& e) {
-            throw DataError("cannot write " + (memory_ ? std::string("standard output") : path_) +
-                            ": " + e.what());
+            throw DataError("cannot write " +
+                            (cli::IsStdio(path_) ? std::string("standard output") : path_) + ": " +
+                            e.what());
         }
     }
     std::string path_;

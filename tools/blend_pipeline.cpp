@@ -1,6 +1,5 @@
 #include "tocklet/tools/blend_pipeline.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -164,13 +163,6 @@ std::vector<std::shared_ptr<PixelBuffer>> BandBuffers(int width, int rows, Pixel
     return buffers;
 }
 
-// Whether `path` names something other than a regular file (a device, a FIFO, a directory),
-// which the file writer writes directly, as its bytes arrive.
-bool WrittenDirectly(const std::string& path) {
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-}
-
 // OUT as its rows arrive. A file is written through a temporary that replaces OUT at Finish, so
 // a failure on the way leaves OUT as it was; standard output, and a path the file writer would
 // write directly, get the encoded image at the end, so a failure leaves nothing half-written
@@ -181,7 +173,7 @@ class Output {
         ImageWriteOptions options;
         options.png_level = level;
         Try([&] {
-            if (cli::IsStdio(path) || WrittenDirectly(path)) {
+            if (cli::IsStdio(path) || WritesDirectly(path)) {
                 memory_ = std::make_shared<MemoryStream>();
                 rows_ = std::make_unique<ImageRowWriter>(memory_, width, height,
                                                          PixelFormat::RGBA32, options);

@@ -58,6 +58,32 @@ class FileWriterTest : public ::testing::Test {
     fs::path dir_;
 };
 
+// What is written through as its bytes arrive, and what through a temporary: the tools encode
+// the first kind in memory until a run has succeeded.
+TEST_F(FileWriterTest, SaysWhichPathsItWritesDirectly) {
+    Put(dir_ / "file", "x");
+    fs::create_symlink(dir_ / "file", dir_ / "link");
+    fs::create_directories(dir_ / "folder");
+    ASSERT_EQ(::mkfifo(P("fifo").c_str(), 0600), 0);
+    const int fd = ::open(P("file").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const struct {
+        std::string path;
+        bool direct;
+    } cases[] = {
+        {P("missing"), false},
+        {P("file"), false},
+        {P("link"), false},  // its target is replaced, the link stays
+        {P("folder"), false},
+        {P("fifo"), true},
+        {"/dev/null", true},
+        {"/proc/self/fd/" + std::to_string(fd), true},  // an open file, not a name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WritesDirectly(c.path), c.direct) << c.path;
+    ::close(fd);
+}
+
 TEST_F(FileWriterTest, WritesANewFileAndReplacesAnOldOneKeepingItsMode) {
     WriteFileWhole(P("new"), Bytes("first"));
     EXPECT_EQ(Slurp(dir_ / "new"), "first");
@@ -341,13 +367,13 @@ TEST_F(FileWriterTest, AnOldFileThatCannotBePutBackIsKeptAndNamed) {
         const std::string& old_a = c.kept ? names[names.size() - 3] : names[0];
         EXPECT_TRUE(old_a.starts_with(".a.tocklet-tmp-")) << old_a;
         EXPECT_EQ(old_a.ends_with(".kept"), c.kept) << old_a;
-        const std::string said = "the old " + P("a") + " could not be put back (" +
-                                 std::strerror(EIO) + ") and ";
+        const std::string said =
+            "the old " + P("a") + " could not be put back (" + std::strerror(EIO) + ") and ";
         if (c.kept) {
             EXPECT_EQ(note, said + "is kept as " + P(old_a.c_str()));
         } else {
-            EXPECT_EQ(note, said + "is at " + P(old_a.c_str()) + " (no name of its own: " +
-                                std::strerror(c.link_error) +
+            EXPECT_EQ(note, said + "is at " + P(old_a.c_str()) +
+                                " (no name of its own: " + std::strerror(c.link_error) +
                                 "), which a later run writing into its folder removes");
         }
         EXPECT_EQ(Slurp(dir_ / old_a), "old a");

@@ -315,6 +315,39 @@ TEST_F(ComposeToolTest, ErrorsAreOneLineWithTheirStatus) {
 }
 
 // --linear blends every layer in linear light, after the stack's options or before them.
+// A layer that breaks off late fails the run after most of OUT is encoded: a device given as OUT
+// (here standard output by its device's name) gets nothing, as a file gets nothing, because such
+// an OUT is written only once every row is done.
+TEST_F(ComposeToolTest, ADeviceGetsNothingWhenALayerBreaksOffLate) {
+    // Tall and cheap to store (each row repeats a few pixels of its own), so that the run is
+    // many bands of rows deep when the layer breaks off, more than the rows in flight.
+    auto image = PixelBuffer::Create(300, 16000, PixelFormat::RGBA32);
+    for (int y = 0; y < image->height(); ++y) {
+        uint32_t row[8];
+        for (uint32_t& pixel : row)
+            pixel = Next();
+        for (int x = 0; x < image->width(); ++x)
+            image->SetPixel(x, y, row[x % 8]);
+    }
+    ASSERT_TRUE(SavePNGFile(Path("big.png"), image, 1));
+    const std::string big = Slurp(Path("big.png"));
+    Put(dir_ / "late.png", big.substr(0, big.size() * 9 / 10));
+    const std::string message =
+        "tocklet-blend compose: late.png is not a readable PNG image (Error reading from stream: "
+        "it ends inside its image data)\n";
+    for (const char* args : {"compose big.png /dev/stdout --layer late.png",
+                             "compose late.png /dev/stdout --layer big.png"}) {
+        SCOPED_TRACE(args);
+        const ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.size(), 0u);
+        EXPECT_EQ(run.err, message);
+    }
+    const ToolRun whole = Tool("compose big.png /dev/stdout --layer big.png");
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.out.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
 TEST_F(ComposeToolTest, LinearBlendsInLinearLight) {
     // Grey 128 multiplied by itself is 64 on sRGB values, but 0.2158² = 0.0466 in linear light,
     // which is sRGB 61; grey 200 at 80 % over grey 40 is 169 on sRGB values, 182 in linear light.
