@@ -27,6 +27,28 @@ std::string Kind(const InputImage& image) {
     return image.any ? "an image" : "a PNG image";
 }
 
+// Reads the header of `image` through `reader` (its PNG reader or its reader of every format)
+// and weighs its size against `max_pixels`; `readable` names the kind in the messages.
+template <typename Reader>
+void ReadHeader(InputImage& image, Reader& reader, const char* readable, uint64_t max_pixels) {
+    CodecError error;
+    std::optional<PNGHeader> header;
+    try {
+        header = reader.ReadHeader(&error);
+    } catch (const DataError&) {
+        throw;  // standard input could not be read: the reason as it is
+    } catch (const StreamReadError& e) {
+        // Only a PNG's reader throws this; JPEG and WebP report an early end as Invalid.
+        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
+                        ": it ends before its image data)");
+    } catch (const std::exception& e) {
+        throw DataError(image.name + " is not a readable " + readable + " (" + e.what() + ")");
+    }
+    if (!header) ImageFailure(image.name, error);
+    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
+    image.header = *header;
+}
+
 }  // namespace
 
 // Opens `path` and reads the PNG header alone: an image over the size bounds or over
@@ -36,21 +58,7 @@ InputImage OpenImage(const std::string& path, uint64_t max_pixels, PNGPixels pix
     InputImage image;
     image.name = cli::IsStdio(path) ? "standard input" : path;
     image.reader = std::make_unique<PNGReader>(cli::OpenInput(path), PNGLimits{}, pixels);
-    CodecError error;
-    std::optional<PNGHeader> header;
-    try {
-        header = image.reader->ReadHeader(&error);
-    } catch (const DataError&) {
-        throw;  // standard input could not be read: the reason as it is
-    } catch (const StreamReadError& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
-                        ": it ends before its image data)");
-    } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() + ")");
-    }
-    if (!header) ImageFailure(image.name, error);
-    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
-    image.header = *header;
+    ReadHeader(image, *image.reader, "PNG image", max_pixels);
     return image;
 }
 
@@ -58,22 +66,7 @@ InputImage OpenAnyImage(const std::string& path, uint64_t max_pixels) {
     InputImage image;
     image.name = cli::IsStdio(path) ? "standard input" : path;
     image.any = std::make_shared<ImageReader>(cli::OpenInput(path));
-    CodecError error;
-    std::optional<PNGHeader> header;
-    try {
-        header = image.any->ReadHeader(&error);
-    } catch (const DataError&) {
-        throw;  // standard input could not be read: the reason as it is
-    } catch (const StreamReadError& e) {
-        // Only a PNG's reader throws this; JPEG and WebP report an early end as Invalid.
-        throw DataError(image.name + " is not a readable PNG image (" + e.what() +
-                        ": it ends before its image data)");
-    } catch (const std::exception& e) {
-        throw DataError(image.name + " is not a readable image (" + e.what() + ")");
-    }
-    if (!header) ImageFailure(image.name, error);
-    cli::CheckPixels(image.name, header->width, header->height, max_pixels);
-    image.header = *header;
+    ReadHeader(image, *image.any, "image", max_pixels);
     return image;
 }
 
